@@ -1,0 +1,48 @@
+// docx → HTML: the converter's one public header.
+//
+// The document's bytes go in; out comes either an HTML fragment (UTF-8,
+// one block element per line) with a list of messages about what was left
+// out or approximated, or a typed error. Nothing is thrown across this API.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace docx {
+
+enum class error_kind {
+    none,
+    not_a_zip,         // not a zip package at all (plain text, empty, truncated)
+    legacy_doc,        // Word 97-2003 binary .doc (OLE2 compound file)
+    encrypted,         // password-protected .docx (OLE2 holding EncryptedPackage)
+    no_main_document,  // a zip, but no main document part
+    damaged,           // the package or its main document is corrupt
+    too_large,         // a limit against hostile input was exceeded
+};
+
+enum class track_changes { accept, reject, show };
+
+struct options {
+    bool keep_empty_paragraphs = false;
+    bool comments = false;                          // show comments as notes
+    track_changes changes = track_changes::accept;  // what deleted/inserted text becomes
+};
+
+struct result {
+    error_kind error = error_kind::none;
+    std::string error_message;          // English, for logs and the command line
+    std::string html;                   // the fragment; empty on error
+    std::string title;                  // document title from docProps/core.xml, if any
+    std::vector<std::string> messages;  // what was skipped or approximated, one line each
+
+    bool ok() const { return error == error_kind::none; }
+};
+
+// Converts one .docx (.docm, .dotx, .dotm) held in memory.
+result convert(std::string_view bytes, const options& opts = {});
+
+// Short English name of an error kind ("not a zip package", ...).
+const char* describe(error_kind kind);
+
+}  // namespace docx

@@ -1,0 +1,37 @@
+// Every bound that keeps the converter's cost linear and its memory bounded,
+// in one place. Hostile documents hit one of these and end in a typed error
+// or a message, never in a crash, a hang or runaway memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace docx::limits {
+
+// Zip entries: real documents have tens to a few hundred parts.
+constexpr std::size_t max_zip_entries = 20000;
+// Uncompressed bytes of one part, and of all parts read. The largest real
+// document.xml we know is ~13 MB; these leave wide room but stop zip bombs.
+constexpr std::uint64_t max_part_size = 256ull << 20;
+constexpr std::uint64_t max_total_size = 512ull << 20;
+// Deflate tops out near 1032:1; beyond that on a large part it is a bomb.
+constexpr std::uint64_t max_compression_ratio = 1100;
+// Ratio is only judged past this size; tiny parts compress absurdly well.
+constexpr std::uint64_t ratio_check_min_size = 1ull << 20;
+
+// XML element nesting. Real documents stay below ~60; deeper trees would
+// only make recursive walks risk the stack.
+constexpr int max_xml_depth = 256;
+// Tables inside tables, sdt inside sdt and the like, as the reader recurses.
+constexpr int max_block_nesting = 64;
+
+// Numbers from the document that size loops or arrays.
+constexpr int max_grid_span = 1000;     // columns one cell may span
+constexpr int max_list_level = 8;       // w:ilvl is 0..8
+constexpr int max_style_chain = 64;     // basedOn steps before a cycle is assumed
+constexpr long long max_list_start = 1000000000;
+
+// Output: a document whose HTML would exceed this is refused.
+constexpr std::uint64_t max_html_size = 1ull << 30;
+
+}  // namespace docx::limits

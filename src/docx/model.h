@@ -1,0 +1,155 @@
+// The document tree between the reader and the HTML writer: typed structs,
+// already resolved (styles merged, numbers computed, targets looked up), so
+// the writer only decides markup.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace docx {
+
+constexpr std::uint32_t no_color = 0xFFFFFFFFu;  // colours are 0xRRGGBB
+
+enum class underline_kind : std::uint8_t { none, single, double_line, dotted, dashed, wavy };
+enum class vertical_kind : std::uint8_t { baseline, superscript, subscript };
+enum class emphasis_kind : std::uint8_t { none, dot, comma, circle, under_dot };
+
+struct run_format {
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    bool double_strike = false;
+    bool small_caps = false;
+    bool all_caps = false;
+    underline_kind underline = underline_kind::none;
+    vertical_kind vertical = vertical_kind::baseline;
+    emphasis_kind emphasis = emphasis_kind::none;
+    std::uint32_t color = no_color;      // text colour, black/auto left out
+    std::uint32_t highlight = no_color;  // w:highlight
+    std::uint32_t shading = no_color;    // w:shd fill on the run
+
+    bool operator==(const run_format& o) const {
+        return bold == o.bold && italic == o.italic && strike == o.strike && double_strike == o.double_strike &&
+               small_caps == o.small_caps && all_caps == o.all_caps && underline == o.underline &&
+               vertical == o.vertical && emphasis == o.emphasis && color == o.color && highlight == o.highlight &&
+               shading == o.shading;
+    }
+    bool operator!=(const run_format& o) const { return !(*this == o); }
+};
+
+enum class inline_kind : std::uint8_t {
+    text,         // text: UTF-8 characters
+    line_break,   // <br>
+    image,        // index: into document::images
+    note_ref,     // index: into document::notes; text: the mark shown
+    math,         // text: MathML markup made by the math writer
+    anchor,       // text: id of a bookmark that something links to
+    ruby,         // text: base; annotation: the guide text
+    deleted,      // text shown struck through (track changes shown)
+};
+
+struct inline_item {
+    inline_kind kind = inline_kind::text;
+    run_format format;
+    int link = -1;  // index into document::links, or -1
+    int index = -1;
+    bool inserted = false;  // tracked insertion, when changes are shown
+    std::string text;
+    std::string annotation;
+};
+
+struct link {
+    std::string href;  // external URI, or "#id"; the writer checks the scheme
+    std::string title;
+};
+
+struct image {
+    std::string mime;          // image/png ...; empty when the bytes can't be shown
+    std::string data;          // the raw bytes (embedded), or
+    std::string url;           // a linked image's address
+    double width_px = 0;
+    double height_px = 0;
+    std::string alt;
+};
+
+enum class align_kind : std::uint8_t { none, left, center, right, justify };
+
+// How a list item is numbered, worked out by the numbering tables.
+struct list_info {
+    int list = -1;      // identifies the list (abstract numbering); -1: not a list item
+    int level = 0;      // 0..8
+    bool bullet = false;
+    int value = 1;      // this item's counter value
+    std::string css_type;  // list-style-type when CSS shows the label exactly, else ""
+    std::string label;     // the label as Word shows it ("1.2.", "第一章", "•")
+};
+
+struct block;
+
+struct paragraph {
+    int heading = 0;  // 1..6, 0 for body text
+    align_kind align = align_kind::none;
+    bool rtl = false;
+    int first_line_indent_em10 = 0;  // tenths of an em; negative for hanging
+    list_info list;
+    std::string number_label;  // numbered heading's label, or a list label CSS can't express
+    std::vector<inline_item> content;
+};
+
+enum class border_kind : std::uint8_t { none, solid, dashed, dotted, double_line };
+
+struct border {
+    border_kind kind = border_kind::none;
+    std::uint32_t color = no_color;
+    int width_px = 1;
+};
+
+struct cell {
+    int colspan = 1;
+    int rowspan = 1;
+    bool header = false;
+    align_kind align = align_kind::none;
+    std::string valign;  // "", "middle", "bottom"
+    std::uint32_t shading = no_color;
+    border top, bottom, left, right;
+    int width_percent = 0;
+    std::vector<block> blocks;
+};
+
+struct row {
+    bool header = false;
+    std::vector<cell> cells;
+};
+
+struct table {
+    std::vector<row> rows;
+    int width_percent = 0;
+    align_kind align = align_kind::none;
+};
+
+struct block {
+    enum kind_t : std::uint8_t { paragraph_block, table_block, math_block } kind = paragraph_block;
+    paragraph para;                 // paragraph_block; math_block keeps its MathML in para.content
+    std::unique_ptr<table> tbl;    // table_block
+};
+
+enum class note_kind : std::uint8_t { footnote, endnote, comment };
+
+struct note {
+    note_kind kind = note_kind::footnote;
+    std::string mark;  // what the reference shows: "1", "*", "i"
+    std::string id;    // html id of the note; the back link goes to "ref-" + id
+    std::vector<block> blocks;
+};
+
+struct document {
+    std::vector<block> body;
+    std::vector<link> links;
+    std::vector<image> images;
+    std::vector<note> notes;
+    std::string title;
+};
+
+}  // namespace docx

@@ -1,0 +1,286 @@
+#include "package.h"
+
+#include "limits.h"
+#include "xml.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace docx {
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string_view last_segment(std::string_view uri) {
+    std::size_t slash = uri.rfind('/');
+    return slash == std::string_view::npos ? uri : uri.substr(slash + 1);
+}
+
+std::string rels_part_of(const std::string& part) {
+    std::size_t slash = part.rfind('/');
+    if (slash == std::string::npos) return "_rels/" + part + ".rels";
+    return part.substr(0, slash + 1) + "_rels/" + part.substr(slash + 1) + ".rels";
+}
+
+// Percent-decoding of part names (targets may be written %20 etc.).
+std::string percent_decode(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+            out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+bool has_utf16_name(std::string_view bytes, const char* ascii) {
+    std::string pattern;
+    for (const char* p = ascii; *p; ++p) {
+        pattern += *p;
+        pattern += '\0';
+    }
+    return bytes.find(pattern) != std::string_view::npos;
+}
+
+}  // namespace
+
+package::package() = default;
+
+package::~package() {
+    if (zip_) zip_discard(zip_);
+}
+
+package_error package::open(std::string_view bytes) {
+    static const unsigned char ole2_magic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (bytes.empty()) return {error_kind::not_a_zip, "the file is empty"};
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), ole2_magic, 8) == 0) {
+        if (has_utf16_name(bytes, "EncryptedPackage"))
+            return {error_kind::encrypted, "the document is password-protected (encrypted package)"};
+        return {error_kind::legacy_doc, "this is a Word 97-2003 binary document (.doc), not a .docx"};
+    }
+    if (bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K')
+        return {error_kind::not_a_zip, "the file is not a zip package, so not a Word .docx document"};
+
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr);
+    if (!src) {
+        zip_error_fini(&zerr);
+        return {error_kind::damaged, "the zip package can't be opened"};
+    }
+    zip_ = zip_open_from_source(src, ZIP_RDONLY, &zerr);
+    if (!zip_) {
+        zip_source_free(src);
+        std::string why = zip_error_strerror(&zerr);
+        zip_error_fini(&zerr);
+        return {error_kind::damaged, "the zip package is truncated or corrupt (" + why + ")"};
+    }
+    zip_error_fini(&zerr);
+
+    zip_int64_t count = zip_get_num_entries(zip_, 0);
+    if (count < 0 || static_cast<std::uint64_t>(count) > limits::max_zip_entries)
+        return {error_kind::too_large, "the package has too many parts (" + std::to_string(count) + ")"};
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (!name) continue;
+        std::string key = lower(name);
+        while (!key.empty() && key[0] == '/') key.erase(0, 1);
+        entries_.emplace(std::move(key), i);
+    }
+
+    read_content_types();
+
+    for (const relationship& r : relationships("")) {
+        if (r.type == "officeDocument" && !r.external && has(r.target)) {
+            main_part_ = r.target;
+            break;
+        }
+    }
+    if (main_part_.empty()) {
+        // Packages without usable root relationships: fall back on the
+        // content type of the main document.
+        for (const auto& [name, type] : overrides_) {
+            if (type.find("wordprocessingml.document.main+xml") != std::string::npos ||
+                type.find("wordprocessingml.template.main+xml") != std::string::npos ||
+                type.find("ms-word.document.macroEnabled.main+xml") != std::string::npos ||
+                type.find("ms-word.template.macroEnabledTemplate.main+xml") != std::string::npos) {
+                if (has(name)) main_part_ = name;
+                break;
+            }
+        }
+    }
+    if (main_part_.empty())
+        return {error_kind::no_main_document, "the zip package holds no Word main document"};
+    return {};
+}
+
+bool package::has(const std::string& part) const { return entries_.count(lower(part)) != 0; }
+
+package_error package::read(const std::string& part, std::string& out) {
+    out.clear();
+    auto it = entries_.find(lower(part));
+    if (it == entries_.end()) return {error_kind::damaged, "part " + part + " is missing"};
+    zip_uint64_t index = static_cast<zip_uint64_t>(it->second);
+
+    zip_stat_t st;
+    zip_stat_init(&st);
+    std::uint64_t declared = 0, compressed = 0;
+    if (zip_stat_index(zip_, index, 0, &st) == 0) {
+        if (st.valid & ZIP_STAT_SIZE) declared = st.size;
+        if (st.valid & ZIP_STAT_COMP_SIZE) compressed = st.comp_size;
+    }
+    zip_file_t* f = zip_fopen_index(zip_, index, 0);
+    if (!f) return {error_kind::damaged, "part " + part + " can't be read (" + zip_strerror(zip_) + ")"};
+
+    // Declared sizes are only a hint for the first allocation.
+    if (declared <= limits::max_part_size && declared <= (compressed + 1) * limits::max_compression_ratio)
+        out.reserve(static_cast<std::size_t>(declared));
+    char chunk[65536];
+    for (;;) {
+        zip_int64_t n = zip_fread(f, chunk, sizeof chunk);
+        if (n < 0) {
+            std::string why = zip_error_strerror(zip_file_get_error(f));
+            zip_fclose(f);
+            out.clear();
+            return {error_kind::damaged, "part " + part + " is corrupt (" + why + ")"};
+        }
+        if (n == 0) break;
+        out.append(chunk, static_cast<std::size_t>(n));
+        total_read_ += static_cast<std::uint64_t>(n);
+        std::uint64_t size = out.size();
+        bool bomb = size > limits::ratio_check_min_size && size > (compressed + 1) * limits::max_compression_ratio;
+        if (size > limits::max_part_size || total_read_ > limits::max_total_size || bomb) {
+            zip_fclose(f);
+            out.clear();
+            out.shrink_to_fit();
+            return {error_kind::too_large, "part " + part + " unpacks to more than the converter accepts (" +
+                                               (bomb ? "compression ratio too high" : "size limit") + ")"};
+        }
+    }
+    if (zip_fclose(f) != 0) {
+        out.clear();
+        return {error_kind::damaged, "part " + part + " is corrupt (checksum)"};
+    }
+    return {};
+}
+
+void package::read_content_types() {
+    std::string text;
+    if (read("[Content_Types].xml", text).kind != error_kind::none) return;
+    xml_part x;
+    parse_xml(std::move(text), x);
+    if (!x.ok) return;
+    for (pugi::xml_node n : x.doc.document_element().children()) {
+        std::string_view name = local_name(n.name());
+        if (name == "Default")
+            defaults_[lower(attr(n, "Extension"))] = attr(n, "ContentType");
+        else if (name == "Override") {
+            std::string p = lower(percent_decode(attr(n, "PartName")));
+            while (!p.empty() && p[0] == '/') p.erase(0, 1);
+            overrides_[p] = attr(n, "ContentType");
+        }
+    }
+}
+
+std::string package::content_type(const std::string& part) const {
+    auto it = overrides_.find(lower(part));
+    if (it != overrides_.end()) return it->second;
+    std::size_t dot = part.rfind('.');
+    if (dot != std::string::npos) {
+        auto d = defaults_.find(lower(part.substr(dot + 1)));
+        if (d != defaults_.end()) return d->second;
+    }
+    return {};
+}
+
+const std::vector<relationship>& package::relationships(const std::string& part) {
+    auto found = rels_.find(part);
+    if (found != rels_.end()) return found->second;
+    std::vector<relationship>& list = rels_[part];
+    std::string rels_name = part.empty() ? "_rels/.rels" : rels_part_of(part);
+    if (!has(rels_name)) return list;
+    std::string text;
+    if (read(rels_name, text).kind != error_kind::none) return list;
+    xml_part x;
+    parse_xml(std::move(text), x);
+    if (!x.ok) return list;
+    for (pugi::xml_node n : x.doc.document_element().children()) {
+        if (std::strcmp(local_name(n.name()), "Relationship") != 0) continue;
+        relationship r;
+        r.id = attr(n, "Id");
+        r.type = std::string(last_segment(attr(n, "Type")));
+        r.external = std::strcmp(attr(n, "TargetMode"), "External") == 0;
+        r.target = r.external ? std::string(attr(n, "Target")) : resolve(part, attr(n, "Target"));
+        list.push_back(std::move(r));
+    }
+    return list;
+}
+
+const relationship* package::find_relationship(const std::string& part, std::string_view id) {
+    for (const relationship& r : relationships(part))
+        if (r.id == id) return &r;
+    return nullptr;
+}
+
+std::string package::target_of_type(const std::string& part, std::string_view type) {
+    for (const relationship& r : relationships(part))
+        if (r.type == type && !r.external) return r.target;
+    return {};
+}
+
+std::string package::resolve(const std::string& source_part, std::string_view target) {
+    std::string t = percent_decode(target);
+    std::size_t hash = t.find('#');
+    if (hash != std::string::npos) t.erase(hash);
+    std::vector<std::string> segments;
+    if (t.empty() || t[0] != '/') {
+        std::size_t slash = source_part.rfind('/');
+        if (slash != std::string::npos) {
+            std::string dir = source_part.substr(0, slash);
+            std::size_t start = 0;
+            while (start <= dir.size()) {
+                std::size_t end = dir.find('/', start);
+                if (end == std::string::npos) end = dir.size();
+                if (end > start) segments.push_back(dir.substr(start, end - start));
+                start = end + 1;
+            }
+        }
+    }
+    std::size_t start = 0;
+    while (start <= t.size()) {
+        std::size_t end = t.find_first_of("/\\", start);
+        if (end == std::string::npos) end = t.size();
+        std::string seg = t.substr(start, end - start);
+        if (seg == "..") {
+            if (!segments.empty()) segments.pop_back();
+        } else if (!seg.empty() && seg != ".") {
+            segments.push_back(seg);
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (const std::string& s : segments) {
+        if (!out.empty()) out += '/';
+        out += s;
+    }
+    return out;
+}
+
+}  // namespace docx

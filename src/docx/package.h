@@ -1,0 +1,72 @@
+// The OPC package: a zip of parts, their content types and relationships.
+// Every part the reader uses is found through relationships, never by a
+// fixed path; reads are bounded by the limits in limits.h.
+#pragma once
+
+#include "convert.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct zip;
+
+namespace docx {
+
+struct relationship {
+    std::string id;
+    std::string type;    // last segment of the type URI: "officeDocument", "image", ...
+    std::string target;  // part name (resolved, no leading '/') or the external URI
+    bool external = false;
+};
+
+struct package_error {
+    error_kind kind = error_kind::none;
+    std::string message;
+};
+
+class package {
+public:
+    package();
+    ~package();
+    package(const package&) = delete;
+    package& operator=(const package&) = delete;
+
+    // Opens the bytes (which must outlive the package). On failure says why.
+    package_error open(std::string_view bytes);
+
+    // Name of the main document part, found through _rels/.rels.
+    const std::string& main_part() const { return main_part_; }
+
+    bool has(const std::string& part) const;
+    // Reads a whole part. kind is none on success, damaged for a corrupt
+    // entry, too_large when a limit was hit.
+    package_error read(const std::string& part, std::string& out);
+
+    // Relationships of a part (from its _rels/NAME.rels), cached.
+    const std::vector<relationship>& relationships(const std::string& part);
+    const relationship* find_relationship(const std::string& part, std::string_view id);
+    // First target of the given type, or "" when none.
+    std::string target_of_type(const std::string& part, std::string_view type);
+
+    std::string content_type(const std::string& part) const;
+
+    // Relative target → part name, as seen from `source_part`.
+    static std::string resolve(const std::string& source_part, std::string_view target);
+
+private:
+    zip* zip_ = nullptr;
+    std::map<std::string, std::int64_t> entries_;  // lower-cased part name → zip index
+    std::map<std::string, std::string> defaults_;   // extension → content type
+    std::map<std::string, std::string> overrides_;  // lower-cased part name → content type
+    std::map<std::string, std::vector<relationship>> rels_;
+    std::string main_part_;
+    std::uint64_t total_read_ = 0;
+
+    void read_content_types();
+};
+
+}  // namespace docx

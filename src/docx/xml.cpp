@@ -1,0 +1,268 @@
+#include "xml.h"
+
+#include "limits.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace docx {
+namespace {
+
+struct known_namespace {
+    const char* uri;
+    const char* prefix;
+};
+
+// Transitional and Strict URIs side by side; both map to one prefix.
+constexpr known_namespace known_namespaces[] = {
+    {"http://schemas.openxmlformats.org/wordprocessingml/2006/main", "w"},
+    {"http://purl.oclc.org/ooxml/wordprocessingml/main", "w"},
+    {"http://schemas.openxmlformats.org/officeDocument/2006/relationships", "r"},
+    {"http://purl.oclc.org/ooxml/officeDocument/relationships", "r"},
+    {"http://schemas.openxmlformats.org/officeDocument/2006/math", "m"},
+    {"http://purl.oclc.org/ooxml/officeDocument/math", "m"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/main", "a"},
+    {"http://purl.oclc.org/ooxml/drawingml/main", "a"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/picture", "pic"},
+    {"http://purl.oclc.org/ooxml/drawingml/picture", "pic"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing", "wp"},
+    {"http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing", "wp"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/chart", "c"},
+    {"http://purl.oclc.org/ooxml/drawingml/chart", "c"},
+    {"http://schemas.openxmlformats.org/drawingml/2006/diagram", "dgm"},
+    {"http://schemas.openxmlformats.org/markup-compatibility/2006", "mc"},
+    {"http://schemas.microsoft.com/office/word/2010/wordprocessingShape", "wps"},
+    {"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup", "wpg"},
+    {"http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas", "wpc"},
+    {"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing", "wp14"},
+    {"http://schemas.microsoft.com/office/word/2010/wordml", "w14"},
+    {"http://schemas.microsoft.com/office/word/2012/wordml", "w15"},
+    {"http://schemas.microsoft.com/office/drawing/2010/main", "a14"},
+    {"http://schemas.microsoft.com/office/drawing/2016/SVG/main", "asvg"},
+    {"urn:schemas-microsoft-com:vml", "v"},
+    {"urn:schemas-microsoft-com:office:office", "o"},
+    {"urn:schemas-microsoft-com:office:word", "w10"},
+    {"http://schemas.openxmlformats.org/package/2006/relationships", ""},
+    {"http://schemas.openxmlformats.org/package/2006/content-types", ""},
+    {"http://schemas.openxmlformats.org/package/2006/metadata/core-properties", "cp"},
+    {"http://purl.org/dc/elements/1.1/", "dc"},
+    {"http://purl.org/dc/terms/", "dcterms"},
+};
+
+// Namespaces whose mc:Choice content the reader understands.
+constexpr std::string_view understood_choice_prefixes[] = {
+    "w", "r", "m", "a", "pic", "wp", "mc", "wps", "wpg", "wpc", "wp14", "w14", "w15", "a14", "v", "o", "w10",
+};
+
+const char* canonical_prefix(std::string_view uri) {
+    for (const auto& k : known_namespaces)
+        if (uri == k.uri) return k.prefix;
+    return nullptr;
+}
+
+bool is_canonical_name(std::string_view prefix) {
+    for (const auto& k : known_namespaces)
+        if (prefix == k.prefix) return true;
+    return false;
+}
+
+struct binding {
+    std::string_view prefix;  // "" for the default namespace
+    const char* canonical;    // nullptr: a namespace we don't know
+};
+
+class canonicaliser {
+public:
+    // Returns false when the tree is deeper than the limit.
+    bool run(pugi::xml_node root);
+
+private:
+    std::vector<binding> scope_;
+
+    const binding* find(std::string_view prefix) const {
+        for (auto it = scope_.rbegin(); it != scope_.rend(); ++it)
+            if (it->prefix == prefix) return &*it;
+        return nullptr;
+    }
+
+    void declare(pugi::xml_node n) {
+        for (pugi::xml_attribute a : n.attributes()) {
+            std::string_view name = a.name();
+            if (name == "xmlns")
+                scope_.push_back({"", canonical_prefix(a.value())});
+            else if (name.size() > 6 && name.substr(0, 6) == "xmlns:")
+                scope_.push_back({name.substr(6), canonical_prefix(a.value())});
+        }
+    }
+
+    // The canonical qualified name for `qname`, or empty when it stays.
+    std::string rename(std::string_view qname, bool is_attribute) const {
+        std::size_t colon = qname.find(':');
+        std::string_view prefix = colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
+        std::string_view local = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+        if (prefix == "xmlns" || prefix == "xml") return {};
+        if (is_attribute && prefix.empty()) return {};  // unprefixed attributes have no namespace
+        const binding* b = find(prefix);
+        if (b && b->canonical) {
+            std::string_view canon = b->canonical;
+            if (canon == prefix) return {};
+            std::string out(canon);
+            if (!out.empty()) out += ':';
+            out += local;
+            return out;
+        }
+        // Unknown namespace that borrows one of our prefixes: move it aside so
+        // it can never be mistaken for ours.
+        if (!prefix.empty() && is_canonical_name(prefix)) return "x-" + std::string(prefix) + ":" + std::string(local);
+        if (prefix.empty() && b && !b->canonical) return "x-:" + std::string(local);
+        return {};
+    }
+
+    bool understood(pugi::xml_node choice) {
+        std::string_view req = choice.attribute("Requires").value();
+        std::size_t i = 0;
+        while (i < req.size()) {
+            while (i < req.size() && req[i] == ' ') ++i;
+            std::size_t j = i;
+            while (j < req.size() && req[j] != ' ') ++j;
+            if (j > i) {
+                const binding* b = find(req.substr(i, j - i));
+                if (!b || !b->canonical) return false;
+                bool ok = false;
+                for (auto p : understood_choice_prefixes) ok = ok || p == b->canonical;
+                if (!ok) return false;
+            }
+            i = j;
+        }
+        return true;
+    }
+
+    // Keeps one branch of mc:AlternateContent and drops the others.
+    void resolve_alternate(pugi::xml_node ac) {
+        pugi::xml_node keep;
+        for (pugi::xml_node c : ac.children()) {
+            if (c.type() != pugi::node_element) continue;
+            std::string name = rename(c.name(), false);
+            std::string_view n = name.empty() ? std::string_view(c.name()) : std::string_view(name);
+            if (n == "mc:Choice" && !keep) {
+                std::size_t mark = scope_.size();
+                declare(c);
+                if (understood(c)) keep = c;
+                scope_.resize(mark);
+            } else if (n == "mc:Fallback" && !keep) {
+                keep = c;
+            }
+        }
+        for (pugi::xml_node c = ac.first_child(); c;) {
+            pugi::xml_node next = c.next_sibling();
+            if (c != keep) ac.remove_child(c);
+            c = next;
+        }
+    }
+};
+
+bool canonicaliser::run(pugi::xml_node root) {
+    struct frame {
+        pugi::xml_node node;
+        std::size_t scope_mark;
+    };
+    std::vector<frame> stack;
+    for (pugi::xml_node top = root.first_child(); top; top = top.next_sibling()) {
+        if (top.type() != pugi::node_element) continue;
+        // Pre-order walk without recursion.
+        pugi::xml_node n = top;
+        int depth = 1;
+        for (;;) {
+            std::size_t mark = scope_.size();
+            declare(n);
+            std::string new_name = rename(n.name(), false);
+            if (!new_name.empty()) n.set_name(new_name.c_str());
+            for (pugi::xml_attribute a : n.attributes()) {
+                std::string an = rename(a.name(), true);
+                if (!an.empty()) a.set_name(an.c_str());
+            }
+            if (is(n, "mc:AlternateContent")) resolve_alternate(n);
+
+            pugi::xml_node child = n.first_child();
+            while (child && child.type() != pugi::node_element) child = child.next_sibling();
+            if (child) {
+                if (++depth > limits::max_xml_depth) return false;
+                stack.push_back({n, mark});
+                n = child;
+                continue;
+            }
+            scope_.resize(mark);
+            bool done = false;
+            for (;;) {
+                if (n == top) {
+                    done = true;
+                    break;
+                }
+                pugi::xml_node sib = n.next_sibling();
+                while (sib && sib.type() != pugi::node_element) sib = sib.next_sibling();
+                if (sib) {
+                    n = sib;
+                    break;
+                }
+                frame f = stack.back();
+                stack.pop_back();
+                scope_.resize(f.scope_mark);
+                --depth;
+                n = f.node;
+            }
+            if (done) break;
+        }
+        stack.clear();
+        scope_.clear();
+    }
+    return true;
+}
+
+}  // namespace
+
+void parse_xml(std::string buffer, xml_part& out) {
+    out.buffer = std::move(buffer);
+    out.ok = false;
+    pugi::xml_parse_result r = out.doc.load_buffer_inplace(out.buffer.data(), out.buffer.size(),
+                                                           pugi::parse_default | pugi::parse_ws_pcdata_single,
+                                                           pugi::encoding_auto);
+    if (!r) {
+        out.error = std::string(r.description()) + " at byte " + std::to_string(r.offset);
+        return;
+    }
+    if (!canonicaliser().run(out.doc)) {
+        out.error = "elements nested too deeply";
+        return;
+    }
+    out.ok = true;
+}
+
+bool on_off_value(const char* val) {
+    std::string_view v = val ? val : "";
+    return !(v == "0" || v == "false" || v == "off" || v == "none");
+}
+
+int on_off(const pugi::xml_node& parent, const char* child) {
+    pugi::xml_node c = parent.child(child);
+    if (!c) return -1;
+    pugi::xml_attribute v = c.attribute("w:val");
+    if (!v) return 1;
+    return on_off_value(v.value()) ? 1 : 0;
+}
+
+long long parse_int(const char* s, long long def, long long lo, long long hi) {
+    if (!s || !*s) return def;
+    errno = 0;
+    char* end = nullptr;
+    long double v = std::strtold(s, &end);
+    if (end == s) return def;
+    if (v != v) return def;  // NaN
+    if (v < lo) return lo;
+    if (v > hi) return hi;
+    return static_cast<long long>(v);
+}
+
+}  // namespace docx

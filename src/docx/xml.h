@@ -1,0 +1,61 @@
+// XML parts: parsing with safe options and namespace canonicalisation.
+//
+// pugixml matches names as written. OOXML producers may bind any prefix,
+// and Strict documents use other namespace URIs, so after parsing every
+// element and attribute whose namespace we know is renamed to one canonical
+// prefix (w:, r:, m:, a:, pic:, wp:, v:, o:, mc:, wps:, wpg:, ...), Strict
+// URIs mapping to the Transitional prefix. The rest of the reader then
+// matches canonical qualified names such as "w:p" directly.
+//
+// mc:AlternateContent is resolved at the same time: the first mc:Choice
+// whose required namespaces we understand is kept, else the mc:Fallback;
+// the other branches are removed, so readers see exactly one.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace docx {
+
+struct xml_part {
+    std::string buffer;  // the parsed text lives here (in-place parsing)
+    pugi::xml_document doc;
+    bool ok = false;
+    std::string error;  // parser's description when !ok
+};
+
+// Parses a part (UTF-8 or UTF-16 with BOM). Takes the buffer by value and
+// parses in place. No DTD, no entity expansion beyond the predefined ones.
+// Also enforces the nesting limit (see limits.h).
+void parse_xml(std::string buffer, xml_part& out);
+
+inline bool is(const pugi::xml_node& n, const char* qname) { return std::strcmp(n.name(), qname) == 0; }
+
+// The part after the prefix: "w:p" → "p".
+inline const char* local_name(const char* qname) {
+    const char* colon = std::strchr(qname, ':');
+    return colon ? colon + 1 : qname;
+}
+
+// Attribute value or "" (pugixml's null attribute yields "").
+inline const char* attr(const pugi::xml_node& n, const char* qname) { return n.attribute(qname).value(); }
+
+// w:val of child `child`, or nullptr when the child is absent.
+inline const char* child_val(const pugi::xml_node& n, const char* child) {
+    pugi::xml_node c = n.child(child);
+    if (!c) return nullptr;
+    return c.attribute("w:val").value();
+}
+
+// OOXML on/off: element present with no w:val, or val true/1/on → true.
+bool on_off_value(const char* val);
+// Tri-state read of an on/off child: -1 absent, 0 off, 1 on.
+int on_off(const pugi::xml_node& parent, const char* child);
+
+// Integer parse that never overflows: clamps into [lo, hi], returns def on junk.
+long long parse_int(const char* s, long long def, long long lo, long long hi);
+
+}  // namespace docx
