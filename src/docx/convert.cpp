@@ -1,11 +1,46 @@
 #include "convert.h"
 
+#include "html_writer.h"
+#include "limits.h"
+#include "messages.h"
+#include "package.h"
+#include "reader.h"
+
+#include <exception>
+#include <new>
+
 namespace docx {
 
-result convert(std::string_view, const options&) {
+result convert(std::string_view bytes, const options& opts) {
     result r;
-    r.error = error_kind::damaged;
-    r.error_message = "not yet";
+    try {
+        package pkg;
+        package_error e = pkg.open(bytes);
+        if (e.kind == error_kind::none) {
+            messages msgs;
+            document doc;
+            e = reader(pkg, opts, msgs).read(doc);
+            if (e.kind == error_kind::none) {
+                r.html = write_html(doc, msgs);
+                r.title = doc.title;
+                r.messages = msgs.take();
+                if (r.html.size() > limits::max_html_size) {
+                    r.html.clear();
+                    e = {error_kind::too_large, "the HTML would be larger than the converter accepts"};
+                }
+            }
+        }
+        r.error = e.kind;
+        r.error_message = e.message;
+    } catch (const std::bad_alloc&) {
+        r = {};
+        r.error = error_kind::too_large;
+        r.error_message = "the document needs more memory than is available";
+    } catch (const std::exception& ex) {
+        r = {};
+        r.error = error_kind::damaged;
+        r.error_message = std::string("the document can't be converted (") + ex.what() + ")";
+    }
     return r;
 }
 

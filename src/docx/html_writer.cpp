@@ -1,1 +1,497 @@
-// placeholder
+#include "html_writer.h"
+
+#include "base64.h"
+#include "html_escape.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace docx {
+namespace {
+
+std::string hex_color(std::uint32_t rgb) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
+    return buf;
+}
+
+const char* align_css(align_kind a) {
+    switch (a) {
+        case align_kind::center: return "center";
+        case align_kind::right: return "right";
+        case align_kind::justify: return "justify";
+        default: return nullptr;
+    }
+}
+
+// list-style-type values we emit; anything else from the model is ignored.
+bool known_list_style(const std::string& s) {
+    static const char* const allowed[] = {"decimal",     "decimal-leading-zero", "lower-alpha", "upper-alpha",
+                                          "lower-roman", "upper-roman",          "disc",        "circle",
+                                          "square",      "cjk-ideographic",      "simp-chinese-informal",
+                                          "simp-chinese-formal", "cjk-decimal", "cjk-heavenly-stem",
+                                          "cjk-earthly-branch", "lower-greek", "none"};
+    for (const char* a : allowed)
+        if (s == a) return true;
+    return false;
+}
+
+std::string border_css(const border& b) {
+    const char* style = b.kind == border_kind::dashed ? "dashed"
+                      : b.kind == border_kind::dotted ? "dotted"
+                      : b.kind == border_kind::double_line ? "double"
+                                                           : "solid";
+    int width = b.kind == border_kind::double_line ? std::max(3, b.width_px) : b.width_px;
+    return std::to_string(width) + "px " + style + " " + (b.color == no_color ? std::string("#000000") : hex_color(b.color));
+}
+
+struct open_tag {
+    const char* name;
+    std::string open;
+    bool operator==(const open_tag& o) const { return name == o.name && open == o.open; }
+};
+
+class writer {
+public:
+    writer(const document& doc, messages& msgs) : doc_(doc), msgs_(msgs) {}
+
+    std::string run() {
+        prepare();
+        blocks(doc_.body, false);
+        notes(note_kind::footnote, "footnotes");
+        notes(note_kind::endnote, "endnotes");
+        notes(note_kind::comment, "comments");
+        return std::move(out_);
+    }
+
+private:
+    struct open_list {
+        int list;
+        int level;
+        bool bullet;
+        std::string style;
+        int next_value;
+    };
+
+    const document& doc_;
+    messages& msgs_;
+    std::string out_;
+    std::unordered_set<std::string> referenced_;
+    std::unordered_map<std::string, std::string> ids_;
+    std::unordered_set<std::string> used_ids_;
+    std::vector<int> refs_written_;
+    std::vector<open_tag> tags_;
+    int link_open_ = -1;
+    std::string prefix_;  // a note's back link, put before its first paragraph's text
+    bool warned_unsafe_ = false;
+
+    void prepare() {
+        for (const link& l : doc_.links)
+            if (l.href.size() > 1 && l.href[0] == '#') referenced_.insert(l.href.substr(1));
+        for (const note& n : doc_.notes) {
+            used_ids_.insert(n.id);
+            used_ids_.insert("ref-" + n.id);
+        }
+        refs_written_.assign(doc_.notes.size(), 0);
+    }
+
+    const std::string& id_for(const std::string& name) {
+        auto it = ids_.find(name);
+        if (it != ids_.end()) return it->second;
+        std::string base = make_id(name);
+        std::string id = base;
+        for (int k = 2; used_ids_.count(id); ++k) id = base + "-" + std::to_string(k);
+        used_ids_.insert(id);
+        return ids_.emplace(name, id).first->second;
+    }
+
+    // ------------------------------------------------------------ blocks
+
+    void blocks(const std::vector<block>& list, bool in_cell) {
+        std::vector<open_list> lists;
+        auto close_one = [&] {
+            out_ += lists.back().bullet ? "</li>\n</ul>\n" : "</li>\n</ol>\n";
+            lists.pop_back();
+        };
+        for (const block& b : list) {
+            const list_info& li = b.para.list;
+            if (b.kind != block::paragraph_block || li.list < 0) {
+                while (!lists.empty()) close_one();
+                block_element(b);
+                continue;
+            }
+            std::string style;
+            if (!b.para.number_label.empty())
+                style = "none";
+            else if (known_list_style(li.css_type) && li.css_type != (li.bullet ? "disc" : "decimal"))
+                style = li.css_type;
+            while (!lists.empty() &&
+                   (lists.back().level > li.level ||
+                    (lists.back().level == li.level &&
+                     (lists.back().list != li.list || lists.back().bullet != li.bullet || lists.back().style != style))))
+                close_one();
+            if (!lists.empty() && lists.back().level == li.level) {
+                out_ += "</li>\n<li";
+                if (!li.bullet && li.value != lists.back().next_value) out_ += " value=\"" + std::to_string(li.value) + "\"";
+                out_ += ">";
+            } else {
+                if (!lists.empty() && out_.back() != '\n') out_ += '\n';
+                out_ += li.bullet ? "<ul" : "<ol";
+                if (!li.bullet && li.value != 1) out_ += " start=\"" + std::to_string(li.value) + "\"";
+                if (!style.empty()) out_ += " style=\"list-style-type:" + style + "\"";
+                out_ += ">\n<li>";
+                lists.push_back({li.list, li.level, li.bullet, style, li.value});
+            }
+            lists.back().next_value = li.value + 1;
+            if (!b.para.number_label.empty()) {
+                append_text(out_, b.para.number_label);
+                out_ += ' ';
+            }
+            inlines(b.para);
+        }
+        while (!lists.empty()) close_one();
+        (void)in_cell;
+    }
+
+    void block_element(const block& b) {
+        if (b.kind == block::table_block) {
+            if (b.tbl) table_element(*b.tbl);
+            return;
+        }
+        if (b.kind == block::math_block) {
+            if (!prefix_.empty()) {
+                out_ += "<p>" + prefix_ + "</p>\n";
+                prefix_.clear();
+            }
+            for (const inline_item& it : b.para.content)
+                if (it.kind == inline_kind::math) out_ += it.text;
+                else if (it.kind == inline_kind::anchor && referenced_.count(it.text))
+                    out_ += "<span id=\"" + id_for(it.text) + "\"></span>";
+            out_ += '\n';
+            return;
+        }
+        paragraph_element(b.para);
+    }
+
+    void paragraph_element(const paragraph& p) {
+        std::string tag = p.heading ? "h" + std::to_string(p.heading) : "p";
+        out_ += '<';
+        out_ += tag;
+        std::string style;
+        if (const char* a = align_css(p.align)) style += std::string("text-align:") + a;
+        if (!p.heading && p.first_line_indent_em10 > 0) {
+            if (!style.empty()) style += ';';
+            int v = std::min(p.first_line_indent_em10, 200);
+            style += "text-indent:" + std::to_string(v / 10) + (v % 10 ? "." + std::to_string(v % 10) : "") + "em";
+        }
+        if (!style.empty()) out_ += " style=\"" + style + "\"";
+        if (p.rtl) out_ += " dir=\"rtl\"";
+        out_ += '>';
+        if (!prefix_.empty()) {
+            out_ += prefix_;
+            prefix_.clear();
+        }
+        if (!p.number_label.empty()) {
+            append_text(out_, p.number_label);
+            out_ += ' ';
+        }
+        inlines(p);
+        out_ += "</" + tag + ">\n";
+    }
+
+    // ------------------------------------------------------------ tables
+
+    void table_element(const table& t) {
+        out_ += "<table";
+        std::string style;
+        if (t.grid.kind != border_kind::none) {
+            out_ += " border=\"1\"";
+            style = "border-collapse:collapse";
+        }
+        if (t.width_percent > 0) {
+            if (!style.empty()) style += ';';
+            style += "width:" + std::to_string(std::min(t.width_percent, 100)) + "%";
+        }
+        if (t.align == align_kind::center) {
+            if (!style.empty()) style += ';';
+            style += "margin-left:auto;margin-right:auto";
+        }
+        if (!style.empty()) out_ += " style=\"" + style + "\"";
+        out_ += ">\n";
+        bool in_head = false, had_head = false;
+        for (const row& r : t.rows) {
+            if (r.header && !in_head && !had_head) {
+                out_ += "<thead>\n";
+                in_head = had_head = true;
+            } else if (!r.header && in_head) {
+                out_ += "</thead>\n<tbody>\n";
+                in_head = false;
+            } else if (!r.header && !had_head && &r == &t.rows.front()) {
+                out_ += "<tbody>\n";
+            }
+            out_ += "<tr>\n";
+            for (const cell& c : r.cells) cell_element(c, t);
+            out_ += "</tr>\n";
+        }
+        if (in_head) out_ += "</thead>\n";
+        else if (!t.rows.empty()) out_ += "</tbody>\n";
+        out_ += "</table>\n";
+    }
+
+    void cell_element(const cell& c, const table& t) {
+        const char* tag = c.header ? "th" : "td";
+        out_ += '<';
+        out_ += tag;
+        if (c.colspan > 1) out_ += " colspan=\"" + std::to_string(c.colspan) + "\"";
+        if (c.rowspan > 1) out_ += " rowspan=\"" + std::to_string(c.rowspan) + "\"";
+        std::string style;
+        auto add = [&](const std::string& s) {
+            if (!style.empty()) style += ';';
+            style += s;
+        };
+        if (c.width_percent > 0) add("width:" + std::to_string(std::min(c.width_percent, 100)) + "%");
+        if (!c.valign.empty()) add("vertical-align:" + c.valign);
+        if (c.shading != no_color) add("background-color:" + hex_color(c.shading));
+        bool own = c.top.kind != border_kind::none || c.bottom.kind != border_kind::none ||
+                   c.left.kind != border_kind::none || c.right.kind != border_kind::none;
+        if (own) {
+            const border* sides[4] = {&c.top, &c.right, &c.bottom, &c.left};
+            const char* names[4] = {"border-top:", "border-right:", "border-bottom:", "border-left:"};
+            for (int i = 0; i < 4; ++i) {
+                if (sides[i]->kind != border_kind::none) add(names[i] + border_css(*sides[i]));
+                else if (t.grid.kind != border_kind::none) add(std::string(names[i]) + "none");
+            }
+        }
+        // One plain paragraph goes straight into the cell.
+        bool simple = c.blocks.size() == 1 && c.blocks[0].kind == block::paragraph_block &&
+                      c.blocks[0].para.heading == 0 && c.blocks[0].para.list.list < 0 &&
+                      c.blocks[0].para.number_label.empty();
+        if (simple) {
+            if (const char* a = align_css(c.blocks[0].para.align)) add(std::string("text-align:") + a);
+        }
+        if (!style.empty()) out_ += " style=\"" + style + "\"";
+        if (simple && c.blocks[0].para.rtl) out_ += " dir=\"rtl\"";
+        out_ += '>';
+        if (simple) {
+            inlines(c.blocks[0].para);
+        } else if (!c.blocks.empty()) {
+            out_ += '\n';
+            blocks(c.blocks, true);
+        }
+        out_ += "</";
+        out_ += tag;
+        out_ += ">\n";
+    }
+
+    // ------------------------------------------------------------ notes
+
+    void notes(note_kind kind, const char* cls) {
+        bool any = false;
+        for (std::size_t i = 0; i < doc_.notes.size(); ++i) {
+            const note& n = doc_.notes[i];
+            if (n.kind != kind) continue;
+            if (!any) {
+                out_ += "<hr>\n<div class=\"";
+                out_ += cls;
+                out_ += "\">\n";
+                any = true;
+            }
+            out_ += "<div id=\"" + n.id + "\" class=\"note\">\n";
+            prefix_ = "<sup><a href=\"#ref-" + n.id + "\" class=\"note-back\">";
+            append_text(prefix_, n.mark);
+            prefix_ += "</a></sup>";
+            blocks(n.blocks, false);
+            if (!prefix_.empty()) {
+                out_ += "<p>" + prefix_ + "</p>\n";
+                prefix_.clear();
+            }
+            out_ += "</div>\n";
+        }
+        if (any) out_ += "</div>\n";
+    }
+
+    // ------------------------------------------------------------ inlines
+
+    void wanted_tags(const run_format& f, std::vector<open_tag>& v) {
+        v.clear();
+        if (f.bold) v.push_back({"strong", "<strong>"});
+        if (f.italic) v.push_back({"em", "<em>"});
+        if (f.underline != underline_kind::none) {
+            const char* style = f.underline == underline_kind::double_line ? " style=\"text-decoration-style:double\""
+                              : f.underline == underline_kind::dotted ? " style=\"text-decoration-style:dotted\""
+                              : f.underline == underline_kind::dashed ? " style=\"text-decoration-style:dashed\""
+                              : f.underline == underline_kind::wavy ? " style=\"text-decoration-style:wavy\""
+                                                                    : "";
+            v.push_back({"u", std::string("<u") + style + ">"});
+        }
+        if (f.strike || f.double_strike)
+            v.push_back({"s", f.double_strike ? "<s style=\"text-decoration-style:double\">" : "<s>"});
+        if (f.vertical == vertical_kind::superscript) v.push_back({"sup", "<sup>"});
+        if (f.vertical == vertical_kind::subscript) v.push_back({"sub", "<sub>"});
+        std::string style;
+        auto add = [&](const std::string& s) {
+            if (!style.empty()) style += ';';
+            style += s;
+        };
+        if (f.color != no_color) add("color:" + hex_color(f.color));
+        if (f.highlight != no_color) add("background-color:" + hex_color(f.highlight));
+        else if (f.shading != no_color) add("background-color:" + hex_color(f.shading));
+        if (f.small_caps) add("font-variant:small-caps");
+        if (f.all_caps) add("text-transform:uppercase");
+        switch (f.emphasis) {
+            case emphasis_kind::dot: add("text-emphasis:filled dot"); break;
+            case emphasis_kind::comma: add("text-emphasis:filled sesame"); break;
+            case emphasis_kind::circle: add("text-emphasis:open circle"); break;
+            case emphasis_kind::under_dot: add("text-emphasis:filled dot;text-emphasis-position:under right"); break;
+            case emphasis_kind::none: break;
+        }
+        if (!style.empty()) v.push_back({"span", "<span style=\"" + style + "\">"});
+    }
+
+    void close_tags(std::size_t keep) {
+        while (tags_.size() > keep) {
+            out_ += "</";
+            out_ += tags_.back().name;
+            out_ += '>';
+            tags_.pop_back();
+        }
+    }
+
+    void set_link(int link) {
+        if (link == link_open_) return;
+        close_tags(0);
+        if (link_open_ >= 0) out_ += "</a>";
+        link_open_ = -1;
+        if (link < 0) return;
+        std::string href = doc_.links[static_cast<std::size_t>(link)].href;
+        if (href.size() > 1 && href[0] == '#') href = "#" + id_for(href.substr(1));
+        if (!is_safe_link(href)) {
+            if (!warned_unsafe_) msgs_.add("link with a scheme that is not allowed kept as text: " + clean_utf8(href.substr(0, 60)));
+            warned_unsafe_ = true;
+            return;
+        }
+        out_ += "<a href=\"";
+        append_attr(out_, href);
+        out_ += "\">";
+        link_open_ = link;
+    }
+
+    void set_format(const run_format& f) {
+        std::vector<open_tag> want;
+        wanted_tags(f, want);
+        std::size_t common = 0;
+        while (common < want.size() && common < tags_.size() && want[common] == tags_[common]) ++common;
+        close_tags(common);
+        for (std::size_t i = common; i < want.size(); ++i) {
+            out_ += want[i].open;
+            tags_.push_back(std::move(want[i]));
+        }
+    }
+
+    void text(const std::string& s) {
+        // Runs of spaces are significant in Word; keep them visible.
+        bool prev_space = !out_.empty() && out_.back() == ' ';
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == ' ') {
+                if (prev_space) {
+                    append_text(out_, std::string_view(s).substr(start, i - start));
+                    out_ += "\xC2\xA0";
+                    start = i + 1;
+                    prev_space = false;
+                    continue;
+                }
+                prev_space = true;
+            } else {
+                prev_space = false;
+            }
+        }
+        append_text(out_, std::string_view(s).substr(start));
+    }
+
+    void inlines(const paragraph& p) {
+        static const run_format plain;
+        for (const inline_item& it : p.content) {
+            switch (it.kind) {
+                case inline_kind::text:
+                case inline_kind::deleted:
+                    set_link(it.link);
+                    set_format(it.format);
+                    if (it.kind == inline_kind::deleted) out_ += "<del>";
+                    else if (it.inserted) out_ += "<ins>";
+                    text(it.text);
+                    if (it.kind == inline_kind::deleted) out_ += "</del>";
+                    else if (it.inserted) out_ += "</ins>";
+                    break;
+                case inline_kind::line_break:
+                    out_ += "<br>";
+                    break;
+                case inline_kind::image:
+                    set_link(it.link);
+                    set_format(plain);
+                    image_element(doc_.images[static_cast<std::size_t>(it.index)]);
+                    break;
+                case inline_kind::note_ref: {
+                    set_link(-1);
+                    set_format(plain);
+                    const note& n = doc_.notes[static_cast<std::size_t>(it.index)];
+                    int count = ++refs_written_[static_cast<std::size_t>(it.index)];
+                    std::string ref_id = "ref-" + n.id;
+                    if (count > 1) ref_id += "-" + std::to_string(count);
+                    out_ += "<sup><a href=\"#" + n.id + "\" id=\"" + ref_id + "\" class=\"note-ref\">";
+                    append_text(out_, it.text);
+                    out_ += "</a></sup>";
+                    break;
+                }
+                case inline_kind::math:
+                    set_link(it.link);
+                    set_format(plain);
+                    out_ += it.text;
+                    break;
+                case inline_kind::anchor:
+                    if (referenced_.count(it.text)) out_ += "<span id=\"" + id_for(it.text) + "\"></span>";
+                    break;
+                case inline_kind::ruby:
+                    set_link(it.link);
+                    set_format(it.format);
+                    out_ += "<ruby>";
+                    text(it.text);
+                    out_ += "<rt>";
+                    text(it.annotation);
+                    out_ += "</rt></ruby>";
+                    break;
+            }
+        }
+        set_link(-1);
+        close_tags(0);
+    }
+
+    void image_element(const image& img) {
+        out_ += "<img src=\"";
+        if (img.media >= 0) {
+            const media& m = doc_.media_parts[static_cast<std::size_t>(img.media)];
+            out_ += "data:";
+            out_ += m.mime;
+            out_ += ";base64,";
+            append_base64(out_, m.data);
+        } else {
+            append_attr(out_, img.url);
+        }
+        out_ += "\" alt=\"";
+        append_attr(out_, img.alt);
+        out_ += '"';
+        if (img.width_px >= 1 && img.height_px >= 1 && img.width_px < 100000 && img.height_px < 100000) {
+            out_ += " width=\"" + std::to_string(static_cast<long>(std::lround(img.width_px))) + "\"";
+            out_ += " height=\"" + std::to_string(static_cast<long>(std::lround(img.height_px))) + "\"";
+        }
+        out_ += '>';
+    }
+};
+
+}  // namespace
+
+std::string write_html(const document& doc, messages& msgs) { return writer(doc, msgs).run(); }
+
+}  // namespace docx

@@ -65,10 +65,15 @@ struct link {
     std::string title;
 };
 
+// Bytes of one image part, shared by every place that shows it.
+struct media {
+    std::string mime;  // image/png ...
+    std::string data;
+};
+
 struct image {
-    std::string mime;          // image/png ...; empty when the bytes can't be shown
-    std::string data;          // the raw bytes (embedded), or
-    std::string url;           // a linked image's address
+    int media = -1;    // index into document::media (embedded), or
+    std::string url;   // a linked image's address
     double width_px = 0;
     double height_px = 0;
     std::string alt;
@@ -127,6 +132,7 @@ struct table {
     std::vector<row> rows;
     int width_percent = 0;
     align_kind align = align_kind::none;
+    border grid;  // the lines between all cells, when the table has them
 };
 
 struct block {
@@ -148,6 +154,7 @@ struct document {
     std::vector<block> body;
     std::vector<link> links;
     std::vector<image> images;
+    std::vector<media> media_parts;
     std::vector<note> notes;
     std::string title;
 };

@@ -1,12 +1,829 @@
 #include "numbering.h"
 
-// Placeholder until the numbering tables land: nothing is a list.
+#include "limits.h"
+#include "xml.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <limits>
+#include <cstdint>
+#include <set>
+#include <string_view>
+
 namespace docx {
-struct numbering::impl {};
-void numbering::set_style_num_lookup(std::function<int(const std::string&)>) {}
-void numbering::load(const pugi::xml_node&, messages&) {}
-int numbering::level_for_style(int, const std::string&) const { return -1; }
-list_info numbering::next(int, int) { return {}; }
-bool numbering::known(int) const { return false; }
-std::string format_number(long long value, const std::string&) { return std::to_string(value); }
+
+namespace {
+
+// <climits> would find our limits.h first on the include path.
+constexpr int int_min = std::numeric_limits<int>::min();
+constexpr int int_max = std::numeric_limits<int>::max();
+constexpr long long ll_min = std::numeric_limits<long long>::min();
+constexpr long long ll_max = std::numeric_limits<long long>::max();
+
+constexpr int level_count = limits::max_list_level + 1;
+
+// ---------------------------------------------------------------------------
+// UTF-8
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Decodes one code point at s[i] and advances i; malformed bytes give U+FFFD.
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+    unsigned char b = static_cast<unsigned char>(s[i++]);
+    if (b < 0x80) return b;
+    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+    if (extra < 0) return 0xFFFD;
+    char32_t c = b & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k) {
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
+        c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    }
+    return c;
+}
+
+// Cuts s to at most max_bytes without splitting a character.
+std::string utf8_prefix(std::string_view s, std::size_t max_bytes) {
+    if (s.size() <= max_bytes) return std::string(s);
+    std::size_t end = max_bytes;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+    return std::string(s.substr(0, end));
+}
+
+std::string from_code_points(std::initializer_list<char32_t> cps) {
+    std::string s;
+    for (char32_t c : cps) append_utf8(s, c);
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Number formats
+
+std::string repeated(const std::string& unit, long long count) {
+    std::string s;
+    for (long long k = 0; k < count; ++k) s += unit;
+    return s;
+}
+
+// a..z, aa..zz, aaa..: Word repeats one letter rather than counting in base 26.
+// Past 780 (30 letters) the label would only grow; decimal keeps it readable.
+std::string letters(long long n, const char32_t* alphabet, int size) {
+    if (n < 1 || n > static_cast<long long>(size) * 30) return std::to_string(n);
+    std::string unit;
+    append_utf8(unit, alphabet[(n - 1) % size]);
+    return repeated(unit, (n - 1) / size + 1);
+}
+
+std::string roman(long long n, bool upper) {
+    if (n < 1 || n > 3999) return std::to_string(n);
+    static const std::pair<int, const char*> table[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                       {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                       {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
+                                                       {1, "i"}};
+    std::string s;
+    for (const auto& [v, text] : table) {
+        while (n >= v) {
+            s += text;
+            n -= v;
+        }
+    }
+    if (upper) std::transform(s.begin(), s.end(), s.begin(), [](char c) { return static_cast<char>(c - 'a' + 'A'); });
+    return s;
+}
+
+// Characters of one East Asian counting system.
+struct counting_system {
+    char32_t digits[10];   // 0..9
+    char32_t markers[3];   // 10, 100, 1000
+    char32_t groups[2];    // 10^4, 10^8
+    bool zeros;            // Chinese writes one zero for a run of zero digits; Japanese and Korean don't
+    bool drop_one_teens;   // 10..19 (of the leading group) without the leading "one": 十, 十一
+    bool drop_one_markers; // no "one" before any of 10/100/1000: 百, 千 (Japanese, Korean)
+};
+
+// Chinese-style counting: 一百零一, 一千零一十, 十万.
+std::string counting(long long n, const counting_system& cs) {
+    if (n < 0 || n >= 1000000000000LL) return std::to_string(n);
+    if (n == 0) return from_code_points({cs.digits[0]});
+    int groups[3] = {static_cast<int>(n % 10000), static_cast<int>(n / 10000 % 10000),
+                     static_cast<int>(n / 100000000)};
+    std::string out;
+    bool pending_zero = false;
+    bool leading = true;
+    for (int g = 2; g >= 0; --g) {
+        int v = groups[g];
+        if (v == 0) {
+            if (!leading) pending_zero = true;
+            continue;
+        }
+        // A gap inside the number (1,0001 → 一万零一) is written as one zero.
+        if (!leading && v < 1000) pending_zero = true;
+        int digits[4] = {v / 1000, v / 100 % 10, v / 10 % 10, v % 10};
+        bool started = false;
+        for (int k = 0; k < 4; ++k) {
+            int d = digits[k];
+            int place = 3 - k;  // 3: thousands ... 0: units
+            if (d == 0) {
+                if (started) pending_zero = true;
+                continue;
+            }
+            if (pending_zero && cs.zeros) append_utf8(out, cs.digits[0]);
+            pending_zero = false;
+            bool drop_one = d == 1 && place > 0 &&
+                            (cs.drop_one_markers || (cs.drop_one_teens && leading && !started && place == 1));
+            if (!drop_one) append_utf8(out, cs.digits[d]);
+            if (place > 0) append_utf8(out, cs.markers[place - 1]);
+            started = true;
+        }
+        if (g > 0) append_utf8(out, cs.groups[g - 1]);
+        // Zeros at the end of a group only matter if a later group follows.
+        pending_zero = digits[3] == 0;
+        leading = false;
+    }
+    return out;
+}
+
+const counting_system chinese_simplified = {{U'零', U'一', U'二', U'三', U'四', U'五', U'六', U'七', U'八', U'九'},
+                                            {U'十', U'百', U'千'},
+                                            {U'万', U'亿'},
+                                            true, true, false};
+const counting_system chinese_legal_simplified = {
+    {U'零', U'壹', U'贰', U'叁', U'肆', U'伍', U'陆', U'柒', U'捌', U'玖'}, {U'拾', U'佰', U'仟'}, {U'万', U'亿'},
+    true, false, false};
+const counting_system chinese_traditional = {{U'零', U'一', U'二', U'三', U'四', U'五', U'六', U'七', U'八', U'九'},
+                                             {U'十', U'百', U'千'},
+                                             {U'萬', U'億'},
+                                             true, true, false};
+const counting_system chinese_legal_traditional = {
+    {U'零', U'壹', U'貳', U'參', U'肆', U'伍', U'陸', U'柒', U'捌', U'玖'}, {U'拾', U'佰', U'仟'}, {U'萬', U'億'},
+    true, false, false};
+const counting_system japanese = {{U'〇', U'一', U'二', U'三', U'四', U'五', U'六', U'七', U'八', U'九'},
+                                  {U'十', U'百', U'千'},
+                                  {U'万', U'億'},
+                                  false, true, true};
+const counting_system korean_hangul = {{U'영', U'일', U'이', U'삼', U'사', U'오', U'육', U'칠', U'팔', U'구'},
+                                       {U'십', U'백', U'천'},
+                                       {U'만', U'억'},
+                                       false, true, true};
+const counting_system korean_hanja = {{U'零', U'一', U'二', U'三', U'四', U'五', U'六', U'七', U'八', U'九'},
+                                      {U'十', U'百', U'千'},
+                                      {U'萬', U'億'},
+                                      false, true, true};
+
+// Digit by digit: 一〇一.
+std::string digit_by_digit(long long n, const char32_t (&digits)[10]) {
+    if (n < 0) return std::to_string(n);
+    std::string dec = std::to_string(n);
+    std::string out;
+    for (char c : dec) append_utf8(out, digits[c - '0']);
+    return out;
+}
+
+const char32_t ideograph_digits[10] = {U'〇', U'一', U'二', U'三', U'四', U'五', U'六', U'七', U'八', U'九'};
+const char32_t hangul_digits[10] = {U'영', U'일', U'이', U'삼', U'사', U'오', U'육', U'칠', U'팔', U'구'};
+const char32_t full_width_digits[10] = {U'０', U'１', U'２', U'３', U'４', U'５', U'６', U'７', U'８', U'９'};
+
+// ①..⑳ and the like: consecutive code points from `first` for 1..count.
+std::string enclosed(long long n, char32_t first, int count) {
+    if (n < 1 || n > count) return std::to_string(n);
+    std::string out;
+    append_utf8(out, first + static_cast<char32_t>(n - 1));
+    return out;
+}
+
+// Cycling through a fixed set: 甲 乙 … 癸 甲 …
+std::string cycle(long long n, const char32_t* symbols, int size) {
+    if (n < 1) return std::to_string(n);
+    std::string out;
+    append_utf8(out, symbols[(n - 1) % size]);
+    return out;
+}
+
+const char32_t heavenly_stems[10] = {U'甲', U'乙', U'丙', U'丁', U'戊', U'己', U'庚', U'辛', U'壬', U'癸'};
+const char32_t earthly_branches[12] = {U'子', U'丑', U'寅', U'卯', U'辰', U'巳',
+                                       U'午', U'未', U'申', U'酉', U'戌', U'亥'};
+
+std::string english_cardinal(long long n) {
+    static const char* const small[] = {"zero",    "one",     "two",       "three",    "four",
+                                        "five",    "six",     "seven",     "eight",    "nine",
+                                        "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
+                                        "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+    static const char* const tens[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty",
+                                       "ninety"};
+    if (n < 20) return small[n];
+    if (n < 100) return std::string(tens[n / 10]) + (n % 10 ? std::string("-") + small[n % 10] : "");
+    if (n < 1000)
+        return std::string(small[n / 100]) + " hundred" + (n % 100 ? " " + english_cardinal(n % 100) : "");
+    static const std::pair<long long, const char*> scales[] = {
+        {1000000000LL, " billion"}, {1000000LL, " million"}, {1000LL, " thousand"}};
+    for (const auto& [scale, name] : scales) {
+        if (n >= scale)
+            return english_cardinal(n / scale) + name + (n % scale ? " " + english_cardinal(n % scale) : "");
+    }
+    return std::to_string(n);
+}
+
+std::string english_ordinal_words(long long n) {
+    std::string s = english_cardinal(n);
+    std::size_t start = s.find_last_of(" -");
+    start = start == std::string::npos ? 0 : start + 1;
+    std::string last = s.substr(start);
+    static const std::pair<const char*, const char*> irregular[] = {
+        {"one", "first"}, {"two", "second"}, {"three", "third"}, {"five", "fifth"},
+        {"eight", "eighth"}, {"nine", "ninth"}, {"twelve", "twelfth"}};
+    for (const auto& [card, ord] : irregular) {
+        if (last == card) return s.substr(0, start) + ord;
+    }
+    if (last.back() == 'y') return s.substr(0, s.size() - 1) + "ieth";
+    return s + "th";
+}
+
+std::string capitalised(std::string s) {
+    if (!s.empty()) s[0] = static_cast<char>(s[0] - 'a' + 'A');
+    return s;
+}
+
+std::string english_ordinal(long long n) {
+    long long r100 = n % 100;
+    const char* suffix = "th";
+    if (r100 < 11 || r100 > 13) {
+        switch (n % 10) {
+            case 1: suffix = "st"; break;
+            case 2: suffix = "nd"; break;
+            case 3: suffix = "rd"; break;
+            default: break;
+        }
+    }
+    return std::to_string(n) + suffix;
+}
+
+const char32_t lower_latin[26] = {U'a', U'b', U'c', U'd', U'e', U'f', U'g', U'h', U'i', U'j', U'k', U'l', U'm',
+                                  U'n', U'o', U'p', U'q', U'r', U's', U't', U'u', U'v', U'w', U'x', U'y', U'z'};
+const char32_t upper_latin[26] = {U'A', U'B', U'C', U'D', U'E', U'F', U'G', U'H', U'I', U'J', U'K', U'L', U'M',
+                                  U'N', U'O', U'P', U'Q', U'R', U'S', U'T', U'U', U'V', U'W', U'X', U'Y', U'Z'};
+// Word's Russian list letters leave out ё й ъ ы ь.
+const char32_t lower_cyrillic[28] = {U'а', U'б', U'в', U'г', U'д', U'е', U'ж', U'з', U'и', U'к',
+                                     U'л', U'м', U'н', U'о', U'п', U'р', U'с', U'т', U'у', U'ф',
+                                     U'х', U'ц', U'ч', U'ш', U'щ', U'э', U'ю', U'я'};
+const char32_t upper_cyrillic[28] = {U'А', U'Б', U'В', U'Г', U'Д', U'Е', U'Ж', U'З', U'И', U'К',
+                                     U'Л', U'М', U'Н', U'О', U'П', U'Р', U'С', U'Т', U'У', U'Ф',
+                                     U'Х', U'Ц', U'Ч', U'Ш', U'Щ', U'Э', U'Ю', U'Я'};
+
+// Formats n; sets known to false for formats we don't have (decimal is used).
+std::string format_value(long long n, std::string_view fmt, bool& known) {
+    known = true;
+    if (fmt.empty() || fmt == "decimal" || fmt == "decimalHalfWidth") return std::to_string(n);
+    if (fmt == "none" || fmt == "bullet") return {};
+    if (fmt == "decimalZero") return n >= 0 && n < 10 ? "0" + std::to_string(n) : std::to_string(n);
+    if (fmt == "upperRoman") return roman(n, true);
+    if (fmt == "lowerRoman") return roman(n, false);
+    if (fmt == "upperLetter") return letters(n, upper_latin, 26);
+    if (fmt == "lowerLetter") return letters(n, lower_latin, 26);
+    if (fmt == "russianLower") return letters(n, lower_cyrillic, 28);
+    if (fmt == "russianUpper") return letters(n, upper_cyrillic, 28);
+    if (fmt == "ordinal") return n >= 0 ? english_ordinal(n) : std::to_string(n);
+    if (fmt == "cardinalText" || fmt == "ordinalText") {
+        if (n < 0 || n >= 1000000000000LL) return std::to_string(n);
+        return capitalised(fmt == "cardinalText" ? english_cardinal(n) : english_ordinal_words(n));
+    }
+    if (fmt == "decimalEnclosedCircle" || fmt == "decimalEnclosedCircleChinese") return enclosed(n, U'①', 20);
+    if (fmt == "decimalEnclosedParen") return enclosed(n, U'⑴', 20);
+    if (fmt == "decimalEnclosedFullstop") return enclosed(n, U'⒈', 20);
+    if (fmt == "ideographEnclosedCircle") return enclosed(n, U'㊀', 10);
+    if (fmt == "decimalFullWidth" || fmt == "decimalFullWidth2") return digit_by_digit(n, full_width_digits);
+    if (fmt == "chineseCounting" || fmt == "chineseCountingThousand") return counting(n, chinese_simplified);
+    if (fmt == "chineseLegalSimplified") return counting(n, chinese_legal_simplified);
+    if (fmt == "taiwaneseCounting" || fmt == "taiwaneseCountingThousand") return counting(n, chinese_traditional);
+    if (fmt == "ideographLegalTraditional") return counting(n, chinese_legal_traditional);
+    if (fmt == "japaneseCounting") return counting(n, japanese);
+    if (fmt == "koreanCounting") return counting(n, korean_hangul);
+    if (fmt == "koreanDigital2") return counting(n, korean_hanja);
+    if (fmt == "ideographDigital" || fmt == "taiwaneseDigital") return digit_by_digit(n, ideograph_digits);
+    if (fmt == "koreanDigital") return digit_by_digit(n, hangul_digits);
+    if (fmt == "ideographTraditional") return cycle(n, heavenly_stems, 10);
+    if (fmt == "ideographZodiac") return cycle(n, earthly_branches, 12);
+    if (fmt == "ideographZodiacTraditional") {
+        // The sixty-year cycle: 甲子, 乙丑, … 癸亥.
+        if (n < 1) return std::to_string(n);
+        std::string out;
+        append_utf8(out, heavenly_stems[(n - 1) % 10]);
+        append_utf8(out, earthly_branches[(n - 1) % 12]);
+        return out;
+    }
+    if (fmt == "numberInDash") return "- " + std::to_string(n) + " -";
+    if (fmt == "hex") {
+        if (n < 0) return std::to_string(n);
+        static const char hex_digits[] = "0123456789ABCDEF";
+        std::string out;
+        do {
+            out.insert(out.begin(), hex_digits[n % 16]);
+            n /= 16;
+        } while (n > 0);
+        return out;
+    }
+    if (fmt == "chicago") {
+        // *, †, ‡, §, then doubled: **, ††, …
+        static const char32_t marks[4] = {U'*', U'†', U'‡', U'§'};
+        if (n < 1 || n > 40) return std::to_string(n);
+        std::string unit;
+        append_utf8(unit, marks[(n - 1) % 4]);
+        return repeated(unit, (n - 1) / 4 + 1);
+    }
+    known = false;
+    return std::to_string(n);
+}
+
+// ---------------------------------------------------------------------------
+// Bullets
+
+// Symbol and Wingdings draw their glyphs at code points that mean something
+// else in Unicode (often written as U+F000 + the font's code). The glyphs
+// Word's bullet gallery uses, as the Unicode characters that look alike.
+char32_t symbol_glyph(unsigned c) {
+    switch (c) {
+        case 0xB7: return U'•';
+        case 0xA7: return U'♣';
+        case 0xA8: return U'♦';
+        case 0xA9: return U'♥';
+        case 0xAA: return U'♠';
+        case 0xAE: return U'→';
+        case 0xDE: return U'⇒';
+        case 0xB0: return U'°';
+        case 0xD7: return U'⋅';
+        case 0xE0: return U'◊';
+        case 0x2D: return U'−';
+        case 0x2A: return U'∗';
+        default: return 0;
+    }
+}
+
+char32_t wingdings_glyph(unsigned c) {
+    switch (c) {
+        case 0x46: return U'☞';
+        case 0x4A: return U'☺';
+        case 0x6C: return U'●';
+        case 0x6E: return U'■';
+        case 0x6F: return U'□';
+        case 0x71: return U'❑';
+        case 0x72: return U'❒';
+        case 0x73: return U'⬧';
+        case 0x74: return U'⧫';
+        case 0x75: return U'◆';
+        case 0x76: return U'❖';
+        case 0x77: return U'⬥';
+        case 0x9F: return U'•';
+        case 0xA1: return U'○';
+        case 0xA7: return U'▪';
+        case 0xA8: return U'◻';
+        case 0xAB: return U'★';
+        case 0xD8: return U'➢';
+        case 0xE8: return U'➔';
+        case 0xF0: return U'⇨';
+        case 0xFB: return U'✗';
+        case 0xFC: return U'✓';
+        case 0xFD: return U'☒';
+        case 0xFE: return U'☑';
+        default: return 0;
+    }
+}
+
+enum class symbol_font { none, symbol, wingdings };
+
+symbol_font font_kind(std::string_view font) {
+    auto equals_ci = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    if (equals_ci(font, "Symbol")) return symbol_font::symbol;
+    if (equals_ci(font, "Wingdings")) return symbol_font::wingdings;
+    return symbol_font::none;
+}
+
+std::string bullet_text(std::string_view text, symbol_font font) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = next_code_point(text, i);
+        bool private_use = cp >= 0xE000 && cp <= 0xF8FF;
+        bool font_code = (cp >= 0xF000 && cp <= 0xF0FF) || (font != symbol_font::none && cp < 0x100);
+        if (font_code) {
+            unsigned c = static_cast<unsigned>(cp & 0xFF);
+            char32_t mapped = 0;
+            if (font == symbol_font::symbol) {
+                mapped = symbol_glyph(c);
+            } else if (font == symbol_font::wingdings) {
+                mapped = wingdings_glyph(c);
+            } else {
+                // Font unknown: Word's usual pairing is Symbol for U+F0B7, Wingdings for the rest.
+                mapped = c == 0xB7 ? U'•' : wingdings_glyph(c);
+            }
+            if (mapped) {
+                append_utf8(out, mapped);
+            } else if (font == symbol_font::symbol && !private_use) {
+                append_utf8(out, cp);  // Symbol keeps most ASCII punctuation where it is
+            } else {
+                append_utf8(out, U'•');
+            }
+        } else if (private_use) {
+            append_utf8(out, U'•');  // a glyph of some other symbol font; no way to know it
+        } else {
+            append_utf8(out, cp);
+        }
+    }
+    return out;
+}
+
+std::string bullet_css(const std::string& label) {
+    if (label == "•") return "disc";
+    if (label == "o" || label == "◦") return "circle";
+    if (label == "▪" || label == "■") return "square";
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// CSS list-style-type for an ordered label: only where the browser's marker
+// is exactly Word's label for this value.
+std::string ordered_css(std::string_view fmt, std::string_view text, int level, long long value) {
+    std::string self = "%" + std::to_string(level + 1);
+    if (text.substr(0, self.size()) != self) return {};
+    std::string_view suffix = text.substr(self.size());
+    struct entry {
+        const char* fmt;
+        const char* suffix;
+        const char* css;
+        long long lo, hi;  // values for which CSS and Word agree
+    };
+    static const entry table[] = {
+        {"decimal", ".", "decimal", 0, ll_max},
+        {"decimalZero", ".", "decimal-leading-zero", 0, ll_max},
+        {"lowerLetter", ".", "lower-alpha", 1, 26},  // CSS goes on aa, ab; Word aa, bb
+        {"upperLetter", ".", "upper-alpha", 1, 26},
+        {"lowerRoman", ".", "lower-roman", 1, 3999},
+        {"upperRoman", ".", "upper-roman", 1, 3999},
+        {"ideographDigital", "、", "cjk-decimal", 0, ll_max},
+        {"chineseCounting", "、", "simp-chinese-informal", 1, 9999},  // CSS's range ends at 9999
+        {"chineseCountingThousand", "、", "simp-chinese-informal", 1, 9999},
+        {"chineseLegalSimplified", "、", "simp-chinese-formal", 1, 9999},
+        {"taiwaneseCounting", "、", "trad-chinese-informal", 1, 9999},
+        {"taiwaneseCountingThousand", "、", "trad-chinese-informal", 1, 9999},
+        {"ideographLegalTraditional", "、", "trad-chinese-formal", 1, 9999},
+        {"japaneseCounting", "、", "japanese-informal", 1, 9999},
+        {"ideographTraditional", "、", "cjk-heavenly-stem", 1, 10},  // CSS goes on 甲甲; Word cycles
+        {"ideographZodiac", "、", "cjk-earthly-branch", 1, 12},
+    };
+    for (const entry& e : table) {
+        if (fmt == e.fmt && suffix == e.suffix && value >= e.lo && value <= e.hi) return e.css;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// The tables
+
+struct level_def {
+    bool defined = false;
+    long long start = 0;  // w:start; absent means 0
+    std::string fmt = "decimal";
+    int pad = 0;          // zero-padded width of a w14 "custom" decimal format ("001, 002, ...")
+    std::string text;     // w:lvlText
+    int restart = -1;     // w:lvlRestart; -1 absent
+    bool legal = false;   // w:isLgl
+    std::string style;    // w:pStyle
+    symbol_font font = symbol_font::none;
+};
+
+struct abstract_def {
+    std::array<level_def, level_count> levels;
+    std::string num_style_link;
+    int resolved = -1;  // index of the abstract giving levels and counters
+};
+
+struct num_def {
+    int abstract = -1;  // index into abstracts, -1 when missing
+    std::array<long long, level_count> start_override;  // -1: none
+    std::array<bool, level_count> override_pending{};   // not yet applied
+    std::array<int, level_count> lvl_override;          // index into overrides, -1: none
+    num_def() {
+        start_override.fill(-1);
+        lvl_override.fill(-1);
+    }
+};
+
+struct counter_state {
+    std::array<long long, level_count> value{};
+    std::array<bool, level_count> live{};  // false: (re)starts at the next use
+};
+
+// Word's lvlText holds at most 31 characters; longer ones only come from
+// broken or hostile files.
+constexpr std::size_t max_level_text_bytes = 256;
+
+// Direct child named qname, also looking inside a resolved mc:AlternateContent.
+pugi::xml_node find_child(const pugi::xml_node& parent, const char* qname) {
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (is(c, qname)) return c;
+        if (is(c, "mc:AlternateContent")) {
+            for (pugi::xml_node branch = c.first_child(); branch; branch = branch.next_sibling()) {
+                if (pugi::xml_node inner = branch.child(qname)) return inner;
+            }
+        }
+    }
+    return {};
+}
+
+template <class F>
+void for_each_child(const pugi::xml_node& parent, const char* qname, F&& f) {
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (is(c, qname)) {
+            f(c);
+        } else if (is(c, "mc:AlternateContent")) {
+            for (pugi::xml_node branch = c.first_child(); branch; branch = branch.next_sibling()) {
+                for (pugi::xml_node inner = branch.child(qname); inner; inner = inner.next_sibling(qname)) f(inner);
+            }
+        }
+    }
+}
+
+// "001, 002, 003, ..." → 3; anything else → 0.
+int zero_pad_width(std::string_view format) {
+    std::size_t n = 0;
+    while (n < format.size() && format[n] == '0') ++n;
+    if (n == 0 || n >= format.size() || format[n] != '1') return 0;
+    if (n + 1 < format.size() && std::isdigit(static_cast<unsigned char>(format[n + 1]))) return 0;
+    return static_cast<int>(std::min<std::size_t>(n + 1, 9));
+}
+
+level_def read_level(const pugi::xml_node& lvl) {
+    level_def d;
+    d.defined = true;
+    if (const char* v = child_val(lvl, "w:start")) d.start = parse_int(v, 0, 0, limits::max_list_start);
+    if (pugi::xml_node f = find_child(lvl, "w:numFmt")) {
+        std::string fmt = attr(f, "w:val");
+        if (fmt == "custom") {
+            d.pad = zero_pad_width(attr(f, "w:format"));
+            fmt = d.pad == 2 ? "decimalZero" : "decimal";
+            if (d.pad <= 2) d.pad = 0;
+        }
+        if (!fmt.empty()) d.fmt = fmt;
+    }
+    if (pugi::xml_node t = lvl.child("w:lvlText")) {
+        pugi::xml_attribute null_text = t.attribute("w:null");
+        if (!(null_text && on_off_value(null_text.value())))
+            d.text = utf8_prefix(attr(t, "w:val"), max_level_text_bytes);
+    }
+    if (const char* v = child_val(lvl, "w:lvlRestart")) d.restart = static_cast<int>(parse_int(v, -1, -1, 100));
+    d.legal = on_off(lvl, "w:isLgl") == 1;
+    if (const char* v = child_val(lvl, "w:pStyle")) d.style = v;
+    if (pugi::xml_node fonts = lvl.child("w:rPr").child("w:rFonts")) {
+        const char* name = attr(fonts, "w:ascii");
+        if (!*name) name = attr(fonts, "w:hAnsi");
+        d.font = font_kind(name);
+    }
+    return d;
+}
+
+int level_index(const pugi::xml_node& lvl) {
+    long long i = parse_int(attr(lvl, "w:ilvl"), -1, -1, 1000);
+    return i >= 0 && i < level_count ? static_cast<int>(i) : -1;
+}
+
+int clamp_int(long long v) { return static_cast<int>(std::clamp<long long>(v, int_min, int_max)); }
+
+}  // namespace
+
+struct numbering::impl {
+    std::function<int(const std::string&)> style_num;
+    std::vector<abstract_def> abstracts;
+    std::map<int, num_def> nums;
+    std::vector<level_def> overrides;
+    std::vector<counter_state> counters;  // per abstract index
+
+    const num_def* find_num(int num_id) const {
+        if (num_id == 0) return nullptr;  // numId 0 switches numbering off
+        auto it = nums.find(num_id);
+        return it == nums.end() ? nullptr : &it->second;
+    }
+
+    // The level definition num uses at ilvl.
+    const level_def& level(const num_def& num, int ilvl) const {
+        if (num.lvl_override[ilvl] >= 0) return overrides[num.lvl_override[ilvl]];
+        return abstracts[abstracts[num.abstract].resolved].levels[ilvl];
+    }
+
+    long long start(const num_def& num, int ilvl) const {
+        return num.start_override[ilvl] >= 0 ? num.start_override[ilvl] : level(num, ilvl).start;
+    }
+
+    void resolve_links(messages& msgs);
+};
+
+void numbering::impl::resolve_links(messages& msgs) {
+    for (std::size_t a = 0; a < abstracts.size(); ++a) {
+        abstracts[a].resolved = static_cast<int>(a);
+        if (abstracts[a].num_style_link.empty()) continue;
+        std::set<std::size_t> seen{a};
+        std::size_t cur = a;
+        bool ok = false;
+        for (int step = 0; step < limits::max_style_chain; ++step) {
+            const std::string& link = abstracts[cur].num_style_link;
+            if (link.empty()) {
+                ok = true;
+                break;
+            }
+            int num_id = style_num ? style_num(link) : -1;
+            const num_def* num = find_num(num_id);
+            if (!num || num->abstract < 0 || !seen.insert(static_cast<std::size_t>(num->abstract)).second) break;
+            cur = static_cast<std::size_t>(num->abstract);
+        }
+        if (ok) {
+            abstracts[a].resolved = static_cast<int>(cur);
+        } else {
+            msgs.add("list style \"" + abstracts[a].num_style_link +
+                         "\" could not be followed; its list uses its own levels",
+                     "numbering");
+        }
+    }
+}
+
+void numbering::set_style_num_lookup(std::function<int(const std::string& style_id)> lookup) {
+    if (!impl_) impl_ = std::make_shared<impl>();
+    impl_->style_num = std::move(lookup);
+}
+
+void numbering::load(const pugi::xml_node& numbering_root, messages& msgs) {
+    if (!impl_) impl_ = std::make_shared<impl>();
+    impl& m = *impl_;
+    m.abstracts.clear();
+    m.nums.clear();
+    m.overrides.clear();
+
+    std::map<long long, int> abstract_by_id;
+    for_each_child(numbering_root, "w:abstractNum", [&](const pugi::xml_node& a) {
+        long long id = parse_int(attr(a, "w:abstractNumId"), ll_min, int_min, int_max);
+        if (id == ll_min || abstract_by_id.count(id)) return;  // the first definition wins
+        abstract_def def;
+        for_each_child(a, "w:lvl", [&](const pugi::xml_node& lvl) {
+            int i = level_index(lvl);
+            if (i >= 0 && !def.levels[i].defined) def.levels[i] = read_level(lvl);
+        });
+        if (const char* link = child_val(a, "w:numStyleLink")) def.num_style_link = link;
+        abstract_by_id[id] = static_cast<int>(m.abstracts.size());
+        m.abstracts.push_back(std::move(def));
+    });
+
+    for_each_child(numbering_root, "w:num", [&](const pugi::xml_node& n) {
+        long long id = parse_int(attr(n, "w:numId"), ll_min, int_min, int_max);
+        if (id == ll_min || id == 0 || m.nums.count(static_cast<int>(id))) return;
+        num_def num;
+        if (const char* v = child_val(n, "w:abstractNumId")) {
+            auto it = abstract_by_id.find(parse_int(v, ll_min, int_min, int_max));
+            if (it != abstract_by_id.end()) num.abstract = it->second;
+        }
+        if (num.abstract < 0)
+            msgs.add("list " + std::to_string(id) + " refers to a missing list definition", "numbering");
+        for_each_child(n, "w:lvlOverride", [&](const pugi::xml_node& o) {
+            int i = level_index(o);
+            if (i < 0) return;
+            if (const char* v = child_val(o, "w:startOverride")) {
+                num.start_override[i] = parse_int(v, 0, 0, limits::max_list_start);
+                num.override_pending[i] = true;
+            }
+            if (pugi::xml_node lvl = o.child("w:lvl"); lvl && num.lvl_override[i] < 0) {
+                num.lvl_override[i] = static_cast<int>(m.overrides.size());
+                m.overrides.push_back(read_level(lvl));
+            }
+        });
+        m.nums.emplace(static_cast<int>(id), num);
+    });
+
+    m.resolve_links(msgs);
+    m.counters.assign(m.abstracts.size(), counter_state{});
+
+    // Word ignores lvlRestart in an override; the abstract's value counts.
+    for (auto& [id, num] : m.nums) {
+        if (num.abstract < 0) continue;
+        const abstract_def& base = m.abstracts[m.abstracts[num.abstract].resolved];
+        for (int i = 0; i < level_count; ++i) {
+            if (num.lvl_override[i] >= 0) m.overrides[num.lvl_override[i]].restart = base.levels[i].restart;
+        }
+    }
+
+    std::set<std::string> unknown;
+    auto note_format = [&](const level_def& d) {
+        bool known = true;
+        format_value(1, d.fmt, known);
+        if (!known && unknown.insert(d.fmt).second)
+            msgs.add("number format \"" + d.fmt + "\" is shown as decimal", "numbering");
+    };
+    for (const abstract_def& a : m.abstracts)
+        for (const level_def& d : a.levels)
+            if (d.defined) note_format(d);
+    for (const level_def& d : m.overrides) note_format(d);
+}
+
+int numbering::level_for_style(int num_id, const std::string& style_id) const {
+    if (!impl_ || style_id.empty()) return -1;
+    const num_def* num = impl_->find_num(num_id);
+    if (!num || num->abstract < 0) return -1;
+    for (int i = 0; i < level_count; ++i) {
+        if (impl_->level(*num, i).style == style_id) return i;
+    }
+    return -1;
+}
+
+bool numbering::known(int num_id) const { return impl_ && impl_->find_num(num_id) != nullptr; }
+
+list_info numbering::next(int num_id, int ilvl) {
+    list_info info;
+    if (!impl_) return info;
+    impl& m = *impl_;
+    auto it = num_id == 0 ? m.nums.end() : m.nums.find(num_id);
+    if (it == m.nums.end() || it->second.abstract < 0) return info;
+    num_def& num = it->second;
+    const int L = std::clamp(ilvl, 0, limits::max_list_level);
+    const int list = m.abstracts[num.abstract].resolved;
+    counter_state& c = m.counters[list];
+
+    // A startOverride restarts its level the first time this num is used there.
+    if (num.override_pending[L]) {
+        c.live[L] = false;
+        num.override_pending[L] = false;
+    }
+    c.value[L] = c.live[L] ? c.value[L] + 1 : m.start(num, L);
+    c.live[L] = true;
+
+    // Deeper levels restart when any level above them is used. lvlRestart n
+    // narrows that to levels 0..n-1 (Word: the named level or any higher);
+    // 0 means never; naming a level at or below itself changes nothing.
+    for (int d = L + 1; d < level_count; ++d) {
+        int r = m.level(num, d).restart;
+        if (r == 0) continue;
+        if (r < 0 || L <= r - 1) c.live[d] = false;
+    }
+
+    const level_def& def = m.level(num, L);
+    info.level = L;
+    info.value = clamp_int(c.value[L]);
+    if (def.fmt == "none" || def.text.empty()) return info;
+
+    if (def.fmt == "bullet") {
+        info.label = bullet_text(def.text, def.font);
+        if (info.label.empty()) return info;
+        info.list = list;
+        info.bullet = true;
+        info.css_type = bullet_css(info.label);
+        return info;
+    }
+
+    std::string label;
+    const std::string& text = def.text;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+            int k = text[i + 1] - '1';
+            ++i;
+            // Word drops the whole label when it names a deeper level.
+            if (k > L) return info;
+            const level_def& ref = m.level(num, k);
+            long long v = k == L || c.live[k] ? c.value[k] : std::max(0LL, m.start(num, k) - 1);
+            std::string_view fmt = def.legal ? std::string_view("decimal") : std::string_view(ref.fmt);
+            if (!def.legal && ref.pad > 0 && v >= 0) {
+                std::string digits = std::to_string(v);
+                label += std::string(digits.size() < static_cast<std::size_t>(ref.pad) ? ref.pad - digits.size() : 0, '0') + digits;
+            } else {
+                bool known = true;
+                label += format_value(v, fmt, known);
+            }
+        } else {
+            label += text[i];
+        }
+    }
+    if (label.empty()) return info;
+    info.list = list;
+    info.label = std::move(label);
+    if (def.pad == 0 || def.legal)
+        info.css_type = ordered_css(def.legal ? "decimal" : def.fmt, text, L, c.value[L]);
+    return info;
+}
+
+std::string format_number(long long value, const std::string& num_fmt) {
+    bool known = true;
+    return format_value(value, num_fmt, known);
+}
+
 }  // namespace docx

@@ -1,1 +1,649 @@
-// placeholder
+#include "reader.h"
+
+#include "html_escape.h"
+#include "limits.h"
+#include "math.h"
+#include "symbols.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace docx {
+namespace {
+
+bool is_space_only(const std::string& s) {
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\n') return false;
+    return true;
+}
+
+// Splits a field instruction into words; quoted arguments stay whole.
+std::vector<std::string> instruction_words(const std::string& instr) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < instr.size()) {
+        while (i < instr.size() && (instr[i] == ' ' || instr[i] == '\t' || instr[i] == '\n')) ++i;
+        if (i >= instr.size()) break;
+        std::string w;
+        if (instr[i] == '"') {
+            ++i;
+            while (i < instr.size() && instr[i] != '"') w += instr[i++];
+            ++i;
+        } else {
+            while (i < instr.size() && instr[i] != ' ' && instr[i] != '\t' && instr[i] != '\n') w += instr[i++];
+        }
+        words.push_back(std::move(w));
+    }
+    return words;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+}  // namespace
+
+void reader::warn_once(const std::string& what, const std::string& where) {
+    if (warned_.insert(what).second) msgs_.add(what, where);
+}
+
+std::unique_ptr<xml_part> reader::load_part(const std::string& part, const char* what) {
+    if (part.empty()) return nullptr;
+    std::string text;
+    package_error e = pkg_.read(part, text);
+    if (e.kind != error_kind::none) {
+        msgs_.add(std::string(what) + " left out: " + e.message);
+        return nullptr;
+    }
+    auto x = std::make_unique<xml_part>();
+    parse_xml(std::move(text), *x);
+    if (!x->ok) {
+        msgs_.add(std::string(what) + " left out: not well-formed XML (" + x->error + ")");
+        return nullptr;
+    }
+    return x;
+}
+
+package_error reader::read(document& out) {
+    doc_ = &out;
+    part_ = pkg_.main_part();
+    std::string text;
+    package_error e = pkg_.read(part_, text);
+    if (e.kind != error_kind::none) {
+        e.message = "the main document can't be read: " + e.message;
+        return e;
+    }
+    xml_part main;
+    parse_xml(std::move(text), main);
+    if (!main.ok)
+        return {error_kind::damaged, "the main document is not well-formed XML (" + main.error + ")"};
+    pugi::xml_node body = main.doc.child("w:document").child("w:body");
+    if (!body) return {error_kind::damaged, "the main document has no body"};
+
+    load_styles_and_numbering();
+    load_settings();
+    load_notes();
+    for (const relationship& r : pkg_.relationships(part_)) {
+        if (r.type == "header" || r.type == "footer") {
+            msgs_.add("headers and footers left out");
+            break;
+        }
+    }
+    if (pugi::xml_node sect = body.child("w:sectPr")) {
+        if (const char* f = child_val(sect.child("w:footnotePr"), "w:numFmt")) footnote_format_ = f;
+        if (const char* f = child_val(sect.child("w:endnotePr"), "w:numFmt")) endnote_format_ = f;
+    }
+
+    read_blocks(body, out.body);
+
+    std::string core = pkg_.target_of_type("", "core-properties");
+    if (!core.empty() && pkg_.has(core)) {
+        std::string ctext;
+        if (pkg_.read(core, ctext).kind == error_kind::none) {
+            xml_part x;
+            parse_xml(std::move(ctext), x);
+            if (x.ok) out.title = clean_utf8(x.doc.document_element().child("dc:title").child_value());
+        }
+    }
+    return {};
+}
+
+void reader::load_styles_and_numbering() {
+    styles_xml_ = load_part(pkg_.target_of_type(part_, "styles"), "styles");
+    if (styles_xml_) styles_.load(styles_xml_->doc.child("w:styles"), msgs_);
+    numbering_.set_style_num_lookup([this](const std::string& id) { return styles_.para_chain(id).num_id; });
+    numbering_xml_ = load_part(pkg_.target_of_type(part_, "numbering"), "list numbering");
+    if (numbering_xml_) numbering_.load(numbering_xml_->doc.child("w:numbering"), msgs_);
+}
+
+void reader::load_settings() {
+    auto settings = load_part(pkg_.target_of_type(part_, "settings"), "settings");
+    if (!settings) return;
+    pugi::xml_node root = settings->doc.child("w:settings");
+    if (const char* f = child_val(root.child("w:footnotePr"), "w:numFmt")) footnote_format_ = f;
+    if (const char* f = child_val(root.child("w:endnotePr"), "w:numFmt")) endnote_format_ = f;
+}
+
+void reader::load_notes() {
+    auto index = [](const pugi::xml_node& root, const char* name, std::map<std::string, pugi::xml_node>& into) {
+        for (pugi::xml_node n : root.children(name)) {
+            std::string type = attr(n, "w:type");
+            if (type == "separator" || type == "continuationSeparator" || type == "continuationNotice") continue;
+            into.emplace(attr(n, "w:id"), n);
+        }
+    };
+    footnotes_part_ = pkg_.target_of_type(part_, "footnotes");
+    footnotes_xml_ = load_part(footnotes_part_, "footnotes");
+    if (footnotes_xml_) index(footnotes_xml_->doc.child("w:footnotes"), "w:footnote", footnote_nodes_);
+    endnotes_part_ = pkg_.target_of_type(part_, "endnotes");
+    endnotes_xml_ = load_part(endnotes_part_, "endnotes");
+    if (endnotes_xml_) index(endnotes_xml_->doc.child("w:endnotes"), "w:endnote", endnote_nodes_);
+    comments_part_ = pkg_.target_of_type(part_, "comments");
+    if (opts_.comments) {
+        comments_xml_ = load_part(comments_part_, "comments");
+        if (comments_xml_) index(comments_xml_->doc.child("w:comments"), "w:comment", comment_nodes_);
+    }
+}
+
+// ---------------------------------------------------------------- blocks
+
+void reader::read_blocks(const pugi::xml_node& parent, std::vector<block>& out) {
+    if (depth_ >= limits::max_block_nesting) {
+        if (!warned_depth_) msgs_.add("content nested too deeply left out", place());
+        warned_depth_ = true;
+        return;
+    }
+    ++depth_;
+    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) read_block(n, out);
+    --depth_;
+}
+
+void reader::read_block(const pugi::xml_node& n, std::vector<block>& out) {
+    const char* name = n.name();
+    if (name[0] == 'w' && name[1] == ':') {
+        const char* local = name + 2;
+        if (!std::strcmp(local, "p")) return read_paragraph(n, out);
+        if (!std::strcmp(local, "tbl")) return read_table(n, out);
+        if (!std::strcmp(local, "sdt")) return read_blocks(n.child("w:sdtContent"), out);
+        if (!std::strcmp(local, "customXml") || !std::strcmp(local, "ins") || !std::strcmp(local, "moveTo") ||
+            !std::strcmp(local, "smartTag"))
+            return read_blocks(n, out);
+        if (!std::strcmp(local, "del") || !std::strcmp(local, "moveFrom")) {
+            if (opts_.changes != track_changes::accept) read_blocks(n, out);
+            return;
+        }
+        if (!std::strcmp(local, "bookmarkStart")) {
+            pending_anchors_.push_back(attr(n, "w:name"));
+            return;
+        }
+        if (!std::strcmp(local, "altChunk")) {
+            warn_once("embedded HTML, RTF or MHT chunk (altChunk) left out", place());
+            return;
+        }
+        return;
+    }
+    if (is(n, "mc:AlternateContent")) return read_blocks(n.first_child(), out);
+    if (is(n, "m:oMathPara") || is(n, "m:oMath")) {
+        block b;
+        b.kind = block::math_block;
+        inline_item item;
+        item.kind = inline_kind::math;
+        write_mathml(n, true, item.text, msgs_);
+        b.para.content.push_back(std::move(item));
+        out.push_back(std::move(b));
+    }
+}
+
+void reader::read_paragraph(const pugi::xml_node& p, std::vector<block>& out) {
+    ++paragraph_number_;
+    pugi::xml_node ppr = p.child("w:pPr");
+    std::string style = attr(ppr.child("w:pStyle"), "w:val");
+    if (style.empty() || !styles_.has(style)) style = styles_.default_paragraph_style();
+
+    para_props direct = read_para_props(ppr, styles_.font_size_half_points());
+    const para_props& from_style = styles_.para_chain(style);
+    para_props pp = styles_.defaults_para();
+    pp.merge(from_style);
+    pp.merge(direct);
+
+    block b;
+    paragraph& para = b.para;
+    para.align = pp.align >= 0 ? static_cast<align_kind>(pp.align) : align_kind::none;
+    para.rtl = pp.rtl == 1;
+    para.first_line_indent_em10 = pp.indent_set ? pp.first_line_em10 : 0;
+    int heading = styles_.heading_level(style);
+    para.heading = std::min(heading, 6);
+
+    int num_id = direct.num_id >= 0 ? direct.num_id : from_style.num_id;
+    if (num_id > 0) {
+        int ilvl = direct.ilvl >= 0 ? direct.ilvl : -1;
+        if (ilvl < 0 && direct.num_id < 0) ilvl = from_style.ilvl >= 0 ? from_style.ilvl : numbering_.level_for_style(num_id, style);
+        if (ilvl < 0) ilvl = 0;
+        list_info info = numbering_.next(num_id, ilvl);
+        if (info.list >= 0) {
+            if (para.heading) {
+                para.number_label = info.label;
+            } else {
+                if (info.css_type.empty()) para.number_label = info.label;
+                para.list = std::move(info);
+            }
+        }
+    }
+
+    for (std::string& name : pending_anchors_) {
+        inline_item a;
+        a.kind = inline_kind::anchor;
+        a.text = std::move(name);
+        para.content.push_back(std::move(a));
+    }
+    pending_anchors_.clear();
+
+    std::vector<block> boxes;
+    std::vector<block>* saved = pending_;
+    pending_ = &boxes;
+    inline_state st;
+    st.para_style = style;
+    st.heading = para.heading > 0;
+    read_inlines(p, st, para, 0);
+    pending_ = saved;
+
+    bool visible = false;
+    bool only_display_math = false;
+    bool other_content = false;
+    for (const inline_item& it : para.content) {
+        if (it.kind == inline_kind::anchor) continue;
+        bool blank = (it.kind == inline_kind::text || it.kind == inline_kind::deleted || it.kind == inline_kind::ruby ||
+                      it.kind == inline_kind::line_break) &&
+                     is_space_only(it.text);
+        if (blank) continue;
+        visible = true;
+        if (it.kind == inline_kind::math && it.index == 1)
+            only_display_math = true;
+        else
+            other_content = true;
+    }
+    only_display_math = only_display_math && !other_content;
+    if (visible && only_display_math && para.heading == 0 && para.list.list < 0) b.kind = block::math_block;
+    if (visible || opts_.keep_empty_paragraphs || para.list.list >= 0) {
+        if (!visible && !opts_.keep_empty_paragraphs) {
+            // An empty list item still counts in Word's numbering but shows
+            // nothing worth keeping.
+            for (inline_item& it : para.content)
+                if (it.kind == inline_kind::anchor) pending_anchors_.push_back(std::move(it.text));
+        } else {
+            out.push_back(std::move(b));
+        }
+    } else {
+        for (inline_item& it : para.content)
+            if (it.kind == inline_kind::anchor) pending_anchors_.push_back(std::move(it.text));
+    }
+    for (block& box : boxes) out.push_back(std::move(box));
+}
+
+// ---------------------------------------------------------------- inlines
+
+int reader::add_link(const std::string& href) {
+    doc_->links.push_back({href, {}});
+    return static_cast<int>(doc_->links.size()) - 1;
+}
+
+int reader::current_link(const inline_state& st) const {
+    for (auto it = fields_.rbegin(); it != fields_.rend(); ++it)
+        if (it->in_result && it->link >= 0) return it->link;
+    return st.link;
+}
+
+bool reader::field_hides_text() const {
+    for (const field& f : fields_)
+        if (!f.in_result || f.hide_result) return true;
+    return false;
+}
+
+void reader::add_text(paragraph& para, const run_format& fmt, const inline_state& st, std::string text) {
+    if (text.empty()) return;
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    inline_kind kind = st.deleted && opts_.changes == track_changes::show ? inline_kind::deleted : inline_kind::text;
+    int link = current_link(st);
+    if (!para.content.empty()) {
+        inline_item& last = para.content.back();
+        if (last.kind == kind && last.link == link && last.inserted == st.inserted && last.format == fmt) {
+            last.text += text;
+            return;
+        }
+    }
+    inline_item it;
+    it.kind = kind;
+    it.format = fmt;
+    it.link = link;
+    it.inserted = st.inserted && opts_.changes == track_changes::show;
+    it.text = std::move(text);
+    para.content.push_back(std::move(it));
+}
+
+void reader::read_inlines(const pugi::xml_node& parent, inline_state st, paragraph& para, int depth) {
+    if (depth > limits::max_block_nesting) {
+        warn_once("content nested too deeply left out", place());
+        return;
+    }
+    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
+        const char* name = n.name();
+        if (name[0] == 'w' && name[1] == ':') {
+            const char* local = name + 2;
+            if (!std::strcmp(local, "r")) {
+                read_run(n, st, para);
+            } else if (!std::strcmp(local, "hyperlink")) {
+                inline_state inner = st;
+                std::string href;
+                const char* rid = attr(n, "r:id");
+                if (*rid) {
+                    if (const relationship* rel = pkg_.find_relationship(part_, rid)) href = rel->target;
+                    const char* anchor = attr(n, "w:anchor");
+                    if (*anchor) href += std::string("#") + anchor;
+                } else if (const char* anchor = attr(n, "w:anchor"); *anchor) {
+                    href = std::string("#") + anchor;
+                }
+                if (!href.empty()) inner.link = add_link(href);
+                read_inlines(n, inner, para, depth + 1);
+            } else if (!std::strcmp(local, "fldSimple")) {
+                field f;
+                f.instr = attr(n, "w:instr");
+                f.in_result = true;
+                field_instruction(f, st);
+                if (f.checkbox) {
+                    run_format fmt;
+                    add_text(para, fmt, st, f.checked ? "\u2612" : "\u2610");
+                    continue;
+                }
+                if (f.hide_result) continue;
+                inline_state inner = st;
+                if (f.link >= 0) inner.link = f.link;
+                read_inlines(n, inner, para, depth + 1);
+            } else if (!std::strcmp(local, "smartTag") || !std::strcmp(local, "customXml") ||
+                       !std::strcmp(local, "sdtContent") || !std::strcmp(local, "dir") || !std::strcmp(local, "bdo")) {
+                read_inlines(n, st, para, depth + 1);
+            } else if (!std::strcmp(local, "sdt")) {
+                read_inlines(n.child("w:sdtContent"), st, para, depth + 1);
+            } else if (!std::strcmp(local, "ins") || !std::strcmp(local, "moveTo")) {
+                if (opts_.changes == track_changes::reject) continue;
+                inline_state inner = st;
+                inner.inserted = true;
+                read_inlines(n, inner, para, depth + 1);
+            } else if (!std::strcmp(local, "del") || !std::strcmp(local, "moveFrom")) {
+                if (opts_.changes == track_changes::accept) continue;
+                inline_state inner = st;
+                inner.deleted = true;
+                read_inlines(n, inner, para, depth + 1);
+            } else if (!std::strcmp(local, "bookmarkStart")) {
+                std::string bm = attr(n, "w:name");
+                if (!bm.empty() && bm != "_GoBack") {
+                    inline_item a;
+                    a.kind = inline_kind::anchor;
+                    a.text = std::move(bm);
+                    para.content.push_back(std::move(a));
+                }
+            }
+            continue;
+        }
+        if (name[0] == 'm' && name[1] == ':') {
+            bool display = is(n, "m:oMathPara");
+            if (display || is(n, "m:oMath")) {
+                if (field_hides_text()) continue;
+                inline_item it;
+                it.kind = inline_kind::math;
+                it.index = display ? 1 : 0;
+                it.link = current_link(st);
+                write_mathml(n, display, it.text, msgs_);
+                para.content.push_back(std::move(it));
+            }
+            continue;
+        }
+        if (is(n, "mc:AlternateContent")) read_inlines(n.first_child(), st, para, depth + 1);
+    }
+}
+
+void reader::read_run(const pugi::xml_node& r, const inline_state& st, paragraph& para) {
+    pugi::xml_node rpr = r.child("w:rPr");
+    run_props rp = styles_.defaults_run();
+    // A heading's own look (bold, colour) is what h1-h6 already say; only
+    // hiding is taken from a heading style.
+    const run_props& from_para = styles_.run_chain(st.para_style);
+    if (st.heading) {
+        if (from_para.vanish >= 0) rp.vanish = from_para.vanish;
+    } else {
+        rp.merge(from_para);
+    }
+    if (const char* rs = child_val(rpr, "w:rStyle")) rp.merge(styles_.run_chain(rs));
+    if (rpr) rp.merge(read_run_props(rpr));
+    run_format fmt;
+    rp.apply_to(fmt);
+    read_run_content(r, rp, fmt, st, para, 0);
+}
+
+void reader::read_run_content(const pugi::xml_node& r, const run_props& rp, const run_format& fmt,
+                              const inline_state& st, paragraph& para, int depth) {
+    bool hidden = rp.vanish == 1;
+    bool skip_mark_text = false;
+    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+        const char* name = c.name();
+        if (name[0] == 'w' && name[1] == ':') {
+            const char* local = name + 2;
+            if (!std::strcmp(local, "t")) {
+                if (hidden || field_hides_text()) continue;
+                if (skip_mark_text) {
+                    skip_mark_text = false;
+                    continue;
+                }
+                if (!rp.symbol_font.empty())
+                    add_text(para, fmt, st, map_symbol_text(rp.symbol_font, c.child_value()));
+                else
+                    add_text(para, fmt, st, c.child_value());
+            } else if (!std::strcmp(local, "delText")) {
+                if (hidden || field_hides_text() || !st.deleted) continue;
+                add_text(para, fmt, st, c.child_value());
+            } else if (!std::strcmp(local, "tab") || !std::strcmp(local, "ptab")) {
+                if (hidden || field_hides_text()) continue;
+                add_text(para, fmt, st, "\t");
+            } else if (!std::strcmp(local, "br") || !std::strcmp(local, "cr")) {
+                if (hidden || field_hides_text()) continue;
+                std::string_view type = attr(c, "w:type");
+                if (type == "page" || type == "column") continue;
+                inline_item it;
+                it.kind = inline_kind::line_break;
+                para.content.push_back(std::move(it));
+            } else if (!std::strcmp(local, "noBreakHyphen")) {
+                if (!hidden && !field_hides_text()) add_text(para, fmt, st, "\u2011");
+            } else if (!std::strcmp(local, "softHyphen")) {
+                if (!hidden && !field_hides_text()) add_text(para, fmt, st, "\u00AD");
+            } else if (!std::strcmp(local, "sym")) {
+                if (hidden || field_hides_text()) continue;
+                std::uint32_t code = static_cast<std::uint32_t>(std::strtoul(attr(c, "w:char"), nullptr, 16));
+                std::uint32_t cp = map_symbol(attr(c, "w:font"), code);
+                std::string s;
+                if (cp) {
+                    append_utf8(s, cp);
+                } else if (code >= 0x20 && code <= 0x10FFFF) {
+                    append_utf8(s, code);
+                    warn_once(std::string("symbol from font ") + attr(c, "w:font") + " kept as a private-use character",
+                              place());
+                }
+                add_text(para, fmt, st, s);
+            } else if (!std::strcmp(local, "fldChar")) {
+                field_char(c, st, fmt, para);
+            } else if (!std::strcmp(local, "instrText")) {
+                if (!fields_.empty() && !fields_.back().in_result) fields_.back().instr += c.child_value();
+            } else if (!std::strcmp(local, "drawing")) {
+                if (!hidden && !field_hides_text()) read_drawing(c, fmt, st, para);
+            } else if (!std::strcmp(local, "pict") || !std::strcmp(local, "object")) {
+                if (!hidden && !field_hides_text()) read_vml(c, fmt, st, para);
+            } else if (!std::strcmp(local, "footnoteReference") || !std::strcmp(local, "endnoteReference")) {
+                if (hidden) continue;
+                std::string custom;
+                if (on_off_value(attr(c, "w:customMarkFollows")) && c.attribute("w:customMarkFollows")) {
+                    for (pugi::xml_node t = c.next_sibling("w:t"); t; t = t.next_sibling("w:t")) custom += t.child_value();
+                    skip_mark_text = !custom.empty();
+                }
+                note_reference(c, local[0] == 'f' ? note_kind::footnote : note_kind::endnote, fmt, st, para, custom);
+            } else if (!std::strcmp(local, "commentReference")) {
+                if (opts_.comments) note_reference(c, note_kind::comment, fmt, st, para, {});
+                else if (!comments_part_.empty()) warn_once("comments left out");
+            } else if (!std::strcmp(local, "ruby")) {
+                if (hidden || field_hides_text()) continue;
+                paragraph base, text;
+                inline_state inner = st;
+                read_inlines(c.child("w:rubyBase"), inner, base, depth + 1);
+                read_inlines(c.child("w:rt"), inner, text, depth + 1);
+                inline_item it;
+                it.kind = inline_kind::ruby;
+                it.format = fmt;
+                it.link = current_link(st);
+                for (const inline_item& b : base.content)
+                    if (b.kind == inline_kind::text) it.text += b.text;
+                for (const inline_item& t : text.content)
+                    if (t.kind == inline_kind::text) it.annotation += t.text;
+                para.content.push_back(std::move(it));
+            }
+            continue;
+        }
+        if (is(c, "mc:AlternateContent") && depth < 8) {
+            read_run_content(c.first_child(), rp, fmt, st, para, depth + 1);
+        } else if (is(c, "m:oMath") || is(c, "m:oMathPara")) {
+            if (hidden || field_hides_text()) continue;
+            inline_item it;
+            it.kind = inline_kind::math;
+            it.index = is(c, "m:oMathPara") ? 1 : 0;
+            write_mathml(c, it.index == 1, it.text, msgs_);
+            para.content.push_back(std::move(it));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- fields
+
+void reader::field_char(const pugi::xml_node& fc, const inline_state& st, const run_format& fmt, paragraph& para) {
+    std::string_view type = attr(fc, "w:fldCharType");
+    if (type == "begin") {
+        field f;
+        if (pugi::xml_node cb = fc.child("w:ffData").child("w:checkBox")) {
+            f.checkbox = true;
+            pugi::xml_node v = cb.child("w:checked");
+            if (!v) v = cb.child("w:default");
+            f.checked = v && on_off_value(attr(v, "w:val"));
+        }
+        fields_.push_back(std::move(f));
+    } else if (type == "separate") {
+        if (fields_.empty()) return;
+        field& f = fields_.back();
+        if (f.in_result) return;
+        field_instruction(f, st);
+        f.in_result = true;
+    } else if (type == "end") {
+        if (fields_.empty()) return;
+        field f = std::move(fields_.back());
+        fields_.pop_back();
+        if (!f.in_result) {
+            field_instruction(f, st);
+            if (f.checkbox && !field_hides_text()) add_text(para, fmt, st, f.checked ? "\u2612" : "\u2610");
+        }
+    }
+}
+
+void reader::field_instruction(field& f, const inline_state& st) {
+    std::vector<std::string> words = instruction_words(f.instr);
+    if (words.empty()) return;
+    std::string kind = upper(words[0]);
+    if (kind == "HYPERLINK") {
+        std::string target, anchor;
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            if (words[i] == "\\l" && i + 1 < words.size()) {
+                anchor = words[++i];
+            } else if (words[i] == "\\o" || words[i] == "\\t") {
+                ++i;  // tooltip, target frame
+            } else if (!words[i].empty() && words[i][0] != '\\' && target.empty()) {
+                target = words[i];
+            }
+        }
+        std::string href = target;
+        if (!anchor.empty()) href += "#" + anchor;
+        if (!href.empty()) f.link = add_link(href);
+    } else if (kind == "REF" || kind == "PAGEREF" || kind == "NOTEREF") {
+        bool hyperlinked = false;
+        for (const std::string& w : words) hyperlinked = hyperlinked || w == "\\h" || w == "\\H";
+        bool in_link = current_link(st) >= 0;
+        if (kind == "PAGEREF" && in_link) {
+            // A table of contents: the entry is already a link, and page
+            // numbers mean nothing on a web page.
+            f.hide_result = true;
+            return;
+        }
+        if (hyperlinked && words.size() > 1 && !in_link) f.link = add_link("#" + words[1]);
+    } else if (kind == "FORMCHECKBOX") {
+        f.checkbox = true;
+    }
+}
+
+// ---------------------------------------------------------------- notes
+
+void reader::note_reference(const pugi::xml_node& ref, note_kind kind, const run_format& fmt, const inline_state& st,
+                            paragraph& para, const std::string& custom_mark) {
+    std::string id = attr(ref, "w:id");
+    const auto& nodes = kind == note_kind::footnote ? footnote_nodes_
+                        : kind == note_kind::endnote ? endnote_nodes_
+                                                     : comment_nodes_;
+    auto found = nodes.find(id);
+    if (found == nodes.end()) {
+        warn_once("reference to a missing note left out", place());
+        return;
+    }
+    std::string key = std::string(1, "fec"[static_cast<int>(kind)]) + id;
+    int index;
+    auto seen = notes_seen_.find(key);
+    if (seen != notes_seen_.end()) {
+        index = seen->second;
+    } else {
+        note n;
+        n.kind = kind;
+        if (kind == note_kind::footnote) {
+            ++footnote_count_;
+            n.mark = custom_mark.empty() ? format_number(footnote_count_, footnote_format_) : custom_mark;
+            n.id = "fn" + std::to_string(footnote_count_);
+        } else if (kind == note_kind::endnote) {
+            ++endnote_count_;
+            n.mark = custom_mark.empty() ? format_number(endnote_count_, endnote_format_) : custom_mark;
+            n.id = "en" + std::to_string(endnote_count_);
+        } else {
+            ++comment_count_;
+            n.mark = "[" + std::to_string(comment_count_) + "]";
+            n.id = "cm" + std::to_string(comment_count_);
+        }
+        doc_->notes.push_back(std::move(n));
+        index = static_cast<int>(doc_->notes.size()) - 1;
+        notes_seen_.emplace(key, index);
+
+        // Read the note's own content with its part's relationships and a
+        // fresh field state.
+        std::string saved_part = part_;
+        std::vector<field> saved_fields;
+        saved_fields.swap(fields_);
+        std::vector<std::string> saved_anchors;
+        saved_anchors.swap(pending_anchors_);
+        part_ = kind == note_kind::footnote ? footnotes_part_ : kind == note_kind::endnote ? endnotes_part_ : comments_part_;
+        std::vector<block> blocks;
+        read_blocks(found->second, blocks);
+        part_ = saved_part;
+        fields_.swap(saved_fields);
+        pending_anchors_.swap(saved_anchors);
+        doc_->notes[static_cast<std::size_t>(index)].blocks = std::move(blocks);
+    }
+    inline_item it;
+    it.kind = inline_kind::note_ref;
+    it.format = fmt;
+    it.index = index;
+    it.text = doc_->notes[static_cast<std::size_t>(index)].mark;
+    (void)st;
+    para.content.push_back(std::move(it));
+}
+
+}  // namespace docx

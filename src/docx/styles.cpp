@@ -1,1 +1,305 @@
-// placeholder
+#include "styles.h"
+
+#include "limits.h"
+#include "xml.h"
+
+#include <cstring>
+
+namespace docx {
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::int8_t tri(const pugi::xml_node& parent, const char* child) { return static_cast<std::int8_t>(on_off(parent, child)); }
+
+// "heading 1", "标题 1", "Überschrift 1" ... → 1; 0 when not a heading name.
+int heading_from_name(const std::string& name) {
+    static const char* const prefixes[] = {"heading", "标题", "標題", "überschrift", "titre", "título", "titolo",
+                                           "заголовок", "kop", "nagłówek", "rubrik", "otsikko", "見出し"};
+    for (const char* p : prefixes) {
+        std::size_t n = std::strlen(p);
+        if (name.compare(0, n, p) != 0) continue;
+        std::size_t i = n;
+        while (i < name.size() && name[i] == ' ') ++i;
+        if (i + 1 == name.size() && name[i] >= '1' && name[i] <= '9') return name[i] - '0';
+    }
+    return 0;
+}
+
+}  // namespace
+
+void run_props::merge(const run_props& o) {
+    auto take = [](std::int8_t& a, std::int8_t b) {
+        if (b >= 0) a = b;
+    };
+    take(bold, o.bold);
+    take(italic, o.italic);
+    take(strike, o.strike);
+    take(double_strike, o.double_strike);
+    take(small_caps, o.small_caps);
+    take(all_caps, o.all_caps);
+    take(vanish, o.vanish);
+    take(web_hidden, o.web_hidden);
+    take(underline, o.underline);
+    take(vertical, o.vertical);
+    take(emphasis, o.emphasis);
+    if (o.color_set) color_set = true, color = o.color;
+    if (o.highlight_set) highlight_set = true, highlight = o.highlight;
+    if (o.shading_set) shading_set = true, shading = o.shading;
+    if (!o.symbol_font.empty()) symbol_font = o.symbol_font;
+}
+
+void run_props::apply_to(run_format& f) const {
+    f.bold = bold == 1;
+    f.italic = italic == 1;
+    f.strike = strike == 1;
+    f.double_strike = double_strike == 1;
+    f.small_caps = small_caps == 1;
+    f.all_caps = all_caps == 1;
+    f.underline = underline > 0 ? static_cast<underline_kind>(underline) : underline_kind::none;
+    f.vertical = vertical > 0 ? static_cast<vertical_kind>(vertical) : vertical_kind::baseline;
+    f.emphasis = emphasis > 0 ? static_cast<emphasis_kind>(emphasis) : emphasis_kind::none;
+    // Black is what the page shows anyway; keeping it would only add noise.
+    f.color = (color_set && color != 0x000000) ? color : no_color;
+    f.highlight = highlight_set ? highlight : no_color;
+    f.shading = shading_set ? shading : no_color;
+}
+
+void para_props::merge(const para_props& o) {
+    if (o.align >= 0) align = o.align;
+    if (o.rtl >= 0) rtl = o.rtl;
+    if (o.outline_level >= 0) outline_level = o.outline_level;
+    if (o.num_id >= 0) num_id = o.num_id;
+    if (o.ilvl >= 0) ilvl = o.ilvl;
+    if (o.indent_set) indent_set = true, first_line_em10 = o.first_line_em10;
+}
+
+std::uint32_t parse_color(const char* s) {
+    if (!s || std::strlen(s) != 6) return no_color;
+    std::uint32_t v = 0;
+    for (int i = 0; i < 6; ++i) {
+        char c = s[i];
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return no_color;
+        v = v * 16 + static_cast<std::uint32_t>(d);
+    }
+    return v;
+}
+
+std::uint32_t highlight_color(const char* name) {
+    static const struct {
+        const char* name;
+        std::uint32_t rgb;
+    } table[] = {
+        {"yellow", 0xFFFF00},    {"green", 0x00FF00},      {"cyan", 0x00FFFF},       {"magenta", 0xFF00FF},
+        {"blue", 0x0000FF},      {"red", 0xFF0000},        {"darkBlue", 0x000080},   {"darkCyan", 0x008080},
+        {"darkGreen", 0x008000}, {"darkMagenta", 0x800080}, {"darkRed", 0x800000},   {"darkYellow", 0x808000},
+        {"darkGray", 0x808080},  {"lightGray", 0xC0C0C0},  {"black", 0x000000},     {"white", 0xFFFFFF},
+    };
+    for (const auto& e : table)
+        if (std::strcmp(e.name, name) == 0) return e.rgb;
+    return no_color;
+}
+
+run_props read_run_props(const pugi::xml_node& rpr) {
+    run_props p;
+    if (!rpr) return p;
+    p.bold = tri(rpr, "w:b");
+    p.italic = tri(rpr, "w:i");
+    p.strike = tri(rpr, "w:strike");
+    p.double_strike = tri(rpr, "w:dstrike");
+    p.small_caps = tri(rpr, "w:smallCaps");
+    p.all_caps = tri(rpr, "w:caps");
+    p.vanish = tri(rpr, "w:vanish");
+    p.web_hidden = tri(rpr, "w:webHidden");
+    if (const char* u = child_val(rpr, "w:u")) {
+        std::string_view v = u;
+        underline_kind k = underline_kind::single;
+        if (v == "none") k = underline_kind::none;
+        else if (v == "double") k = underline_kind::double_line;
+        else if (v.find("dotted") != std::string_view::npos || v.find("Dot") != std::string_view::npos) k = underline_kind::dotted;
+        else if (v.find("ash") != std::string_view::npos) k = underline_kind::dashed;
+        else if (v.find("wav") != std::string_view::npos) k = underline_kind::wavy;
+        p.underline = static_cast<std::int8_t>(k);
+    }
+    if (const char* va = child_val(rpr, "w:vertAlign")) {
+        std::string_view v = va;
+        p.vertical = static_cast<std::int8_t>(v == "superscript" ? vertical_kind::superscript
+                                              : v == "subscript" ? vertical_kind::subscript
+                                                                 : vertical_kind::baseline);
+    }
+    if (const char* em = child_val(rpr, "w:em")) {
+        std::string_view v = em;
+        emphasis_kind k = v == "dot" ? emphasis_kind::dot
+                        : v == "comma" ? emphasis_kind::comma
+                        : v == "circle" ? emphasis_kind::circle
+                        : v == "underDot" ? emphasis_kind::under_dot
+                                          : emphasis_kind::none;
+        p.emphasis = static_cast<std::int8_t>(k);
+    }
+    if (pugi::xml_node c = rpr.child("w:color")) {
+        p.color_set = true;
+        p.color = parse_color(attr(c, "w:val"));
+    }
+    if (const char* h = child_val(rpr, "w:highlight")) {
+        p.highlight_set = true;
+        p.highlight = highlight_color(h);
+    }
+    if (pugi::xml_node s = rpr.child("w:shd")) {
+        p.shading_set = true;
+        p.shading = parse_color(attr(s, "w:fill"));
+        if (p.shading == 0xFFFFFF) p.shading = no_color;
+    }
+    if (pugi::xml_node f = rpr.child("w:rFonts")) {
+        std::string font = attr(f, "w:ascii");
+        if (font.empty()) font = attr(f, "w:hAnsi");
+        std::string l = lower(font);
+        if (l == "symbol" || l.compare(0, 9, "wingdings") == 0 || l == "webdings") p.symbol_font = font;
+    }
+    return p;
+}
+
+para_props read_para_props(const pugi::xml_node& ppr, int font_size_half_points) {
+    para_props p;
+    if (!ppr) return p;
+    if (const char* jc = child_val(ppr, "w:jc")) {
+        std::string_view v = jc;
+        align_kind a = align_kind::none;
+        if (v == "left" || v == "start") a = align_kind::left;
+        else if (v == "center") a = align_kind::center;
+        else if (v == "right" || v == "end") a = align_kind::right;
+        else if (v == "both" || v == "distribute" || v == "lowKashida" || v == "mediumKashida" || v == "highKashida")
+            a = align_kind::justify;
+        p.align = static_cast<std::int8_t>(a);
+    }
+    p.rtl = tri(ppr, "w:bidi");
+    if (const char* ol = child_val(ppr, "w:outlineLvl")) p.outline_level = static_cast<int>(parse_int(ol, 9, 0, 9));
+    if (pugi::xml_node np = ppr.child("w:numPr")) {
+        if (const char* id = child_val(np, "w:numId")) p.num_id = static_cast<int>(parse_int(id, 0, 0, 1 << 30));
+        if (const char* lv = child_val(np, "w:ilvl"))
+            p.ilvl = static_cast<int>(parse_int(lv, 0, 0, limits::max_list_level));
+    }
+    if (pugi::xml_node ind = ppr.child("w:ind")) {
+        pugi::xml_attribute chars = ind.attribute("w:firstLineChars");
+        pugi::xml_attribute hchars = ind.attribute("w:hangingChars");
+        pugi::xml_attribute first = ind.attribute("w:firstLine");
+        pugi::xml_attribute hanging = ind.attribute("w:hanging");
+        int size = font_size_half_points > 0 ? font_size_half_points : 21;
+        if (chars && parse_int(chars.value(), 0, -100000, 100000) != 0) {
+            p.indent_set = true;
+            p.first_line_em10 = static_cast<int>(parse_int(chars.value(), 0, -10000, 10000) / 10);
+        } else if (hchars && parse_int(hchars.value(), 0, -100000, 100000) != 0) {
+            p.indent_set = true;
+            p.first_line_em10 = -static_cast<int>(parse_int(hchars.value(), 0, -10000, 10000) / 10);
+        } else if (first || hanging) {
+            // twips → em at the document's font size (half-points × 10 twips per em)
+            long long tw = first ? parse_int(first.value(), 0, -100000, 100000)
+                                 : -parse_int(hanging.value(), 0, -100000, 100000);
+            p.indent_set = true;
+            p.first_line_em10 = static_cast<int>(tw * 10 / (size * 10));
+        }
+    }
+    return p;
+}
+
+void styles::load(const pugi::xml_node& root, messages& msgs) {
+    if (pugi::xml_node dd = root.child("w:docDefaults")) {
+        pugi::xml_node rpr = dd.child("w:rPrDefault").child("w:rPr");
+        default_run_ = read_run_props(rpr);
+        if (const char* sz = child_val(rpr, "w:sz")) font_size_ = static_cast<int>(parse_int(sz, 21, 2, 3276));
+        default_para_ = read_para_props(dd.child("w:pPrDefault").child("w:pPr"), font_size_);
+    }
+    for (pugi::xml_node s : root.children("w:style")) {
+        std::string id = attr(s, "w:styleId");
+        if (id.empty()) continue;
+        definition d;
+        d.type = attr(s, "w:type");
+        d.name = lower(attr(s.child("w:name"), "w:val"));
+        d.based_on = attr(s.child("w:basedOn"), "w:val");
+        d.rpr = read_run_props(s.child("w:rPr"));
+        d.ppr = read_para_props(s.child("w:pPr"), font_size_);
+        d.node = s;
+        if (d.type == "paragraph" && on_off_value(attr(s, "w:default")) && s.attribute("w:default") &&
+            default_para_style_.empty())
+            default_para_style_ = id;
+        defs_.emplace(std::move(id), std::move(d));
+    }
+    (void)msgs;
+}
+
+const styles::resolved& styles::resolve(const std::string& style_id) {
+    resolved& r = cache_[style_id];
+    if (r.done) return r;
+    r.done = true;
+    // Walk up the chain (nearest first), bounded against basedOn cycles.
+    std::vector<const definition*> chain;
+    std::vector<std::string> ids;
+    std::string id = style_id;
+    for (int steps = 0; steps < limits::max_style_chain && !id.empty(); ++steps) {
+        auto it = defs_.find(id);
+        if (it == defs_.end()) break;
+        bool seen = false;
+        for (const std::string& x : ids) seen = seen || x == id;
+        if (seen) break;
+        ids.push_back(id);
+        chain.push_back(&it->second);
+        id = it->second.based_on;
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        r.rpr.merge((*it)->rpr);
+        r.ppr.merge((*it)->ppr);
+    }
+    int outline = -1;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const definition* d = chain[i];
+        int h = heading_from_name(d->name);
+        if (!h) {
+            std::string lid = lower(ids[i]);
+            if (lid.size() == 8 && lid.compare(0, 7, "heading") == 0 && lid[7] >= '1' && lid[7] <= '9') h = lid[7] - '0';
+        }
+        if (h) {
+            r.heading = h;
+            break;
+        }
+        if (d->name == "title") {
+            r.heading = 1;
+            r.title = true;
+            break;
+        }
+        if (outline == -1 && d->ppr.outline_level >= 0) outline = d->ppr.outline_level;
+    }
+    if (!r.heading && outline >= 0 && outline < 9) r.heading = outline + 1;
+    return r;
+}
+
+const run_props& styles::run_chain(const std::string& id) { return resolve(id).rpr; }
+const para_props& styles::para_chain(const std::string& id) { return resolve(id).ppr; }
+int styles::heading_level(const std::string& id) { return resolve(id).heading; }
+bool styles::is_title(const std::string& id) { return resolve(id).title; }
+
+pugi::xml_node styles::table_borders(const std::string& style_id) const {
+    std::string id = style_id;
+    for (int steps = 0; steps < limits::max_style_chain && !id.empty(); ++steps) {
+        auto it = defs_.find(id);
+        if (it == defs_.end()) break;
+        pugi::xml_node b = it->second.node.child("w:tblPr").child("w:tblBorders");
+        if (b) return b;
+        id = it->second.based_on;
+    }
+    return {};
+}
+
+const std::string& styles::name_of(const std::string& id) const {
+    static const std::string empty;
+    auto it = defs_.find(id);
+    return it == defs_.end() ? empty : it->second.name;
+}
+
+}  // namespace docx

@@ -1,0 +1,105 @@
+// Reads a package into the document model: body, tables, drawings, notes,
+// fields and tracked changes. Unknown elements are skipped (with a message
+// where content is lost); only a missing or unreadable main document fails.
+#pragma once
+
+#include "convert.h"
+#include "messages.h"
+#include "model.h"
+#include "numbering.h"
+#include "package.h"
+#include "styles.h"
+#include "xml.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace docx {
+
+class reader {
+public:
+    reader(package& pkg, const options& opts, messages& msgs) : pkg_(pkg), opts_(opts), msgs_(msgs) {}
+    package_error read(document& out);
+
+private:
+    // What the inline walk carries down into nested elements.
+    struct inline_state {
+        int link = -1;
+        bool deleted = false;   // inside w:del / w:moveFrom
+        bool inserted = false;  // inside w:ins / w:moveTo
+        bool heading = false;
+        std::string para_style;
+    };
+
+    // A complex field (w:fldChar begin … separate … end) being read.
+    struct field {
+        bool in_result = false;  // past w:fldChar separate
+        std::string instr;
+        int link = -1;           // the link its result shows, if any
+        bool hide_result = false;
+        bool checkbox = false;
+        bool checked = false;
+    };
+
+    package& pkg_;
+    const options& opts_;
+    messages& msgs_;
+    document* doc_ = nullptr;
+    std::string part_;  // the part whose relationships apply (main, notes)
+    styles styles_;
+    numbering numbering_;
+    std::vector<field> fields_;
+    std::vector<std::pair<std::string, pugi::xml_node>> note_parts_;
+    std::unique_ptr<xml_part> styles_xml_, numbering_xml_, footnotes_xml_, endnotes_xml_, comments_xml_;
+    std::string footnotes_part_, endnotes_part_, comments_part_;
+    std::vector<std::string> pending_anchors_;
+    std::map<std::string, pugi::xml_node> footnote_nodes_, endnote_nodes_, comment_nodes_;
+    std::map<std::string, int> notes_seen_;  // "f12" / "e3" / "c1" → index in doc_->notes
+    std::string footnote_format_ = "decimal", endnote_format_ = "lowerRoman";
+    int footnote_count_ = 0, endnote_count_ = 0, comment_count_ = 0;
+    std::map<std::string, int> media_by_part_;
+    std::vector<block>* pending_ = nullptr;  // text boxes found in the paragraph being read
+    int paragraph_number_ = 0;
+    int depth_ = 0;
+    bool warned_depth_ = false;
+    std::set<std::string> warned_;
+
+    void warn_once(const std::string& what, const std::string& place = {});
+    std::string place() const { return "paragraph " + std::to_string(paragraph_number_); }
+
+    void load_styles_and_numbering();
+    void load_notes();
+    void load_settings();
+
+    void read_blocks(const pugi::xml_node& parent, std::vector<block>& out);
+    void read_block(const pugi::xml_node& n, std::vector<block>& out);
+    void read_paragraph(const pugi::xml_node& p, std::vector<block>& out);
+    void read_table(const pugi::xml_node& tbl, std::vector<block>& out);
+    void collect_rows(const pugi::xml_node& parent, std::vector<pugi::xml_node>& rows, int depth);
+    void collect_cells(const pugi::xml_node& parent, std::vector<pugi::xml_node>& cells, int depth);
+
+    void read_inlines(const pugi::xml_node& parent, inline_state st, paragraph& para, int depth);
+    void read_run(const pugi::xml_node& r, const inline_state& st, paragraph& para);
+    void read_run_content(const pugi::xml_node& r, const run_props& rp, const run_format& fmt,
+                          const inline_state& st, paragraph& para, int depth);
+    std::unique_ptr<xml_part> load_part(const std::string& part, const char* what);
+    void field_char(const pugi::xml_node& fc, const inline_state& st, const run_format& fmt, paragraph& para);
+    void field_instruction(field& f, const inline_state& st);
+    bool field_hides_text() const;
+    int current_link(const inline_state& st) const;
+    int add_link(const std::string& href);
+    void add_text(paragraph& para, const run_format& fmt, const inline_state& st, std::string text);
+
+    void read_drawing(const pugi::xml_node& drawing, const run_format& fmt, const inline_state& st, paragraph& para);
+    void read_vml(const pugi::xml_node& pict, const run_format& fmt, const inline_state& st, paragraph& para);
+    void add_image(const std::string& rel_id, bool linked, double w, double h, const std::string& alt,
+                   const run_format& fmt, const inline_state& st, paragraph& para);
+    void read_text_box(const pugi::xml_node& txbx_content);
+    void note_reference(const pugi::xml_node& ref, note_kind kind, const run_format& fmt, const inline_state& st,
+                        paragraph& para, const std::string& custom_mark);
+};
+
+}  // namespace docx

@@ -1,0 +1,234 @@
+// Drawings (DrawingML and VML): pictures, groups, canvases and text boxes.
+#include "html_escape.h"
+#include "reader.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace docx {
+namespace {
+
+constexpr double emu_per_px = 9525.0;
+
+// The image's real type from its first bytes; content types in packages
+// are often wrong. Returns "" for formats browsers can't show.
+std::string sniff_image(const std::string& b, std::string& name_for_message) {
+    auto starts = [&](const char* magic, std::size_t n) { return b.size() >= n && std::memcmp(b.data(), magic, n) == 0; };
+    if (starts("\x89PNG\r\n\x1a\n", 8)) return "image/png";
+    if (starts("\xFF\xD8\xFF", 3)) return "image/jpeg";
+    if (starts("GIF87a", 6) || starts("GIF89a", 6)) return "image/gif";
+    if (starts("BM", 2) && b.size() > 26) return "image/bmp";
+    if (b.size() > 12 && starts("RIFF", 4) && std::memcmp(b.data() + 8, "WEBP", 4) == 0) return "image/webp";
+    if (b.size() > 44 && starts("\x01\x00\x00\x00", 4) && std::memcmp(b.data() + 40, " EMF", 4) == 0) {
+        name_for_message = "EMF";
+        return {};
+    }
+    if (starts("\xD7\xCD\xC6\x9A", 4) || starts("\x01\x00\x09\x00", 4) || starts("\x02\x00\x09\x00", 4)) {
+        name_for_message = "WMF";
+        return {};
+    }
+    if (starts("II*\0", 4) || starts("MM\0*", 4)) {
+        name_for_message = "TIFF";
+        return {};
+    }
+    // SVG: text that has an <svg element near the start.
+    std::size_t probe = b.size() < 4096 ? b.size() : 4096;
+    if (std::string_view(b.data(), probe).find("<svg") != std::string_view::npos) return "image/svg+xml";
+    name_for_message = "unrecognised";
+    return {};
+}
+
+// A VML length ("72pt", "1in", "2.5cm", "100px", "100") in CSS pixels.
+double vml_length(std::string_view v) {
+    std::string s(v);
+    char* end = nullptr;
+    double n = std::strtod(s.c_str(), &end);
+    if (end == s.c_str() || !(n > 0) || n > 1e6) return 0;
+    std::string_view unit(end);
+    if (unit == "pt") return n * 96.0 / 72.0;
+    if (unit == "in") return n * 96.0;
+    if (unit == "cm") return n * 96.0 / 2.54;
+    if (unit == "mm") return n * 96.0 / 25.4;
+    if (unit == "pc") return n * 16.0;
+    if (unit == "emu") return n / emu_per_px;
+    return n;  // px, or no unit
+}
+
+void vml_size(std::string_view style, double& w, double& h) {
+    std::size_t i = 0;
+    while (i < style.size()) {
+        std::size_t semi = style.find(';', i);
+        if (semi == std::string_view::npos) semi = style.size();
+        std::string_view decl = style.substr(i, semi - i);
+        std::size_t colon = decl.find(':');
+        if (colon != std::string_view::npos) {
+            std::string_view key = decl.substr(0, colon), val = decl.substr(colon + 1);
+            while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
+            while (!val.empty() && val.front() == ' ') val.remove_prefix(1);
+            if (key == "width") w = vml_length(val);
+            if (key == "height") h = vml_length(val);
+        }
+        i = semi + 1;
+    }
+}
+
+double emu(const char* v) {
+    long long n = parse_int(v, 0, 0, 1LL << 40);
+    return static_cast<double>(n) / emu_per_px;
+}
+
+}  // namespace
+
+void reader::add_image(const std::string& rel_id, bool linked, double w, double h, const std::string& alt,
+                       const run_format& fmt, const inline_state& st, paragraph& para) {
+    const relationship* rel = pkg_.find_relationship(part_, rel_id);
+    if (!rel) {
+        warn_once("image whose relationship is missing left out", place());
+        return;
+    }
+    image img;
+    img.width_px = w;
+    img.height_px = h;
+    img.alt = clean_utf8(alt);
+    if (rel->external || linked) {
+        if (!is_safe_image_url(rel->target)) {
+            warn_once("linked image that is not on the web (http/https) left out", place());
+            return;
+        }
+        img.url = rel->target;
+    } else {
+        auto cached = media_by_part_.find(rel->target);
+        int media_index;
+        if (cached != media_by_part_.end()) {
+            media_index = cached->second;
+        } else {
+            media m;
+            std::string bytes;
+            package_error e = pkg_.read(rel->target, bytes);
+            std::string kind;
+            if (e.kind == error_kind::none) m.mime = sniff_image(bytes, kind);
+            if (e.kind != error_kind::none) {
+                msgs_.add("image left out: " + e.message, place());
+                media_index = -1;
+            } else if (m.mime.empty()) {
+                msgs_.add(kind + " image left out: browsers can't show it (" + rel->target + ")", place());
+                media_index = -1;
+            } else {
+                m.data = std::move(bytes);
+                doc_->media_parts.push_back(std::move(m));
+                media_index = static_cast<int>(doc_->media_parts.size()) - 1;
+            }
+            media_by_part_.emplace(rel->target, media_index);
+        }
+        if (media_index < 0) return;
+        img.media = media_index;
+    }
+    doc_->images.push_back(std::move(img));
+    inline_item it;
+    it.kind = inline_kind::image;
+    it.format = fmt;
+    it.link = current_link(st);
+    it.index = static_cast<int>(doc_->images.size()) - 1;
+    para.content.push_back(std::move(it));
+}
+
+void reader::read_text_box(const pugi::xml_node& content) {
+    if (!pending_) return;
+    std::vector<block> blocks;
+    read_blocks(content, blocks);
+    for (block& b : blocks) pending_->push_back(std::move(b));
+}
+
+void reader::read_drawing(const pugi::xml_node& drawing, const run_format& fmt, const inline_state& st,
+                          paragraph& para) {
+    for (pugi::xml_node holder : drawing.children()) {
+        // wp:inline or wp:anchor
+        double w = 0, h = 0;
+        if (pugi::xml_node ext = holder.child("wp:extent")) {
+            w = emu(attr(ext, "cx"));
+            h = emu(attr(ext, "cy"));
+        }
+        pugi::xml_node props = holder.child("wp:docPr");
+        std::string alt = attr(props, "descr");
+        if (alt.empty()) alt = attr(props, "title");
+        pugi::xml_node data = holder.child("a:graphic").child("a:graphicData");
+        if (!data) continue;
+
+        // Count pictures first: a lone picture takes the drawing's extent,
+        // pictures in a group their own.
+        std::vector<pugi::xml_node> pictures;
+        std::vector<pugi::xml_node> boxes;
+        bool chart = false, diagram = false;
+        // Document order; the parser already bounds the tree's depth.
+        auto walk = [&](auto&& self, const pugi::xml_node& n) -> void {
+            for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+                if (c.type() != pugi::node_element) continue;
+                if (is(c, "pic:pic")) pictures.push_back(c);
+                else if (is(c, "w:txbxContent")) boxes.push_back(c);
+                else if (is(c, "c:chart")) chart = true;
+                else if (is(c, "dgm:relIds")) diagram = true;
+                else self(self, c);
+            }
+        };
+        walk(walk, data);
+        for (pugi::xml_node pic : pictures) {
+            pugi::xml_node blip = pic.child("pic:blipFill").child("a:blip");
+            std::string rid = attr(blip, "r:embed");
+            bool linked = false;
+            if (rid.empty()) {
+                rid = attr(blip, "r:link");
+                linked = !rid.empty();
+            }
+            if (rid.empty()) continue;
+            double pw = w, ph = h;
+            if (pictures.size() > 1) {
+                pugi::xml_node ext = pic.child("pic:spPr").child("a:xfrm").child("a:ext");
+                pw = emu(attr(ext, "cx"));
+                ph = emu(attr(ext, "cy"));
+            }
+            std::string pic_alt = alt;
+            if (pictures.size() > 1 || pic_alt.empty()) {
+                pugi::xml_node nv = pic.child("pic:nvPicPr").child("pic:cNvPr");
+                std::string own = attr(nv, "descr");
+                if (own.empty()) own = attr(nv, "title");
+                if (!own.empty()) pic_alt = own;
+            }
+            add_image(rid, linked, pw, ph, pic_alt, fmt, st, para);
+        }
+        for (pugi::xml_node box : boxes) read_text_box(box);
+        if (chart) warn_once("chart left out (only its picture could be shown, and there is none)", place());
+        if (diagram) warn_once("SmartArt diagram left out", place());
+    }
+}
+
+void reader::read_vml(const pugi::xml_node& pict, const run_format& fmt, const inline_state& st, paragraph& para) {
+    bool ole = false, shown = false;
+    auto walk = [&](auto&& self, const pugi::xml_node& n) -> void {
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element) continue;
+            if (is(c, "v:imagedata")) {
+                std::string rid = attr(c, "r:id");
+                if (rid.empty()) rid = attr(c, "o:relid");
+                if (rid.empty()) continue;
+                double w = 0, h = 0;
+                pugi::xml_node shape = c.parent();
+                vml_size(attr(shape, "style"), w, h);
+                std::string alt = attr(c, "o:title");
+                if (alt.empty()) alt = attr(shape, "alt");
+                std::size_t before = doc_->images.size();
+                add_image(rid, false, w, h, alt, fmt, st, para);
+                shown = shown || doc_->images.size() > before;
+            } else if (is(c, "w:txbxContent")) {
+                read_text_box(c);
+            } else if (is(c, "o:OLEObject")) {
+                ole = true;
+            } else {
+                self(self, c);
+            }
+        }
+    };
+    walk(walk, pict);
+    if (ole) warn_once(shown ? "embedded object shown as its preview picture" : "embedded object left out", place());
+}
+
+}  // namespace docx

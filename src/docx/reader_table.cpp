@@ -1,0 +1,182 @@
+// Tables: grid spans, vertical merges, header rows, borders and shading.
+#include "limits.h"
+#include "reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace docx {
+namespace {
+
+border read_border(const pugi::xml_node& b) {
+    border out;
+    if (!b) return out;
+    std::string_view v = attr(b, "w:val");
+    if (v.empty() || v == "nil" || v == "none") return out;
+    if (v == "double" || v.find("Double") != std::string_view::npos || v.find("triple") != std::string_view::npos)
+        out.kind = border_kind::double_line;
+    else if (v.find("dash") != std::string_view::npos || v.find("Dash") != std::string_view::npos)
+        out.kind = border_kind::dashed;
+    else if (v == "dotted")
+        out.kind = border_kind::dotted;
+    else
+        out.kind = border_kind::solid;
+    out.color = parse_color(attr(b, "w:color"));
+    // w:sz is in eighths of a point.
+    long long sz = parse_int(attr(b, "w:sz"), 4, 0, 96);
+    out.width_px = std::max(1, static_cast<int>((sz * 96 / 72 + 4) / 8));
+    if (out.width_px > 6) out.width_px = 6;
+    return out;
+}
+
+bool has_line(const pugi::xml_node& borders, const char* side) {
+    return read_border(borders.child(side)).kind != border_kind::none;
+}
+
+// Percent from a w:tblW / w:tcW of type pct ("2500" = 50%, or "50%").
+int percent(const pugi::xml_node& w) {
+    if (!w || std::strcmp(attr(w, "w:type"), "pct") != 0) return 0;
+    std::string_view v = attr(w, "w:w");
+    if (!v.empty() && v.back() == '%') return static_cast<int>(parse_int(std::string(v).c_str(), 0, 0, 100));
+    return static_cast<int>(parse_int(attr(w, "w:w"), 0, 0, 5000) / 50);
+}
+
+}  // namespace
+
+void reader::collect_rows(const pugi::xml_node& parent, std::vector<pugi::xml_node>& rows, int depth) {
+    if (depth > 8) return;
+    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
+        if (is(n, "w:tr")) rows.push_back(n);
+        else if (is(n, "w:sdt")) collect_rows(n.child("w:sdtContent"), rows, depth + 1);
+        else if (is(n, "w:customXml") || is(n, "w:ins") || is(n, "w:moveTo")) collect_rows(n, rows, depth + 1);
+    }
+}
+
+void reader::collect_cells(const pugi::xml_node& parent, std::vector<pugi::xml_node>& cells, int depth) {
+    if (depth > 8) return;
+    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
+        if (is(n, "w:tc")) cells.push_back(n);
+        else if (is(n, "w:sdt")) collect_cells(n.child("w:sdtContent"), cells, depth + 1);
+        else if (is(n, "w:customXml")) collect_cells(n, cells, depth + 1);
+    }
+}
+
+void reader::read_table(const pugi::xml_node& tbl, std::vector<block>& out) {
+    if (depth_ >= limits::max_block_nesting) {
+        warn_once("tables nested too deeply left out", place());
+        return;
+    }
+    ++depth_;
+    auto t = std::make_unique<table>();
+    pugi::xml_node tpr = tbl.child("w:tblPr");
+    t->width_percent = percent(tpr.child("w:tblW"));
+    if (const char* jc = child_val(tpr, "w:jc")) {
+        std::string_view v = jc;
+        if (v == "center") t->align = align_kind::center;
+        else if (v == "right" || v == "end") t->align = align_kind::right;
+    }
+    pugi::xml_node borders = tpr.child("w:tblBorders");
+    if (!borders) borders = styles_.table_borders(attr(tpr.child("w:tblStyle"), "w:val"));
+    bool grid_h = borders && (has_line(borders, "w:insideH") || has_line(borders, "w:top"));
+    bool grid_v = borders && (has_line(borders, "w:insideV") || has_line(borders, "w:left") || has_line(borders, "w:start"));
+    border grid;
+    if (grid_h || grid_v) {
+        grid = read_border(borders.child("w:insideH"));
+        if (grid.kind == border_kind::none) grid = read_border(borders.child("w:top"));
+        if (grid.kind == border_kind::none) grid = read_border(borders.child("w:insideV"));
+    }
+
+    std::vector<long long> grid_cols;
+    for (pugi::xml_node gc : tbl.child("w:tblGrid").children("w:gridCol"))
+        grid_cols.push_back(parse_int(attr(gc, "w:w"), 0, 0, 1000000));
+    long long grid_total = 0;
+    for (long long c : grid_cols) grid_total += c;
+    bool fixed = std::strcmp(attr(tpr.child("w:tblLayout"), "w:type"), "fixed") == 0 || t->width_percent > 0;
+
+    std::vector<pugi::xml_node> rows;
+    collect_rows(tbl, rows, 0);
+    // Grid column → (row, cell) that a vertical merge continues.
+    std::vector<std::pair<int, int>> merge_owner;
+    bool header_run = true;
+    for (pugi::xml_node tr : rows) {
+        row r;
+        pugi::xml_node trpr = tr.child("w:trPr");
+        bool header = header_run && trpr.child("w:tblHeader") && on_off(trpr, "w:tblHeader") == 1;
+        header_run = header;
+        r.header = header;
+        int col = 0;
+        int before = static_cast<int>(parse_int(child_val(trpr, "w:gridBefore"), 0, 0, limits::max_grid_span));
+        if (before > 0) {
+            cell placeholder;
+            placeholder.colspan = before;
+            r.cells.push_back(std::move(placeholder));
+            col += before;
+        }
+        std::vector<pugi::xml_node> cells;
+        collect_cells(tr, cells, 0);
+        int row_index = static_cast<int>(t->rows.size());
+        for (pugi::xml_node tc : cells) {
+            pugi::xml_node tcpr = tc.child("w:tcPr");
+            int span = static_cast<int>(parse_int(child_val(tcpr, "w:gridSpan"), 1, 1, limits::max_grid_span));
+            pugi::xml_node vmerge = tcpr.child("w:vMerge");
+            std::string_view vm = vmerge ? attr(vmerge, "w:val") : "";
+            bool continues = vmerge && vm != "restart";
+            if (std::string_view(attr(tcpr.child("w:hMerge"), "w:val")) == "continue" && !r.cells.empty()) {
+                // Old-style horizontal merge: widen the previous cell.
+                r.cells.back().colspan += span;
+                col += span;
+                continue;
+            }
+            if (merge_owner.size() < static_cast<std::size_t>(col + span)) merge_owner.resize(col + span, {-1, -1});
+            if (continues && merge_owner[col].first >= 0) {
+                auto [orow, ocell] = merge_owner[col];
+                cell& owner = orow == row_index ? r.cells[ocell] : t->rows[orow].cells[ocell];
+                ++owner.rowspan;
+                // Text left in a continuation cell still shows in Word.
+                read_blocks(tc, owner.blocks);
+                col += span;
+                continue;
+            }
+            cell c;
+            c.colspan = span;
+            c.header = header;
+            if (pugi::xml_node shd = tcpr.child("w:shd")) {
+                c.shading = parse_color(attr(shd, "w:fill"));
+                if (c.shading == 0xFFFFFF) c.shading = no_color;
+            }
+            if (const char* va = child_val(tcpr, "w:vAlign")) {
+                std::string_view v = va;
+                if (v == "center") c.valign = "middle";
+                else if (v == "bottom") c.valign = "bottom";
+            }
+            if (pugi::xml_node cb = tcpr.child("w:tcBorders")) {
+                c.top = read_border(cb.child("w:top"));
+                c.bottom = read_border(cb.child("w:bottom"));
+                c.left = read_border(cb.child("w:left"));
+                if (c.left.kind == border_kind::none) c.left = read_border(cb.child("w:start"));
+                c.right = read_border(cb.child("w:right"));
+                if (c.right.kind == border_kind::none) c.right = read_border(cb.child("w:end"));
+            }
+            c.width_percent = percent(tcpr.child("w:tcW"));
+            if (!c.width_percent && fixed && grid_total > 0 && row_index == 0) {
+                long long w = 0;
+                for (int k = col; k < col + span && k < static_cast<int>(grid_cols.size()); ++k) w += grid_cols[k];
+                c.width_percent = static_cast<int>(w * 100 / grid_total);
+            }
+            read_blocks(tc, c.blocks);
+            for (int k = col; k < col + span; ++k)
+                merge_owner[k] = vmerge ? std::make_pair(row_index, static_cast<int>(r.cells.size())) : std::make_pair(-1, -1);
+            r.cells.push_back(std::move(c));
+            col += span;
+        }
+        t->rows.push_back(std::move(r));
+    }
+    --depth_;
+    t->grid = grid;
+    block b;
+    b.kind = block::table_block;
+    b.tbl = std::move(t);
+    out.push_back(std::move(b));
+}
+
+}  // namespace docx

@@ -1,0 +1,107 @@
+// Styles: docDefaults and w:style definitions with their basedOn chains,
+// read into tri-state properties and merged once per style.
+#pragma once
+
+#include "messages.h"
+#include "model.h"
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace docx {
+
+// Run properties as the document states them: -1 unset, 0 off, 1 on.
+struct run_props {
+    std::int8_t bold = -1, italic = -1, strike = -1, double_strike = -1;
+    std::int8_t small_caps = -1, all_caps = -1, vanish = -1, web_hidden = -1;
+    std::int8_t underline = -1;  // underline_kind, or -1
+    std::int8_t vertical = -1;   // vertical_kind, or -1
+    std::int8_t emphasis = -1;   // emphasis_kind, or -1
+    bool color_set = false, highlight_set = false, shading_set = false;
+    std::uint32_t color = no_color, highlight = no_color, shading = no_color;
+    std::string symbol_font;  // w:rFonts ascii, only kept for symbol fonts
+
+    // Fields set in `over` replace ours.
+    void merge(const run_props& over);
+    void apply_to(run_format& f) const;
+};
+
+struct para_props {
+    std::int8_t align = -1;  // align_kind, or -1
+    std::int8_t rtl = -1;
+    int outline_level = -1;  // 0..9
+    int num_id = -1;         // w:numPr; 0 switches numbering off
+    int ilvl = -1;
+    bool indent_set = false;
+    int first_line_em10 = 0;
+
+    void merge(const para_props& over);
+};
+
+// Reads a w:rPr / w:pPr element. font_size_half_points converts twips of
+// indentation into ems.
+run_props read_run_props(const pugi::xml_node& rpr);
+para_props read_para_props(const pugi::xml_node& ppr, int font_size_half_points);
+
+// A hex colour "RRGGBB" → 0xRRGGBB; "auto" and junk → no_color.
+std::uint32_t parse_color(const char* s);
+// w:highlight names ("yellow", "darkBlue", ...) → 0xRRGGBB.
+std::uint32_t highlight_color(const char* name);
+
+class styles {
+public:
+    void load(const pugi::xml_node& styles_root, messages& msgs);
+
+    // Merged properties of a style and its basedOn chain (docDefaults
+    // excluded). Unknown ids give empty properties.
+    const run_props& run_chain(const std::string& style_id);
+    const para_props& para_chain(const std::string& style_id);
+    const run_props& defaults_run() const { return default_run_; }
+    const para_props& defaults_para() const { return default_para_; }
+
+    // Heading level 1..9 for a paragraph style (0: not a heading): the
+    // nearest style in the chain named "heading N" (or a localised form) or
+    // "Title" decides; else the nearest style outline level.
+    int heading_level(const std::string& style_id);
+    bool is_title(const std::string& style_id);
+
+    // Style id of the default paragraph style (w:default="1"), or "".
+    const std::string& default_paragraph_style() const { return default_para_style_; }
+    // Style id from a style's name ("heading 1") for documents that refer to
+    // styles by name.
+    bool has(const std::string& style_id) const { return defs_.count(style_id) != 0; }
+    const std::string& name_of(const std::string& style_id) const;
+    int font_size_half_points() const { return font_size_; }
+    // w:tblBorders of a table style (through basedOn), or a null node.
+    pugi::xml_node table_borders(const std::string& style_id) const;
+
+private:
+    struct definition {
+        std::string name;  // lower-cased
+        std::string based_on;
+        std::string type;
+        run_props rpr;
+        para_props ppr;
+        pugi::xml_node node;
+    };
+    struct resolved {
+        bool done = false;
+        run_props rpr;
+        para_props ppr;
+        int heading = 0;
+        bool title = false;
+    };
+    std::unordered_map<std::string, definition> defs_;
+    std::unordered_map<std::string, resolved> cache_;
+    run_props default_run_;
+    para_props default_para_;
+    std::string default_para_style_;
+    int font_size_ = 21;  // half-points; 10.5 pt, Word's CJK default
+
+    const resolved& resolve(const std::string& style_id);
+};
+
+}  // namespace docx

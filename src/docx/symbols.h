@@ -1,0 +1,19 @@
+// Symbol fonts (Symbol, Wingdings) to Unicode, for w:sym and text runs set
+// in those fonts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace docx {
+
+// The Unicode character for `code` (0x20..0xFF, or its private-use form
+// 0xF020..0xF0FF) in `font`; 0 when there is no mapping.
+std::uint32_t map_symbol(const std::string& font, std::uint32_t code);
+
+void append_utf8(std::string& out, std::uint32_t cp);
+
+// Re-maps the characters of a text run set in a symbol font.
+std::string map_symbol_text(const std::string& font, const std::string& utf8);
+
+}  // namespace docx
