@@ -1,6 +1,6 @@
 #include "windows.h"
 
-#include "convert.h"
+#include "docx/convert.h"
 #include "export_path.h"
 #include "trace.h"
 

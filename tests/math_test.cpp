@@ -250,6 +250,11 @@ const example table_examples[] = {
          fld("separate") + r(nor, "1") + fld("end") + r(nor, "）") + "</m:e></m:eqArr>",
      "<mtable><mtr><mtd><mi>E</mi><mo>=</mo><mi>m</mi><mspace width=\"2em\"/><mtext>（1）</mtext></mtd></mtr>"
      "</mtable>"},
+    {"equation_number_in_the_same_run", "<m:eqArr>" + row("x=1  #(2)") + "</m:eqArr>",
+     "<mtable><mtr><mtd><mi>x</mi><mo>=</mo><mn>1</mn><mspace width=\"2em\"/><mo>(</mo><mn>2</mn><mo>)</mo></mtd>"
+     "</mtr></mtable>"},
+    {"second_hash_is_a_symbol", "<m:eqArr>" + row("a#b#") + "</m:eqArr>",
+     "<mtable><mtr><mtd><mi>a</mi><mspace width=\"2em\"/><mi>b</mi><mo>#</mo></mtd></mtr></mtable>"},
     {"hash_outside_equation_array_is_a_symbol", r("#1"), "<mo>#</mo><mn>1</mn>"},
     {"ampersand_outside_equation_array_is_a_symbol", r("a&amp;b"), "<mi>a</mi><mo>&amp;</mo><mi>b</mi>"},
 };

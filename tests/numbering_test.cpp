@@ -312,6 +312,15 @@ TEST(Numbering, LevelOverrideReplacesTheLevelForThatNumOnly) {
               (strings{"IV)", "IV.1", "5.", "5.1", "VI)"}));
 }
 
+TEST(Numbering, LevelOverrideKeepsTheAbstractsRestartRule) {
+    // Word ignores lvlRestart inside an override: level 1 never restarts here.
+    auto doc = load(abstract_num(0, lvl(0, "decimal", "%1.") +
+                                        lvl(1, "decimal", "%1.%2", "<w:lvlRestart w:val=\"0\"/>")) +
+                    num(1, 0, "<w:lvlOverride w:ilvl=\"1\">" + lvl(1, "lowerLetter", "%1%2") + "</w:lvlOverride>"));
+    EXPECT_EQ(labels(doc.numbering, {{1, 0}, {1, 1}, {1, 1}, {1, 0}, {1, 1}}),
+              (strings{"1.", "1a", "1b", "2.", "2c"}));
+}
+
 TEST(Numbering, NoneAndEmptyTextAreNotListItemsButStillCount) {
     auto doc = load(abstract_num(0, lvl(0, "none", "%1.") + lvl(1, "decimal", "")) +
                     num(1, 0) +

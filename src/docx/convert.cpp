@@ -21,7 +21,10 @@ result convert(std::string_view bytes, const options& opts) {
             document doc;
             e = reader(pkg, opts, msgs).read(doc);
             if (e.kind == error_kind::none) {
-                r.html = write_html(doc, msgs);
+                r.html = write_html(doc, msgs, opts.image_prefix, &r.files);
+                // An empty answer reads as a failure to every caller; say
+                // plainly that the document shows nothing.
+                if (r.html.empty()) r.html = "<!-- the document has no visible content -->\n";
                 r.title = doc.title;
                 r.messages = msgs.take();
                 if (r.html.size() > limits::max_html_size) {

@@ -27,6 +27,15 @@ struct options {
     bool keep_empty_paragraphs = false;
     bool comments = false;                          // show comments as notes
     track_changes changes = track_changes::accept;  // what deleted/inserted text becomes
+    // Empty: images become data: URIs. Otherwise each embedded image is
+    // returned in result::files and referenced as image_prefix + file name
+    // (for example "report_docx_files/").
+    std::string image_prefix;
+};
+
+struct output_file {
+    std::string name;   // "image1.png": a plain file name, no folders
+    std::string bytes;
 };
 
 struct result {
@@ -35,6 +44,7 @@ struct result {
     std::string html;                   // the fragment; empty on error
     std::string title;                  // document title from docProps/core.xml, if any
     std::vector<std::string> messages;  // what was skipped or approximated, one line each
+    std::vector<output_file> files;     // images, when options::image_prefix is set
 
     bool ok() const { return error == error_kind::none; }
 };

@@ -55,7 +55,8 @@ struct open_tag {
 
 class writer {
 public:
-    writer(const document& doc, messages& msgs) : doc_(doc), msgs_(msgs) {}
+    writer(const document& doc, messages& msgs, const std::string& image_prefix, std::vector<output_file>* files)
+        : doc_(doc), msgs_(msgs), image_prefix_(image_prefix), files_(files) {}
 
     std::string run() {
         prepare();
@@ -77,6 +78,9 @@ private:
 
     const document& doc_;
     messages& msgs_;
+    const std::string& image_prefix_;
+    std::vector<output_file>* files_;
+    std::vector<int> file_of_media_;  // media index → index in files_, or -1
     std::string out_;
     std::unordered_set<std::string> referenced_;
     std::unordered_map<std::string, std::string> ids_;
@@ -468,9 +472,25 @@ private:
         close_tags(0);
     }
 
+    // The file name an embedded image gets when images are written as files.
+    const std::string& media_file(int index) {
+        if (file_of_media_.empty()) file_of_media_.assign(doc_.media_parts.size(), -1);
+        int& f = file_of_media_[static_cast<std::size_t>(index)];
+        if (f < 0) {
+            const media& m = doc_.media_parts[static_cast<std::size_t>(index)];
+            std::string ext = m.mime.substr(m.mime.find('/') + 1);
+            if (ext == "svg+xml") ext = "svg";
+            files_->push_back({"image" + std::to_string(files_->size() + 1) + "." + ext, m.data});
+            f = static_cast<int>(files_->size()) - 1;
+        }
+        return (*files_)[static_cast<std::size_t>(f)].name;
+    }
+
     void image_element(const image& img) {
         out_ += "<img src=\"";
-        if (img.media >= 0) {
+        if (img.media >= 0 && files_ && !image_prefix_.empty()) {
+            append_attr(out_, image_prefix_ + media_file(img.media));
+        } else if (img.media >= 0) {
             const media& m = doc_.media_parts[static_cast<std::size_t>(img.media)];
             out_ += "data:";
             out_ += m.mime;
@@ -492,6 +512,9 @@ private:
 
 }  // namespace
 
-std::string write_html(const document& doc, messages& msgs) { return writer(doc, msgs).run(); }
+std::string write_html(const document& doc, messages& msgs, const std::string& image_prefix,
+                       std::vector<output_file>* files) {
+    return writer(doc, msgs, image_prefix, files).run();
+}
 
 }  // namespace docx

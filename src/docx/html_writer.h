@@ -3,6 +3,7 @@
 // through the scheme allow-list; style values only from validated fields.
 #pragma once
 
+#include "convert.h"
 #include "messages.h"
 #include "model.h"
 
@@ -10,6 +11,9 @@
 
 namespace docx {
 
-std::string write_html(const document& doc, messages& msgs);
+// With an empty image_prefix images are embedded as data: URIs; otherwise
+// they are named image1.png, image2.jpeg ... and listed in `files`.
+std::string write_html(const document& doc, messages& msgs, const std::string& image_prefix = {},
+                       std::vector<output_file>* files = nullptr);
 
 }  // namespace docx

@@ -27,6 +27,8 @@ constexpr std::size_t max_field_nesting = 64;
 // Columns described one by one in a columnalign list; renderers repeat the
 // last value for the rest.
 constexpr int max_listed_columns = 64;
+// Different messages from one call (each unknown element name is one).
+constexpr std::size_t max_message_kinds = 32;
 
 const char* const mathml_open = "<math xmlns=\"http://www.w3.org/1998/Math/MathML\"";
 const std::size_t mtext_close_size = std::strlen("</mtext>");
@@ -104,12 +106,13 @@ std::string_view operator_form(std::string_view unit) {
     return unit;
 }
 
+// Names set upright even outside m:func. Short ones that read as products of
+// variables (tr, lg, Re, ...) are left out.
 bool is_function_name(std::string_view s) {
     static const char* const names[] = {
-        "sin",  "cos",  "tan",    "cot",    "sec",    "csc",    "sinh", "cosh", "tanh", "coth", "sech",
-        "csch", "arcsin", "arccos", "arctan", "arccot", "arcsec", "arccsc", "log", "ln",   "lg",   "exp",
-        "lim",  "max",  "min",    "sup",    "inf",    "det",    "dim",  "ker",  "deg",  "gcd",  "lcm",
-        "arg",  "Pr",   "mod",    "tr",     "sgn",    "Re",     "Im",
+        "sin",    "cos",    "tan",    "cot",    "sec",    "csc", "sinh", "cosh", "tanh", "coth", "sech", "csch",
+        "arcsin", "arccos", "arctan", "arccot", "arcsec", "arccsc", "log", "ln", "exp", "lim", "max", "min",
+        "sup",    "inf",    "det",    "dim",    "ker",    "gcd", "lcm", "sgn",
     };
     for (const char* n : names)
         if (s == n) return true;
@@ -206,6 +209,12 @@ std::string all_text(const pugi::xml_node& root) {
     return s;
 }
 
+std::string unsupported(const pugi::xml_node& n) {
+    std::string name = n.name();
+    if (name.size() > 64) name = name.substr(0, 64) + "...";  // names come from the document
+    return "equation element <" + name + "> not supported, its text kept";
+}
+
 // mathvariant for a script (m:scr) and weight/slant; "normal" for plain roman.
 std::string_view variant(std::string_view scr, bool bold, bool italic) {
     if (scr == "script") return bold ? "bold-script" : "script";
@@ -264,6 +273,7 @@ public:
     }
 
     void note(const std::string& what) {
+        if (reported_.size() >= max_message_kinds) return;
         if (std::find(reported_.begin(), reported_.end(), what) != reported_.end()) return;
         reported_.push_back(what);
         msgs_.add(what, "equation");
@@ -473,7 +483,7 @@ private:
     }
 
     void unknown(const pugi::xml_node& c) {
-        note(std::string("equation element <") + c.name() + "> not supported, its text kept");
+        note(unsupported(c));
         mtext(all_text(c));
     }
 
@@ -502,7 +512,7 @@ private:
                        is(c, "w:cr") || is(c, "w:softHyphen") || is_ignorable(c.name())) {
                 // field code, deleted text, breaks: nothing to show
             } else {
-                note(std::string("equation element <") + c.name() + "> not supported, its text kept");
+                note(unsupported(c));
                 if (!hidden()) text += all_text(c);
             }
         }
@@ -600,7 +610,9 @@ private:
                 }
                 case char_kind::space:
                     while (j < u.size() && u[j].kind == char_kind::space) ++j;
-                    space("0.25em");
+                    // Spaces before the equation number vanish in its wide gap.
+                    if (!(j < u.size() && u[j].cp == '#' && amp_ == amp::split && !number_mark_used_))
+                        space("0.25em");
                     break;
                 default:
                     mo(operator_form(cur.text));

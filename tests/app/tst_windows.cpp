@@ -1,6 +1,6 @@
 // The main window driven through its real file dialog and message boxes.
-#include "convert.h"
-#include "docx_builder.h"
+#include "src/docx/convert.h"
+#include "tests/docx_builder.h"
 #include "src/export_path.h"
 #include "fd_capture.h"
 #include "src/startup.h"
