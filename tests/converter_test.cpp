@@ -1,1 +1,464 @@
+// The converter end to end: small documents built in memory, expected HTML.
+#include "convert.h"
+#include "docx_builder.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+using docx_test::docx_builder;
+using docx_test::html_of;
+using docx_test::html_of_body;
+
+namespace {
+
+std::string p(const std::string& text) { return "<w:p><w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:p>"; }
+
+const char* const heading_styles =
+    "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/><w:basedOn w:val=\"Normal\"/>"
+    "<w:rPr><w:b/><w:color w:val=\"2E74B5\"/></w:rPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"MyHeading\"><w:name w:val=\"My Heading\"/>"
+    "<w:basedOn w:val=\"Heading1\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"a3\"><w:name w:val=\"标题 2\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Custom\"><w:name w:val=\"Chapter\"/>"
+    "<w:pPr><w:outlineLvl w:val=\"2\"/></w:pPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:name w:val=\"Title\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Deep\"><w:name w:val=\"heading 8\"/></w:style>"
+    "<w:style w:type=\"character\" w:styleId=\"Strong\"><w:name w:val=\"Strong\"/><w:rPr><w:b/></w:rPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Quote\"><w:name w:val=\"Quote\"/><w:rPr><w:i/></w:rPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Hidden\"><w:name w:val=\"Hidden\"/><w:rPr><w:vanish/></w:rPr></w:style>";
+
+struct snippet_case {
+    const char* name;
+    std::string body;
+    std::string expected;
+};
+
+void PrintTo(const snippet_case& c, std::ostream* os) { *os << c.name; }
+
+class body_snippets : public ::testing::TestWithParam<snippet_case> {};
+
+TEST_P(body_snippets, converts_to_expected_html) {
+    const snippet_case& c = GetParam();
+    docx_builder b;
+    b.body(c.body).styles(heading_styles);
+    EXPECT_EQ(html_of(b), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    paragraphs_and_headings, body_snippets,
+    ::testing::Values(
+        snippet_case{"plain_paragraphs", p("one") + p("two"), "<p>one</p>\n<p>two</p>\n"},
+        snippet_case{"empty_paragraphs_dropped", "<w:p/>" + p("x") + "<w:p><w:r><w:t> </w:t></w:r></w:p>", "<p>x</p>\n"},
+        snippet_case{"heading_style_drops_its_own_look",
+                     "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>H</w:t></w:r></w:p>", "<h1>H</h1>\n"},
+        snippet_case{"heading_through_based_on",
+                     "<w:p><w:pPr><w:pStyle w:val=\"MyHeading\"/></w:pPr><w:r><w:t>H</w:t></w:r></w:p>", "<h1>H</h1>\n"},
+        snippet_case{"localized_heading_name", "<w:p><w:pPr><w:pStyle w:val=\"a3\"/></w:pPr><w:r><w:t>标题</w:t></w:r></w:p>",
+                     "<h2>标题</h2>\n"},
+        snippet_case{"outline_level_of_style",
+                     "<w:p><w:pPr><w:pStyle w:val=\"Custom\"/></w:pPr><w:r><w:t>C</w:t></w:r></w:p>", "<h3>C</h3>\n"},
+        snippet_case{"title_is_h1", "<w:p><w:pPr><w:pStyle w:val=\"Title\"/></w:pPr><w:r><w:t>T</w:t></w:r></w:p>",
+                     "<h1>T</h1>\n"},
+        snippet_case{"levels_beyond_six_are_h6",
+                     "<w:p><w:pPr><w:pStyle w:val=\"Deep\"/></w:pPr><w:r><w:t>D</w:t></w:r></w:p>", "<h6>D</h6>\n"},
+        snippet_case{"alignment_indent_rtl",
+                     "<w:p><w:pPr><w:jc w:val=\"center\"/><w:ind w:firstLineChars=\"200\"/><w:bidi/></w:pPr>"
+                     "<w:r><w:t>c</w:t></w:r></w:p>",
+                     "<p style=\"text-align:center;text-indent:2em\" dir=\"rtl\">c</p>\n"},
+        snippet_case{"page_breaks_show_nothing",
+                     "<w:p><w:r><w:t>a</w:t><w:br w:type=\"page\"/><w:t>b</w:t><w:br/><w:t>c</w:t></w:r></w:p>",
+                     "<p>ab<br>c</p>\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    formatting, body_snippets,
+    ::testing::Values(
+        snippet_case{"bold_italic_nest_without_splitting",
+                     "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">a </w:t></w:r>"
+                     "<w:r><w:rPr><w:b/><w:i/></w:rPr><w:t>b</w:t></w:r><w:r><w:t>c</w:t></w:r></w:p>",
+                     "<p><strong>a <em>b</em></strong>c</p>\n"},
+        snippet_case{"character_style", "<w:p><w:r><w:rPr><w:rStyle w:val=\"Strong\"/></w:rPr><w:t>s</w:t></w:r></w:p>",
+                     "<p><strong>s</strong></p>\n"},
+        snippet_case{"paragraph_style_formatting", "<w:p><w:pPr><w:pStyle w:val=\"Quote\"/></w:pPr><w:r><w:t>q</w:t></w:r></w:p>",
+                     "<p><em>q</em></p>\n"},
+        snippet_case{"direct_off_overrides_style",
+                     "<w:p><w:pPr><w:pStyle w:val=\"Quote\"/></w:pPr><w:r><w:rPr><w:i w:val=\"0\"/></w:rPr><w:t>q</w:t></w:r></w:p>",
+                     "<p>q</p>\n"},
+        snippet_case{"underline_strike_scripts",
+                     "<w:p><w:r><w:rPr><w:u w:val=\"single\"/></w:rPr><w:t>u</w:t></w:r>"
+                     "<w:r><w:rPr><w:dstrike/></w:rPr><w:t>d</w:t></w:r>"
+                     "<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:t>2</w:t></w:r>"
+                     "<w:r><w:rPr><w:vertAlign w:val=\"subscript\"/></w:rPr><w:t>i</w:t></w:r></w:p>",
+                     "<p><u>u</u><s style=\"text-decoration-style:double\">d</s><sup>2</sup><sub>i</sub></p>\n"},
+        snippet_case{"colour_highlight_caps_emphasis",
+                     "<w:p><w:r><w:rPr><w:color w:val=\"FF0000\"/><w:highlight w:val=\"yellow\"/><w:smallCaps/>"
+                     "<w:em w:val=\"dot\"/></w:rPr><w:t>x</w:t></w:r></w:p>",
+                     "<p><span style=\"color:#FF0000;background-color:#FFFF00;font-variant:small-caps;"
+                     "text-emphasis:filled dot\">x</span></p>\n"},
+        snippet_case{"invalid_colour_is_ignored",
+                     "<w:p><w:r><w:rPr><w:color w:val=\"red;background:url(x)\"/></w:rPr><w:t>x</w:t></w:r></w:p>",
+                     "<p>x</p>\n"},
+        snippet_case{"hidden_text_left_out",
+                     "<w:p><w:r><w:t>shown</w:t></w:r><w:r><w:rPr><w:vanish/></w:rPr><w:t>secret</w:t></w:r></w:p>"
+                     "<w:p><w:pPr><w:pStyle w:val=\"Hidden\"/></w:pPr><w:r><w:t>gone</w:t></w:r></w:p>",
+                     "<p>shown</p>\n"},
+        snippet_case{"ruby", "<w:p><w:r><w:ruby><w:rubyPr/><w:rt><w:r><w:t>hàn</w:t></w:r></w:rt>"
+                             "<w:rubyBase><w:r><w:t>汉</w:t></w:r></w:rubyBase></w:ruby></w:r></w:p>",
+                     "<p><ruby>汉<rt>hàn</rt></ruby></p>\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    characters, body_snippets,
+    ::testing::Values(
+        snippet_case{"escaping", p("a &lt; b &amp; \"c\" &gt; d"), "<p>a &lt; b &amp; \"c\" &gt; d</p>\n"},
+        snippet_case{"symbols_and_hyphens",
+                     "<w:p><w:r><w:sym w:font=\"Symbol\" w:char=\"F061\"/><w:noBreakHyphen/><w:softHyphen/>"
+                     "<w:sym w:font=\"Wingdings\" w:char=\"F0FC\"/></w:r></w:p>",
+                     "<p>\xCE\xB1\xE2\x80\x91\xC2\xAD\xE2\x9C\x93</p>\n"},
+        snippet_case{"symbol_font_text", "<w:p><w:r><w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\"/></w:rPr><w:t>p</w:t></w:r></w:p>",
+                     "<p>\xCF\x80</p>\n"},
+        snippet_case{"control_characters_dropped", p("a&#x1;b&#xFFFE;c"), "<p>abc</p>\n"},
+        snippet_case{"spaces_kept", p("a   b\xE3\x80\x80" "c"), "<p>a \xC2\xA0 b\xE3\x80\x80" "c</p>\n"},
+        snippet_case{"tabs", "<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t></w:r></w:p>", "<p>a\tb</p>\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    fields_and_changes, body_snippets,
+    ::testing::Values(
+        snippet_case{"complex_field_shows_result_not_instruction",
+                     "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> DATE </w:instrText></w:r>"
+                     "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>2024-01-01</w:t></w:r>"
+                     "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
+                     "<p>2024-01-01</p>\n"},
+        snippet_case{"simple_field", "<w:p><w:fldSimple w:instr=\" PAGE \"><w:r><w:t>7</w:t></w:r></w:fldSimple></w:p>",
+                     "<p>7</p>\n"},
+        snippet_case{"hyperlink_field_with_anchor",
+                     "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"target\"/><w:r><w:t>T</w:t></w:r><w:bookmarkEnd w:id=\"0\"/></w:p>"
+                     "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+                     "<w:r><w:instrText xml:space=\"preserve\"> HYPERLINK \\l \"target\" </w:instrText></w:r>"
+                     "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>go</w:t></w:r>"
+                     "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
+                     "<p><span id=\"target\"></span>T</p>\n<p><a href=\"#target\">go</a></p>\n"},
+        snippet_case{"ref_field_as_link",
+                     "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"_Ref1\"/><w:r><w:t>Fig 1</w:t></w:r></w:p>"
+                     "<w:p><w:fldSimple w:instr=\" REF _Ref1 \\h \"><w:r><w:t>Fig 1</w:t></w:r></w:fldSimple></w:p>",
+                     "<p><span id=\"_Ref1\"></span>Fig 1</p>\n<p><a href=\"#_Ref1\">Fig 1</a></p>\n"},
+        snippet_case{"toc_entry_keeps_link_drops_page_number",
+                     "<w:p><w:hyperlink w:anchor=\"_Toc1\"><w:r><w:t>Intro</w:t></w:r><w:r><w:tab/></w:r>"
+                     "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGEREF _Toc1 \\h </w:instrText></w:r>"
+                     "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>3</w:t></w:r>"
+                     "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:hyperlink></w:p>",
+                     "<p><a href=\"#_Toc1\">Intro\t</a></p>\n"},
+        snippet_case{"tracked_changes_accepted",
+                     "<w:p><w:r><w:t xml:space=\"preserve\">keep </w:t></w:r><w:del w:id=\"1\"><w:r><w:delText>old</w:delText></w:r></w:del>"
+                     "<w:ins w:id=\"2\"><w:r><w:t>new</w:t></w:r></w:ins><w:moveFrom><w:r><w:t>moved</w:t></w:r></w:moveFrom></w:p>",
+                     "<p>keep new</p>\n"},
+        snippet_case{"content_controls_smart_tags_custom_xml",
+                     "<w:p><w:sdt><w:sdtContent><w:r><w:t>a</w:t></w:r></w:sdtContent></w:sdt>"
+                     "<w:smartTag><w:r><w:t>b</w:t></w:r></w:smartTag><w:customXml><w:r><w:t>c</w:t></w:r></w:customXml></w:p>"
+                     "<w:sdt><w:sdtContent>" + p("block") + "</w:sdtContent></w:sdt>",
+                     "<p>abc</p>\n<p>block</p>\n"},
+        snippet_case{"legacy_checkbox",
+                     "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:checkBox><w:default w:val=\"1\"/>"
+                     "</w:checkBox></w:ffData></w:fldChar></w:r><w:r><w:instrText> FORMCHECKBOX </w:instrText></w:r>"
+                     "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:t>done</w:t></w:r></w:p>",
+                     "<p>\xE2\x98\x92" "done</p>\n"},
+        snippet_case{"alternate_content_one_branch",
+                     "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"w14\"><w:t>new</w:t></mc:Choice>"
+                     "<mc:Fallback><w:t>old</w:t></mc:Fallback></mc:AlternateContent></w:r></w:p>",
+                     "<p>new</p>\n"},
+        snippet_case{"alternate_content_unknown_choice_takes_fallback",
+                     "<w:p><w:r><mc:AlternateContent xmlns:x9=\"urn:unknown\"><mc:Choice Requires=\"x9\"><w:t>new</w:t></mc:Choice>"
+                     "<mc:Fallback><w:t>old</w:t></mc:Fallback></mc:AlternateContent></w:r></w:p>",
+                     "<p>old</p>\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    tables, body_snippets,
+    ::testing::Values(
+        snippet_case{"spans_and_merges",
+                     "<w:tbl><w:tblGrid><w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"1000\"/></w:tblGrid>"
+                     "<w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr>" + p("ab") + "</w:tc>"
+                     "<w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr>" + p("c") + "</w:tc></w:tr>"
+                     "<w:tr><w:tc>" + p("d") + "</w:tc><w:tc>" + p("e") + "</w:tc>"
+                     "<w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p/></w:tc></w:tr></w:tbl>",
+                     "<table>\n<tbody>\n<tr>\n<td colspan=\"2\">ab</td>\n<td rowspan=\"2\">c</td>\n</tr>\n"
+                     "<tr>\n<td>d</td>\n<td>e</td>\n</tr>\n</tbody>\n</table>\n"},
+        snippet_case{"header_rows_borders_shading",
+                     "<w:tbl><w:tblPr><w:tblBorders><w:insideH w:val=\"single\" w:sz=\"4\"/></w:tblBorders></w:tblPr>"
+                     "<w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc>" + p("h") + "</w:tc></w:tr>"
+                     "<w:tr><w:tc><w:tcPr><w:shd w:val=\"clear\" w:fill=\"D9E2F3\"/><w:vAlign w:val=\"center\"/></w:tcPr>" +
+                         p("v") + "</w:tc></w:tr></w:tbl>",
+                     "<table border=\"1\" style=\"border-collapse:collapse\">\n<thead>\n<tr>\n<th>h</th>\n</tr>\n"
+                     "</thead>\n<tbody>\n<tr>\n<td style=\"vertical-align:middle;background-color:#D9E2F3\">v</td>\n"
+                     "</tr>\n</tbody>\n</table>\n"},
+        snippet_case{"nested_table_and_multi_paragraph_cell",
+                     "<w:tbl><w:tr><w:tc>" + p("a") + "<w:tbl><w:tr><w:tc>" + p("in") + "</w:tc></w:tr></w:tbl>" + p("b") +
+                         "</w:tc></w:tr></w:tbl>",
+                     "<table>\n<tbody>\n<tr>\n<td>\n<p>a</p>\n<table>\n<tbody>\n<tr>\n<td>in</td>\n</tr>\n</tbody>\n"
+                     "</table>\n<p>b</p>\n</td>\n</tr>\n</tbody>\n</table>\n"},
+        snippet_case{"absurd_grid_span_is_clamped",
+                     "<w:tbl><w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"1000000000\"/></w:tcPr>" + p("x") + "</w:tc></w:tr></w:tbl>",
+                     "<table>\n<tbody>\n<tr>\n<td colspan=\"1000\">x</td>\n</tr>\n</tbody>\n</table>\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------ links
+
+struct link_case {
+    const char* target;
+    bool kept;
+};
+
+class external_links : public ::testing::TestWithParam<link_case> {};
+
+TEST_P(external_links, only_safe_schemes_become_links) {
+    docx_builder b;
+    b.body("<w:p><w:hyperlink r:id=\"rIdL\"><w:r><w:t>text</w:t></w:r></w:hyperlink></w:p>")
+        .relationship("rIdL", "hyperlink", GetParam().target, true);
+    std::string html = html_of(b);
+    EXPECT_NE(html.find("text"), std::string::npos) << html;  // the words always stay
+    EXPECT_EQ(html.find("<a href") != std::string::npos, GetParam().kept) << html;
+}
+
+INSTANTIATE_TEST_SUITE_P(schemes, external_links,
+                         ::testing::Values(link_case{"https://example.com/a?b=1&amp;c=2", true},
+                                           link_case{"http://example.com", true}, link_case{"mailto:a@b.c", true},
+                                           link_case{"ftp://f.example", true}, link_case{"tel:+861234", true},
+                                           link_case{"javascript:alert(1)", false}, link_case{"JavaScript:alert(1)", false},
+                                           link_case{" javascript:alert(1)", false},
+                                           link_case{"data:text/html,&lt;script&gt;", false},
+                                           link_case{"vbscript:x", false}, link_case{"file:///etc/passwd", false}));
+
+TEST(links, attribute_is_escaped) {
+    docx_builder b;
+    b.body("<w:p><w:hyperlink r:id=\"rIdL\"><w:r><w:t>x</w:t></w:r></w:hyperlink></w:p>")
+        .relationship("rIdL", "hyperlink", "https://e.com/&quot;onmouseover=&quot;alert(1)", true);
+    EXPECT_EQ(html_of(b), "<p><a href=\"https://e.com/&quot;onmouseover=&quot;alert(1)\">x</a></p>\n");
+}
+
+TEST(links, bookmarks_get_ids_only_when_linked_and_ids_stay_unique) {
+    std::string html = html_of_body(
+        "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"unused\"/><w:bookmarkStart w:id=\"2\" w:name=\"a b\"/>"
+        "<w:bookmarkStart w:id=\"3\" w:name=\"a_b\"/><w:r><w:t>t</w:t></w:r></w:p>"
+        "<w:p><w:hyperlink w:anchor=\"a b\"><w:r><w:t>1</w:t></w:r></w:hyperlink>"
+        "<w:hyperlink w:anchor=\"a_b\"><w:r><w:t>2</w:t></w:r></w:hyperlink></w:p>");
+    EXPECT_EQ(html,
+              "<p><span id=\"a_b\"></span><span id=\"a_b-2\"></span>t</p>\n"
+              "<p><a href=\"#a_b\">1</a><a href=\"#a_b-2\">2</a></p>\n");
+}
+
+// ------------------------------------------------------------------ notes
+
+TEST(notes, footnotes_and_endnotes_numbered_apart_with_links_both_ways) {
+    docx_builder b;
+    b.body("<w:p><w:r><w:t>a</w:t></w:r><w:r><w:footnoteReference w:id=\"2\"/></w:r>"
+           "<w:r><w:endnoteReference w:id=\"5\"/></w:r>"
+           "<w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"3\"/><w:t>*</w:t></w:r></w:p>")
+        .footnotes("<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+                   "<w:footnote w:id=\"2\"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t>first</w:t></w:r></w:p></w:footnote>"
+                   "<w:footnote w:id=\"3\"><w:p><w:r><w:t>starred</w:t></w:r></w:p></w:footnote>")
+        .endnotes("<w:endnote w:id=\"5\"><w:p><w:r><w:t>end</w:t></w:r></w:p></w:endnote>");
+    EXPECT_EQ(html_of(b),
+              "<p>a<sup><a href=\"#fn1\" id=\"ref-fn1\" class=\"note-ref\">1</a></sup>"
+              "<sup><a href=\"#en1\" id=\"ref-en1\" class=\"note-ref\">i</a></sup>"
+              "<sup><a href=\"#fn2\" id=\"ref-fn2\" class=\"note-ref\">*</a></sup></p>\n"
+              "<hr>\n<div class=\"footnotes\">\n"
+              "<div id=\"fn1\" class=\"note\">\n<p><sup><a href=\"#ref-fn1\" class=\"note-back\">1</a></sup>first</p>\n</div>\n"
+              "<div id=\"fn2\" class=\"note\">\n<p><sup><a href=\"#ref-fn2\" class=\"note-back\">*</a></sup>starred</p>\n</div>\n"
+              "</div>\n<hr>\n<div class=\"endnotes\">\n"
+              "<div id=\"en1\" class=\"note\">\n<p><sup><a href=\"#ref-en1\" class=\"note-back\">i</a></sup>end</p>\n</div>\n"
+              "</div>\n");
+}
+
+TEST(notes, comments_left_out_by_default_and_shown_on_request) {
+    docx_builder b;
+    b.body("<w:p><w:r><w:t>a</w:t></w:r><w:r><w:commentReference w:id=\"0\"/></w:r></w:p>")
+        .comments("<w:comment w:id=\"0\"><w:p><w:r><w:t>remark</w:t></w:r></w:p></w:comment>");
+    docx::result plain = docx::convert(b.build());
+    EXPECT_EQ(plain.html, "<p>a</p>\n");
+    ASSERT_FALSE(plain.messages.empty());
+    EXPECT_NE(plain.messages[0].find("comments"), std::string::npos);
+
+    docx::options opts;
+    opts.comments = true;
+    std::string shown = html_of(b, opts);
+    EXPECT_NE(shown.find("remark"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("class=\"comments\""), std::string::npos) << shown;
+}
+
+// ------------------------------------------------------------------ images
+
+const std::string tiny_png = std::string(
+    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\rIDATx\x9c"
+    "c\xf8\xcf\xc0\xf0\x1f\0\x05\0\x01\xff\x89\x99=\x1d\0\0\0\0IEND\xae" "B`\x82",
+    70);
+
+std::string drawing(const char* rid, const char* descr) {
+    return std::string("<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"476250\"/>"
+                       "<wp:docPr id=\"1\" name=\"Picture 1\" descr=\"") +
+           descr +
+           "\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+           "<pic:pic><pic:blipFill><a:blip r:embed=\"" +
+           rid + "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+}
+
+TEST(images, embedded_png_becomes_data_uri_with_size_and_alt) {
+    docx_builder b;
+    b.body(drawing("rIdImg", "a &quot;cat&quot;")).part("word/media/image1.png", tiny_png).relationship("rIdImg", "image", "media/image1.png");
+    std::string html = html_of(b);
+    EXPECT_EQ(html.rfind("<p><img src=\"data:image/png;base64,iVBORw0KGgo", 0), 0u) << html;
+    EXPECT_NE(html.find("alt=\"a &quot;cat&quot;\" width=\"100\" height=\"50\">"), std::string::npos) << html;
+}
+
+TEST(images, type_comes_from_the_bytes_and_unshowable_ones_give_a_message) {
+    docx_builder b;
+    // A PNG stored under a .jpeg name, and an EMF.
+    std::string emf(48, '\0');
+    emf[0] = 1;
+    emf.replace(40, 4, " EMF");
+    b.body(drawing("rIdA", "") + drawing("rIdB", ""))
+        .part("word/media/a.jpeg", tiny_png)
+        .part("word/media/b.emf", emf)
+        .relationship("rIdA", "image", "media/a.jpeg")
+        .relationship("rIdB", "image", "media/b.emf");
+    docx::result r = docx::convert(b.build());
+    ASSERT_TRUE(r.ok());
+    EXPECT_NE(r.html.find("data:image/png;base64"), std::string::npos);
+    EXPECT_EQ(r.html.find("<img", r.html.find("<img") + 1), std::string::npos) << "no broken img for the EMF";
+    bool said = false;
+    for (const std::string& m : r.messages) said = said || m.find("EMF") != std::string::npos;
+    EXPECT_TRUE(said);
+}
+
+TEST(images, linked_images_only_from_the_web) {
+    docx_builder b;
+    std::string body = "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"9525\" cy=\"9525\"/><wp:docPr id=\"1\" name=\"p\"/>"
+                       "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:link=\"rIdW\"/></pic:blipFill></pic:pic>"
+                       "<pic:pic><pic:blipFill><a:blip r:link=\"rIdF\"/></pic:blipFill></pic:pic>"
+                       "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+    b.body(body)
+        .relationship("rIdW", "image", "https://example.com/a.png", true)
+        .relationship("rIdF", "image", "file:///C:/secret.png", true);
+    std::string html = html_of(b);
+    EXPECT_NE(html.find("src=\"https://example.com/a.png\""), std::string::npos) << html;
+    EXPECT_EQ(html.find("file:"), std::string::npos) << html;
+}
+
+TEST(images, images_as_files_when_asked) {
+    docx_builder b;
+    b.body(drawing("rIdImg", "x")).part("word/media/image1.png", tiny_png).relationship("rIdImg", "image", "media/image1.png");
+    docx::options opts;
+    opts.image_prefix = "doc_files/";
+    docx::result r = docx::convert(b.build(), opts);
+    ASSERT_EQ(r.files.size(), 1u);
+    EXPECT_EQ(r.files[0].name, "image1.png");
+    EXPECT_EQ(r.files[0].bytes, tiny_png);
+    EXPECT_NE(r.html.find("src=\"doc_files/image1.png\""), std::string::npos) << r.html;
+}
+
+TEST(text_boxes, paragraphs_follow_the_anchoring_paragraph_once) {
+    std::string box = "<w:txbxContent>" + p("in box") + "</w:txbxContent>";
+    std::string body =
+        "<w:p><w:r><w:t>before</w:t></w:r><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor>"
+        "<wp:extent cx=\"1\" cy=\"1\"/><wp:docPr id=\"1\" name=\"t\"/><a:graphic><a:graphicData><wps:wsp><wps:txbx>" +
+        box +
+        "</wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice>"
+        "<mc:Fallback><w:pict><v:shape><v:textbox>" +
+        box + "</v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r><w:r><w:t>after</w:t></w:r></w:p>" +
+        p("next");
+    EXPECT_EQ(html_of_body(body), "<p>beforeafter</p>\n<p>in box</p>\n<p>next</p>\n");
+}
+
+// ------------------------------------------------------------------ package
+
+TEST(package, strict_namespaces_and_other_prefixes_read_the_same) {
+    docx_builder b;
+    b.part("word/document.xml",
+           "<?xml version=\"1.0\"?><x:document xmlns:x=\"http://purl.oclc.org/ooxml/wordprocessingml/main\">"
+           "<x:body><x:p><x:r><x:rPr><x:b/></x:rPr><x:t>strict</x:t></x:r></x:p></x:body></x:document>");
+    EXPECT_EQ(html_of(b), "<p><strong>strict</strong></p>\n");
+}
+
+TEST(package, utf16_parts_read_correctly) {
+    std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?><w:document ") + docx_test::ooxml_namespaces +
+                      "><w:body><w:p><w:r><w:t>\xE4\xB8\xAD\xE6\x96\x87</w:t></w:r></w:p></w:body></w:document>";
+    // UTF-8 → UTF-16LE with BOM (BMP only here).
+    std::string u16 = "\xFF\xFE";
+    for (std::size_t i = 0; i < xml.size();) {
+        unsigned c = static_cast<unsigned char>(xml[i]);
+        unsigned cp;
+        if (c < 0x80) cp = c, i += 1;
+        else cp = ((c & 0x0F) << 12) | ((xml[i + 1] & 0x3F) << 6) | (xml[i + 2] & 0x3F), i += 3;
+        u16 += static_cast<char>(cp & 0xFF);
+        u16 += static_cast<char>(cp >> 8);
+    }
+    docx_builder b;
+    b.part("word/document.xml", u16);
+    EXPECT_EQ(html_of(b), "<p>\xE4\xB8\xAD\xE6\x96\x87</p>\n");
+}
+
+TEST(package, main_document_found_through_relationships) {
+    docx_builder b;
+    b.part("_rels/.rels",
+           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"r\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+           "Target=\"/custom/main.xml\"/></Relationships>")
+        .part("custom/main.xml", std::string("<w:document ") + docx_test::ooxml_namespaces +
+                                     "><w:body><w:p><w:r><w:t>moved</w:t></w:r></w:p></w:body></w:document>")
+        .without("word/document.xml");
+    EXPECT_EQ(html_of(b), "<p>moved</p>\n");
+}
+
+struct error_case {
+    const char* name;
+    std::string bytes;
+    docx::error_kind kind;
+};
+
+class typed_errors : public ::testing::TestWithParam<error_case> {};
+
+TEST_P(typed_errors, come_back_as_their_kind_with_a_message) {
+    docx::result r = docx::convert(GetParam().bytes);
+    EXPECT_EQ(r.error, GetParam().kind) << r.error_message;
+    EXPECT_FALSE(r.error_message.empty());
+    EXPECT_TRUE(r.html.empty());
+}
+
+std::string ole2(const std::string& extra) {
+    return std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0') + extra;
+}
+
+std::string utf16(const char* s) {
+    std::string out;
+    for (; *s; ++s) out += *s, out += '\0';
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    inputs, typed_errors,
+    ::testing::Values(
+        error_case{"empty", "", docx::error_kind::not_a_zip},
+        error_case{"plain_text", "Dear reader, this is not a document.", docx::error_kind::not_a_zip},
+        error_case{"legacy_doc", ole2(utf16("WordDocument")), docx::error_kind::legacy_doc},
+        error_case{"encrypted", ole2(utf16("EncryptionInfo") + utf16("EncryptedPackage")), docx::error_kind::encrypted},
+        error_case{"truncated_zip", docx_builder().body(p("x")).build().substr(0, 60), docx::error_kind::damaged},
+        error_case{"no_main_document", docx_builder().without("word/document.xml").without("_rels/.rels").build(),
+                   docx::error_kind::no_main_document},
+        error_case{"malformed_main_document", docx_builder().part("word/document.xml", "<w:document><w:body>").build(),
+                   docx::error_kind::damaged}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(package, damaged_secondary_part_only_adds_a_message) {
+    docx_builder b;
+    b.body(p("still here"));
+    b.part("word/styles.xml", "<w:styles><broken").relationship("rIdS", "styles", "styles.xml");
+    docx::result r = docx::convert(b.build());
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    EXPECT_EQ(r.html, "<p>still here</p>\n");
+    ASSERT_FALSE(r.messages.empty());
+    EXPECT_NE(r.messages[0].find("styles"), std::string::npos);
+}
+
+}  // namespace

@@ -258,13 +258,17 @@ TEST(Numbering, LevelRestartNamingADeeperLevelIsIgnored) {
     EXPECT_EQ(labels(doc.numbering, {{1, 1}, {1, 1}, {1, 0}, {1, 1}}), (strings{"1.", "2.", "1.", "1."}));
 }
 
-TEST(Numbering, StartDefaultsToZeroAndUnusedHigherLevelsShowBeforeStart) {
-    // No w:start means 0. A level-1 item before any level-0 item shows the
-    // parent one below its start, as Word does ("0.1").
+TEST(Numbering, StartDefaultsToZero) {
     auto doc = load(abstract_num(0, "<w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl>") +
-                    abstract_num(1, outline_levels) + num(1, 0) + num(2, 1));
-    EXPECT_EQ(labels(doc.numbering, {{1, 0}, {1, 0}, {2, 1}, {2, 1}, {2, 0}, {2, 1}}),
-              (strings{"0.", "1.", "0.1", "0.2", "1.", "1.1"}));
+                    num(1, 0));
+    EXPECT_EQ(labels(doc.numbering, {{1, 0}, {1, 0}}), (strings{"0.", "1."}));
+}
+
+TEST(Numbering, LevelNotUsedYetShowsItsStart) {
+    // A section before any chapter: Word shows the chapter's start ("3.1"),
+    // as in a real thesis whose appendix numbering begins at level 1.
+    auto doc = load(abstract_num(0, lvl(0, "decimal", "%1.", "", 3) + lvl(1, "decimal", "%1.%2")) + num(1, 0));
+    EXPECT_EQ(labels(doc.numbering, {{1, 1}, {1, 1}, {1, 0}, {1, 1}}), (strings{"3.1", "3.2", "3.", "3.1"}));
 }
 
 TEST(Numbering, SkippedLevelShowsZero) {

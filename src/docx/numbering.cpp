@@ -528,6 +528,7 @@ struct num_def {
 struct counter_state {
     std::array<long long, level_count> value{};
     std::array<bool, level_count> live{};  // false: (re)starts at the next use
+    std::array<bool, level_count> used{};  // used at least once in the document
 };
 
 // Word's lvlText holds at most 31 characters; longer ones only come from
@@ -767,6 +768,7 @@ list_info numbering::next(int num_id, int ilvl) {
     }
     c.value[L] = c.live[L] ? c.value[L] + 1 : m.start(num, L);
     c.live[L] = true;
+    c.used[L] = true;
 
     // Deeper levels restart when any level above them is used. lvlRestart n
     // narrows that to levels 0..n-1 (Word: the named level or any higher);
@@ -800,7 +802,11 @@ list_info numbering::next(int num_id, int ilvl) {
             // Word drops the whole label when it names a deeper level.
             if (k > L) return info;
             const level_def& ref = m.level(num, k);
-            long long v = k == L || c.live[k] ? c.value[k] : std::max(0LL, m.start(num, k) - 1);
+            // A level not used yet shows its start ("1.1" under no chapter);
+            // one waiting to restart shows one less ("1.0.1" when a level is skipped).
+            long long v = k == L || c.live[k] ? c.value[k]
+                          : c.used[k]         ? std::max(0LL, m.start(num, k) - 1)
+                                              : m.start(num, k);
             std::string_view fmt = def.legal ? std::string_view("decimal") : std::string_view(ref.fmt);
             if (!def.legal && ref.pad > 0 && v >= 0) {
                 std::string digits = std::to_string(v);

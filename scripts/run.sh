@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the application.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh run
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DWORD2HTML_TESTS=OFF
+cmake --build build -j"$(nproc)"
+exec build/src/word2html "$@"
