@@ -30,12 +30,11 @@ std::string generate_nested_tables(int depth);
 // The deepest table nesting whose XML stays within the parser's depth limit.
 int deepest_parsable_tables();
 
-struct named_document {
-    std::string name;   // file-name-safe: "book-1x", "list-100000", ...
-    std::string bytes;  // the .docx
-};
+// The benchmark set, file-name-safe: the book at 1x, 2x, 4x, 8x
+// ("book-1x", ...) and the pathological shapes ("list-100000", ...).
+std::vector<std::string> document_names();
 
-// The benchmark set: the book at 1x, 2x, 4x, 8x and the pathological shapes.
-std::vector<named_document> generate_all();
+// The document of that name; empty for an unknown name.
+std::string generate_named(const std::string& name);
 
 }  // namespace bench

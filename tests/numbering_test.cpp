@@ -190,7 +190,7 @@ TEST(Numbering, NestingAndDeeperLevelsRestart) {
 TEST(Numbering, CssTypeOnlyWhereTheBrowserShowsTheSameLabel) {
     auto doc = load(abstract_num(0, outline_levels) + num(1, 0));
     std::vector<std::string> css;
-    for (auto [id, ilvl] : std::vector<std::pair<int, int>>{{1, 0}, {1, 1}, {1, 2}}) css.push_back(doc.numbering.next(id, ilvl).css_type);
+    for (int ilvl = 0; ilvl < 3; ++ilvl) css.push_back(doc.numbering.next(1, ilvl).css_type);
     EXPECT_EQ(css, (strings{"decimal", "", ""}));  // "1.1" and "a)" need the label
 
     struct {
@@ -259,8 +259,9 @@ TEST(Numbering, LevelRestartNamingADeeperLevelIsIgnored) {
 }
 
 TEST(Numbering, StartDefaultsToZero) {
-    auto doc = load(abstract_num(0, "<w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl>") +
-                    num(1, 0));
+    auto doc = load(
+        abstract_num(0, "<w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl>") +
+        num(1, 0));
     EXPECT_EQ(labels(doc.numbering, {{1, 0}, {1, 0}}), (strings{"0.", "1."}));
 }
 
@@ -302,9 +303,11 @@ TEST(Numbering, StartOverrideRestartsOnFirstUseOnly) {
     const std::string restart = "<w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"1\"/></w:lvlOverride>";
     const std::string from5 = "<w:lvlOverride w:ilvl=\"1\"><w:startOverride w:val=\"5\"/></w:lvlOverride>";
     auto doc = load(abstract_num(0, outline_levels) + num(1, 0) + num(2, 0, restart) + num(3, 0, from5));
-    EXPECT_EQ(labels(doc.numbering, {{1, 0}, {1, 0}, {1, 0}, {2, 0}, {2, 0}, {1, 0}, {2, 0}, {3, 1}, {3, 1}, {1, 0}, {3, 1}}),
+    // num 2 restarts level 0 once; num 3's override is also where level 1
+    // restarts later ("5.5").
+    EXPECT_EQ(labels(doc.numbering,
+                     {{1, 0}, {1, 0}, {1, 0}, {2, 0}, {2, 0}, {1, 0}, {2, 0}, {3, 1}, {3, 1}, {1, 0}, {3, 1}}),
               (strings{"1.", "2.", "3.", "1.", "2.", "3.", "4.", "4.5", "4.6", "5.", "5.5"}));
-    // The override is also the value the level restarts at later.
 }
 
 TEST(Numbering, LevelOverrideReplacesTheLevelForThatNumOnly) {
@@ -391,8 +394,9 @@ TEST(Numbering, LegalNumberingShowsEveryLevelInDecimal) {
                     num(1, 0));
     EXPECT_EQ(labels(doc.numbering, {{1, 0}, {1, 1}, {1, 2}, {1, 2}, {1, 0}, {1, 1}, {1, 2}}),
               (strings{"I.", "I.A.", "1.1.1", "1.1.2", "II.", "II.A.", "2.1.1"}));
-    auto off = load(abstract_num(0, lvl(0, "upperRoman", "%1.") + lvl(1, "lowerRoman", "%1.%2", "<w:isLgl w:val=\"0\"/>")) +
-                    num(1, 0));
+    auto off = load(
+        abstract_num(0, lvl(0, "upperRoman", "%1.") + lvl(1, "lowerRoman", "%1.%2", "<w:isLgl w:val=\"0\"/>")) +
+        num(1, 0));
     EXPECT_EQ(labels(off.numbering, {{1, 0}, {1, 1}}), (strings{"I.", "I.i"}));
 }
 
@@ -482,7 +486,8 @@ TEST(Numbering, HostileNumbers) {
                                         "<w:lvl w:ilvl=\"-5\"><w:lvlText w:val=\"bad\"/></w:lvl>"
                                         "<w:lvl w:ilvl=\"8\"><w:start w:val=\"1000000000000\"/>"
                                         "<w:numFmt w:val=\"lowerLetter\"/><w:lvlText w:val=\"%9\"/></w:lvl>"
-                                        "<w:lvl w:ilvl=\"1\"><w:start w:val=\"-7\"/><w:lvlText w:val=\"%0%2%%\"/></w:lvl>"
+                                        "<w:lvl w:ilvl=\"1\"><w:start w:val=\"-7\"/>"
+                                        "<w:lvlText w:val=\"%0%2%%\"/></w:lvl>"
                                         "<w:lvl w:ilvl=\"2\"><w:lvlText w:val=\"%4 deeper\"/></w:lvl>") +
                     num(1, 0,
                         "<w:lvlOverride w:ilvl=\"3\"><w:startOverride w:val=\"99999999999999999999\"/></w:lvlOverride>"

@@ -22,9 +22,9 @@ result convert(std::string_view bytes, const options& opts) {
             e = reader(pkg, opts, msgs).read(doc);
             if (e.kind == error_kind::none) {
                 r.html = write_html(doc, msgs, opts.image_prefix, &r.files);
-                // An empty answer reads as a failure to every caller; say
-                // plainly that the document shows nothing.
-                if (r.html.empty()) r.html = "<!-- the document has no visible content -->\n";
+                // A Word document always has at least one paragraph; an empty
+                // answer would read as a failure to every caller.
+                if (r.html.empty()) r.html = "<p></p>\n";
                 r.title = doc.title;
                 r.messages = msgs.take();
                 if (r.html.size() > limits::max_html_size) {

@@ -599,6 +599,17 @@ level_def read_level(const pugi::xml_node& lvl) {
     return d;
 }
 
+// One counter value in a level's own format.
+std::string level_number(long long v, const level_def& d) {
+    if (d.pad > 0 && v >= 0) {
+        std::string digits = std::to_string(v);
+        if (digits.size() < static_cast<std::size_t>(d.pad)) digits.insert(0, d.pad - digits.size(), '0');
+        return digits;
+    }
+    bool known = true;
+    return format_value(v, d.fmt, known);
+}
+
 int level_index(const pugi::xml_node& lvl) {
     long long i = parse_int(attr(lvl, "w:ilvl"), -1, -1, 1000);
     return i >= 0 && i < level_count ? static_cast<int>(i) : -1;
@@ -807,14 +818,7 @@ list_info numbering::next(int num_id, int ilvl) {
             long long v = k == L || c.live[k] ? c.value[k]
                           : c.used[k]         ? std::max(0LL, m.start(num, k) - 1)
                                               : m.start(num, k);
-            std::string_view fmt = def.legal ? std::string_view("decimal") : std::string_view(ref.fmt);
-            if (!def.legal && ref.pad > 0 && v >= 0) {
-                std::string digits = std::to_string(v);
-                label += std::string(digits.size() < static_cast<std::size_t>(ref.pad) ? ref.pad - digits.size() : 0, '0') + digits;
-            } else {
-                bool known = true;
-                label += format_value(v, fmt, known);
-            }
+            label += def.legal ? std::to_string(v) : level_number(v, ref);
         } else {
             label += text[i];
         }

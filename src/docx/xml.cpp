@@ -2,6 +2,7 @@
 
 #include "limits.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -221,9 +222,51 @@ bool canonicaliser::run(pugi::xml_node root) {
     return true;
 }
 
+// Word never writes a DOCTYPE. When a part has one, the entities it declares
+// are never expanded (no DTD processing at all), and their references are
+// removed rather than shown as "&name;" text.
+void drop_declared_entities(std::string& text) {
+    std::size_t head = std::min<std::size_t>(text.size(), 4096);
+    std::size_t doctype = text.find("<!DOCTYPE");
+    if (doctype == std::string::npos || doctype > head) return;
+    std::size_t end = text.find("]>", doctype);
+    if (end == std::string::npos) end = text.find('>', doctype);
+    if (end == std::string::npos) return;
+    std::vector<std::string> names;
+    for (std::size_t at = text.find("<!ENTITY", doctype); at != std::string::npos && at < end;
+         at = text.find("<!ENTITY", at + 8)) {
+        std::size_t i = at + 8;
+        while (i < end && (text[i] == ' ' || text[i] == '\t' || text[i] == '%')) ++i;
+        std::size_t j = i;
+        while (j < end && text[j] != ' ' && text[j] != '\t') ++j;
+        if (j > i && names.size() < 64) names.push_back("&" + text.substr(i, j - i) + ";");
+    }
+    if (names.empty()) return;
+    // One pass, so a flood of references stays linear.
+    std::string out;
+    out.reserve(text.size());
+    out.append(text, 0, end);
+    for (std::size_t i = end; i < text.size(); ++i) {
+        if (text[i] == '&') {
+            bool dropped = false;
+            for (const std::string& ref : names) {
+                if (text.compare(i, ref.size(), ref) == 0) {
+                    i += ref.size() - 1;
+                    dropped = true;
+                    break;
+                }
+            }
+            if (dropped) continue;
+        }
+        out += text[i];
+    }
+    text.swap(out);
+}
+
 }  // namespace
 
 void parse_xml(std::string buffer, xml_part& out) {
+    drop_declared_entities(buffer);
     out.buffer = std::move(buffer);
     out.ok = false;
     pugi::xml_parse_result r = out.doc.load_buffer_inplace(out.buffer.data(), out.buffer.size(),

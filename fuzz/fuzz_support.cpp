@@ -1,0 +1,329 @@
+#include "fuzz_support.h"
+
+#include <zip.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace fuzz {
+namespace {
+
+const char* const namespaces =
+    " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+    " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\""
+    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+    " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\""
+    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+    " xmlns:v=\"urn:schemas-microsoft-com:vml\""
+    " xmlns:o=\"urn:schemas-microsoft-com:office:office\""
+    " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+    " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+    " xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"";
+
+const char* const xml_decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+std::string wrap(const char* root, const std::string& inner) {
+    return std::string(xml_decl) + "<w:" + root + namespaces + ">" + inner + "</w:" + root + ">";
+}
+
+std::string rel(const char* id, const char* type, const char* target, bool external = false) {
+    return std::string("<Relationship Id=\"") + id +
+           "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + type + "\" Target=\"" +
+           target + "\"" + (external ? " TargetMode=\"External\"" : "") + "/>";
+}
+
+// A 1x1 greyscale PNG.
+const char png_bytes[] =
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x00\x00"
+    "\x00\x00\x3a\x7e\x9b\x55\x00\x00\x00\x0a\x49\x44\x41\x54\x78\x9c\x63\x60\x00\x00\x00\x02\x00\x01\x48\xaf\xa4"
+    "\x71\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool is_name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == ':';
+}
+
+// The writer promises UTF-8 without control characters other than tab
+// and newline (the escaper drops the rest).
+std::string utf8_problem(std::string_view s, const char* what) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || i + n > s.size())
+            return std::string(what) + ": invalid UTF-8 at byte " + std::to_string(i);
+        std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+        for (std::size_t k = 1; k < n; ++k) {
+            unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return std::string(what) + ": invalid UTF-8 at byte " + std::to_string(i);
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        static const std::uint32_t min_for[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < min_for[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return std::string(what) + ": invalid UTF-8 at byte " + std::to_string(i);
+        if (cp < 0x20 && cp != '\t' && cp != '\n')
+            return std::string(what) + ": control character at byte " + std::to_string(i);
+        i += n;
+    }
+    return {};
+}
+
+// Elements and attribute values through which a document could run script
+// or load things in the reader's browser.
+std::string markup_problem(std::string_view html, const docx::options& opts) {
+    static const char* const forbidden[] = {"script", "iframe", "object", "embed", "style",    "link",
+                                            "meta",   "base",   "form",   "frame", "frameset", "svg",
+                                            "template", "textarea", "title", "noscript"};
+    const std::size_t n = html.size();
+    std::size_t i = 0;
+    while ((i = html.find('<', i)) != std::string_view::npos) {
+        auto at = [&](std::size_t pos) { return " (byte " + std::to_string(pos) + ")"; };
+        if (html.compare(i, 4, "<!--") == 0) {
+            std::size_t end = html.find("-->", i + 4);
+            if (end == std::string_view::npos) return "unterminated comment" + at(i);
+            i = end + 3;
+            continue;
+        }
+        std::size_t j = i + 1;
+        if (j < n && html[j] == '/') ++j;
+        std::size_t name_start = j;
+        while (j < n && is_name_char(html[j])) ++j;
+        if (j == name_start) return "'<' that starts no tag" + at(i);
+        std::string name = lower(html.substr(name_start, j - name_start));
+        for (const char* f : forbidden)
+            if (name == f) return "forbidden element <" + name + ">" + at(i);
+        for (;;) {
+            while (j < n && (html[j] == ' ' || html[j] == '\n' || html[j] == '\t')) ++j;
+            if (j >= n) return "unterminated tag <" + name + ">" + at(i);
+            if (html[j] == '>') {
+                ++j;
+                break;
+            }
+            if (html[j] == '/' && j + 1 < n && html[j + 1] == '>') {
+                j += 2;
+                break;
+            }
+            std::size_t attr_start = j;
+            while (j < n && is_name_char(html[j])) ++j;
+            if (j == attr_start) return "junk inside tag <" + name + ">" + at(j);
+            std::string attr = lower(html.substr(attr_start, j - attr_start));
+            if (starts_with(attr, "on")) return "event handler attribute " + attr + at(attr_start);
+            if (j < n && html[j] == '=') {
+                ++j;
+                if (j >= n || html[j] != '"') return "unquoted value of " + attr + at(j);
+                std::size_t end = html.find('"', j + 1);
+                if (end == std::string_view::npos) return "unterminated value of " + attr + at(j);
+                std::string value = lower(html.substr(j + 1, end - j - 1));
+                j = end + 1;
+                if (attr == "href") {
+                    bool ok = false;
+                    for (const char* s : {"#", "http:", "https:", "mailto:", "ftp:", "tel:"}) ok = ok || starts_with(value, s);
+                    if (!ok || value == "#") return "unsafe href=\"" + value.substr(0, 80) + "\"" + at(attr_start);
+                } else if (attr == "src") {
+                    bool ok = starts_with(value, "data:image/") || starts_with(value, "http:") ||
+                              starts_with(value, "https:") ||
+                              (!opts.image_prefix.empty() && starts_with(value, lower(opts.image_prefix)));
+                    if (!ok) return "unsafe src=\"" + value.substr(0, 80) + "\"" + at(attr_start);
+                } else if (attr == "style") {
+                    for (const char* bad : {"url(", "expression", "\\", "javascript", "@import", "<"})
+                        if (value.find(bad) != std::string::npos)
+                            return "style attribute holding " + std::string(bad) + at(attr_start);
+                }
+            }
+        }
+        i = j;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string make_zip(const std::vector<entry>& entries, bool deflate) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &err);
+    if (!out) throw std::runtime_error("zip_source_buffer_create failed");
+    zip_t* z = zip_open_from_source(out, ZIP_TRUNCATE, &err);
+    if (!z) {
+        zip_source_free(out);
+        throw std::runtime_error("zip_open_from_source failed");
+    }
+    zip_source_keep(out);
+    for (const entry& e : entries) {
+        // The entries outlive zip_close, so libzip may read them in place.
+        zip_source_t* s = zip_source_buffer(z, e.bytes.data(), e.bytes.size(), 0);
+        zip_int64_t index = s ? zip_file_add(z, e.name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        if (index < 0) {
+            if (s) zip_source_free(s);
+            continue;  // a name libzip refuses: leave the entry out
+        }
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(index), deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+    }
+    if (zip_close(z) != 0) {
+        zip_discard(z);
+        zip_source_free(out);
+        throw std::runtime_error("zip_close failed");
+    }
+    std::string bytes;
+    if (zip_source_open(out) == 0) {
+        zip_source_seek(out, 0, SEEK_END);
+        zip_int64_t size = zip_source_tell(out);
+        zip_source_seek(out, 0, SEEK_SET);
+        if (size > 0) {
+            bytes.resize(static_cast<std::size_t>(size));
+            zip_source_read(out, bytes.data(), static_cast<zip_uint64_t>(size));
+        }
+        zip_source_close(out);
+    }
+    zip_source_free(out);
+    zip_error_fini(&err);
+    return bytes;
+}
+
+std::string document_xml(const std::string& body) { return wrap("document", "<w:body>" + body + "</w:body>"); }
+std::string styles_xml(const std::string& inner) { return wrap("styles", inner); }
+std::string numbering_xml(const std::string& inner) { return wrap("numbering", inner); }
+std::string footnotes_xml(const std::string& inner) { return wrap("footnotes", inner); }
+
+std::vector<entry> base_package() {
+    std::vector<entry> p;
+    p.push_back({"[Content_Types].xml",
+                 std::string(xml_decl) +
+                     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                     "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                     "<Override PartName=\"/word/document.xml\" "
+                     "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+                     "</Types>"});
+    p.push_back({"_rels/.rels", std::string(xml_decl) +
+                                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                                    rel("rId1", "officeDocument", "word/document.xml") +
+                                    "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/"
+                                    "relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>"
+                                    "</Relationships>"});
+    p.push_back({"docProps/core.xml",
+                 std::string(xml_decl) +
+                     "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/"
+                     "core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Fuzz</dc:title>"
+                     "</cp:coreProperties>"});
+    p.push_back({"word/_rels/document.xml.rels",
+                 std::string(xml_decl) +
+                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                     rel("rIdStyles", "styles", "styles.xml") + rel("rIdNumbering", "numbering", "numbering.xml") +
+                     rel("rIdFootnotes", "footnotes", "footnotes.xml") + rel("rIdEndnotes", "endnotes", "endnotes.xml") +
+                     rel("rIdComments", "comments", "comments.xml") + rel("rIdSettings", "settings", "settings.xml") +
+                     rel("rId1", "image", "media/image1.png") + rel("rId2", "hyperlink", "http://example.com/a?b=1&amp;c", true) +
+                     rel("rId3", "hyperlink", "javascript:alert(1)", true) +
+                     rel("rId4", "hyperlink", "data:text/html,&lt;script&gt;alert(1)&lt;/script&gt;", true) +
+                     rel("rId5", "image", "http://example.com/linked.png", true) +
+                     rel("rId6", "image", "file:///etc/passwd", true) + rel("rId7", "image", "../../outside.png") +
+                     rel("rId8", "image", "media/missing.png") + rel("rId9", "header", "header1.xml") +
+                     "</Relationships>"});
+    p.push_back({"word/document.xml", document_xml("<w:p><w:r><w:t>Hello</w:t></w:r></w:p>")});
+    p.push_back({"word/styles.xml",
+                 styles_xml("<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault>"
+                            "<w:pPrDefault><w:pPr><w:spacing w:after=\"160\"/></w:pPr></w:pPrDefault></w:docDefaults>"
+                            "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+                            "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+                            "<w:basedOn w:val=\"Normal\"/><w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr>"
+                            "<w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style>"
+                            "<w:style w:type=\"paragraph\" w:styleId=\"ListNumber\"><w:basedOn w:val=\"Normal\"/>"
+                            "<w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>"
+                            "<w:style w:type=\"paragraph\" w:styleId=\"Loop1\"><w:basedOn w:val=\"Loop2\"/></w:style>"
+                            "<w:style w:type=\"paragraph\" w:styleId=\"Loop2\"><w:basedOn w:val=\"Loop1\"/></w:style>"
+                            "<w:style w:type=\"character\" w:styleId=\"Strong\"><w:rPr><w:b/><w:color w:val=\"FF0000\"/>"
+                            "</w:rPr></w:style>"
+                            "<w:style w:type=\"character\" w:styleId=\"Hidden\"><w:rPr><w:vanish/></w:rPr></w:style>"
+                            "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:tblPr><w:tblBorders>"
+                            "<w:top w:val=\"single\" w:sz=\"4\"/><w:insideH w:val=\"double\" w:sz=\"8\"/>"
+                            "<w:insideV w:val=\"dashed\"/></w:tblBorders></w:tblPr></w:style>")});
+    p.push_back({"word/numbering.xml",
+                 numbering_xml("<w:abstractNum w:abstractNumId=\"0\">"
+                               "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl>"
+                               "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/><w:lvlText w:val=\"%1.%2)\"/></w:lvl>"
+                               "<w:lvl w:ilvl=\"2\"><w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"%3\"/></w:lvl>"
+                               "<w:lvl w:ilvl=\"3\"><w:numFmt w:val=\"chineseCounting\"/><w:lvlText w:val=\"%4、\"/></w:lvl>"
+                               "</w:abstractNum>"
+                               "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
+                               "<w:lvlText w:val=\"\xef\x82\xb7\"/><w:rPr><w:rFonts w:ascii=\"Symbol\"/></w:rPr></w:lvl></w:abstractNum>"
+                               "<w:abstractNum w:abstractNumId=\"2\"><w:numStyleLink w:val=\"ListNumber\"/></w:abstractNum>"
+                               "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+                               "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"
+                               "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\">"
+                               "<w:startOverride w:val=\"5\"/></w:lvlOverride></w:num>"
+                               "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"2\"/></w:num>")});
+    p.push_back({"word/footnotes.xml",
+                 footnotes_xml("<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+                               "<w:footnote w:id=\"1\"><w:p><w:r><w:t>Note one</w:t></w:r></w:p></w:footnote>"
+                               "<w:footnote w:id=\"2\"><w:p><w:r><w:footnoteReference w:id=\"2\"/><w:t>self</w:t></w:r></w:p>"
+                               "</w:footnote>")});
+    p.push_back({"word/endnotes.xml", wrap("endnotes", "<w:endnote w:id=\"1\"><w:p><w:r><w:t>End</w:t></w:r></w:p></w:endnote>")});
+    p.push_back({"word/comments.xml",
+                 wrap("comments", "<w:comment w:id=\"0\" w:author=\"A\"><w:p><w:r><w:t>Remark</w:t></w:r></w:p></w:comment>")});
+    p.push_back({"word/settings.xml", wrap("settings", "<w:footnotePr><w:numFmt w:val=\"lowerRoman\"/></w:footnotePr>")});
+    p.push_back({"word/media/image1.png", std::string(png_bytes, sizeof png_bytes - 1)});
+    return p;
+}
+
+void set_entry(std::vector<entry>& entries, const std::string& name, std::string bytes) {
+    for (entry& e : entries) {
+        if (e.name == name) {
+            e.bytes = std::move(bytes);
+            return;
+        }
+    }
+    entries.push_back({name, std::move(bytes)});
+}
+
+docx::options options_for(std::string_view data) {
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (char c : data) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    docx::options o;
+    o.comments = h & 1;
+    o.keep_empty_paragraphs = (h >> 1) & 1;
+    o.changes = static_cast<docx::track_changes>((h >> 2) % 3);
+    if ((h >> 4) & 1) o.image_prefix = "doc_files/";
+    return o;
+}
+
+std::string result_problem(const docx::result& r, const docx::options& opts) {
+    if (!r.ok()) {
+        if (!r.html.empty()) return "HTML returned along with an error";
+        if (r.error_message.empty()) return "error without a message";
+        return {};
+    }
+    if (r.html.empty()) return "success with empty HTML";
+    if (opts.image_prefix.empty() && !r.files.empty()) return "image files returned without an image prefix";
+    for (const docx::output_file& f : r.files)
+        if (f.name.empty() || f.name.find('/') != std::string::npos || f.name.find('\\') != std::string::npos ||
+            f.name[0] == '.')
+            return "output file name that is not a plain name: " + f.name;
+    std::string p = utf8_problem(r.html, "html");
+    if (p.empty()) p = utf8_problem(r.title, "title");
+    if (p.empty()) p = markup_problem(r.html, opts);
+    return p;
+}
+
+void convert_and_check(std::string_view package_bytes, const docx::options& opts) {
+    docx::result r = docx::convert(package_bytes, opts);
+    std::string problem = result_problem(r, opts);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "conversion result breaks an invariant: %s\n", problem.c_str());
+        std::abort();
+    }
+}
+
+}  // namespace fuzz

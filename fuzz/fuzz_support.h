@@ -1,0 +1,56 @@
+// Shared by the fuzz targets and the seed generator: an in-memory zip
+// writer, the fixed package that fuzzed parts are dropped into, and the
+// checks every conversion result must pass whatever the input.
+#pragma once
+
+#include "convert.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace fuzz {
+
+struct entry {
+    std::string name;
+    std::string bytes;
+};
+
+// A zip holding `entries` in order. Stored by default: the fuzzers rebuild
+// a package on every run, and deflating would only cost time.
+std::string make_zip(const std::vector<entry>& entries, bool deflate = false);
+
+// A small, valid package exercising styles, numbering, notes, comments,
+// settings, an image, core properties and external links (safe and not).
+// The fuzzers replace some of its parts with their input.
+std::vector<entry> base_package();
+void set_entry(std::vector<entry>& entries, const std::string& name, std::string bytes);
+
+// Wraps body XML into a complete word/document.xml with the usual
+// namespace declarations.
+std::string document_xml(const std::string& body);
+// The same for styles.xml (<w:styles>), numbering.xml, footnotes.xml.
+std::string styles_xml(const std::string& inner);
+std::string numbering_xml(const std::string& inner);
+std::string footnotes_xml(const std::string& inner);
+
+// fuzz_parts splits its input at this byte into document.xml, styles.xml,
+// numbering.xml and footnotes.xml. It is not allowed in XML 1.0 text, so
+// it never occurs inside a well-formed part.
+constexpr char part_separator = '\x1e';
+constexpr const char* split_order[] = {"word/document.xml", "word/styles.xml", "word/numbering.xml",
+                                       "word/footnotes.xml"};
+
+// Options picked from a hash of the input, so each target covers every
+// setting while staying deterministic for a given input.
+docx::options options_for(std::string_view data);
+
+// Converts and checks the result; aborts with a description on a broken
+// invariant so libFuzzer records it as a crash.
+void convert_and_check(std::string_view package_bytes, const docx::options& opts);
+
+// The invariants, separately (returns "" when all hold).
+std::string result_problem(const docx::result& r, const docx::options& opts);
+
+}  // namespace fuzz

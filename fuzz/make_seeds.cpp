@@ -1,0 +1,264 @@
+// Writes the fuzz seed corpus: small documents, one feature each, in the
+// three shapes the targets take. Usage: fuzz_make_seeds OUT_DIR
+// → OUT_DIR/package/*.docx, OUT_DIR/document/*.xml, OUT_DIR/parts/*.txt
+#include "fuzz_support.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct snippet {
+    const char* name;
+    const char* body;
+};
+
+// One construct per entry, written the way Word writes it.
+const snippet bodies[] = {
+    {"plain", "<w:p><w:r><w:t xml:space=\"preserve\">Plain text </w:t></w:r><w:r><w:t>&amp; more &lt;b&gt;</w:t></w:r></w:p>"},
+    {"formatting",
+     "<w:p><w:pPr><w:jc w:val=\"center\"/><w:ind w:firstLine=\"720\"/></w:pPr>"
+     "<w:r><w:rPr><w:b/><w:i/><w:u w:val=\"double\"/><w:strike/><w:vertAlign w:val=\"superscript\"/>"
+     "<w:color w:val=\"00FF00\"/><w:highlight w:val=\"yellow\"/><w:smallCaps/><w:sz w:val=\"48\"/></w:rPr>"
+     "<w:t>styled</w:t></w:r><w:r><w:rPr><w:rStyle w:val=\"Strong\"/><w:dstrike/><w:caps/></w:rPr><w:t>strong</w:t></w:r>"
+     "<w:r><w:rPr><w:rStyle w:val=\"Hidden\"/></w:rPr><w:t>hidden</w:t></w:r></w:p>"},
+    {"heading", "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p>"
+                "<w:p><w:pPr><w:pStyle w:val=\"Loop1\"/></w:pPr><w:r><w:t>cycle</w:t></w:r></w:p>"},
+    {"breaks", "<w:p><w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:tab/><w:t>c</w:t><w:br w:type=\"page\"/><w:cr/>"
+               "<w:noBreakHyphen/><w:softHyphen/><w:sym w:font=\"Wingdings\" w:char=\"F04A\"/>"
+               "<w:sym w:font=\"Symbol\" w:char=\"F061\"/></w:r></w:p>"},
+    {"list",
+     "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>one</w:t></w:r></w:p>"
+     "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>one.a</w:t></w:r></w:p>"
+     "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"3\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>deep</w:t></w:r></w:p>"
+     "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"2\"/></w:numPr></w:pPr><w:r><w:t>bullet</w:t></w:r></w:p>"
+     "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"3\"/></w:numPr></w:pPr><w:r><w:t>five</w:t></w:r></w:p>"
+     "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"4\"/></w:numPr></w:pPr><w:r><w:t>linked</w:t></w:r></w:p>"
+     "<w:p><w:pPr><w:pStyle w:val=\"ListNumber\"/></w:pPr><w:r><w:t>by style</w:t></w:r></w:p>"
+     "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"99\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>ilvl 99</w:t></w:r></w:p>"
+     "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"-1\"/><w:numId w:val=\"77\"/></w:numPr></w:pPr><w:r><w:t>x</w:t></w:r></w:p>"},
+    {"table",
+     "<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/><w:tblW w:w=\"5000\" w:type=\"pct\"/><w:jc w:val=\"center\"/>"
+     "<w:tblLayout w:type=\"fixed\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"3000\"/>"
+     "<w:gridCol w:w=\"1000\"/></w:tblGrid>"
+     "<w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc><w:tcPr><w:gridSpan w:val=\"2\"/><w:shd w:fill=\"CCCCCC\"/></w:tcPr>"
+     "<w:p><w:r><w:t>head</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>h3</w:t></w:r></w:p></w:tc></w:tr>"
+     "<w:tr><w:tc><w:tcPr><w:vMerge w:val=\"restart\"/><w:vAlign w:val=\"center\"/></w:tcPr><w:p><w:r><w:t>tall</w:t></w:r></w:p></w:tc>"
+     "<w:tc><w:tcPr><w:tcBorders><w:top w:val=\"single\" w:sz=\"12\" w:color=\"FF0000\"/><w:left w:val=\"dotted\"/>"
+     "</w:tcBorders></w:tcPr><w:p/></w:tc><w:tc><w:tcPr><w:hMerge w:val=\"restart\"/></w:tcPr><w:p/></w:tc></w:tr>"
+     "<w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr><w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p><w:r><w:t>cont</w:t></w:r></w:p></w:tc>"
+     "<w:tc><w:tcPr><w:hMerge w:val=\"continue\"/></w:tcPr><w:p/></w:tc></w:tr>"
+     "<w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"1000000000\"/></w:tcPr><w:p><w:r><w:t>wide</w:t></w:r></w:p></w:tc></w:tr>"
+     "</w:tbl>"},
+    {"nested_table",
+     "<w:tbl><w:tr><w:tc><w:tbl><w:tr><w:tc><w:sdt><w:sdtContent><w:p><w:r><w:t>in</w:t></w:r></w:p></w:sdtContent></w:sdt>"
+     "</w:tc></w:tr></w:tbl><w:p/></w:tc></w:tr><w:sdt><w:sdtContent><w:tr><w:tc><w:p><w:r><w:t>sdt row</w:t></w:r></w:p>"
+     "</w:tc></w:tr></w:sdtContent></w:sdt></w:tbl>"},
+    {"hyperlinks",
+     "<w:p><w:hyperlink r:id=\"rId2\"><w:r><w:t>web</w:t></w:r></w:hyperlink>"
+     "<w:hyperlink r:id=\"rId3\"><w:r><w:t>js</w:t></w:r></w:hyperlink>"
+     "<w:hyperlink r:id=\"rId4\"><w:r><w:t>data</w:t></w:r></w:hyperlink>"
+     "<w:hyperlink w:anchor=\"_Toc1\"><w:r><w:t>inside</w:t></w:r></w:hyperlink>"
+     "<w:hyperlink r:id=\"rIdMissing\" w:anchor=\"x\"><w:r><w:t>missing</w:t></w:r></w:hyperlink>"
+     "<w:bookmarkStart w:id=\"0\" w:name=\"_Toc1\"/><w:r><w:t>target</w:t></w:r><w:bookmarkEnd w:id=\"0\"/></w:p>"},
+    {"fields",
+     "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> HYPERLINK "
+     "\"http://example.com/\" \\l \"part\" \\o \"tip\" </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+     "<w:r><w:t>field link</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+     "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>HYPERLINK \"javascript:alert(1)\"</w:instrText></w:r>"
+     "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>bad</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+     "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGEREF _Toc1 \\h </w:instrText></w:r>"
+     "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>3</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+     "<w:fldSimple w:instr=\" REF _Toc1 \\h \"><w:r><w:t>ref</w:t></w:r></w:fldSimple>"
+     "<w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:checkBox><w:default w:val=\"1\"/></w:checkBox></w:ffData>"
+     "</w:fldChar></w:r><w:r><w:instrText> FORMCHECKBOX </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+     "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r></w:p>"},
+    {"notes",
+     "<w:p><w:r><w:t>see</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:footnoteReference w:id=\"2\"/></w:r>"
+     "<w:r><w:endnoteReference w:id=\"1\"/></w:r><w:r><w:footnoteReference w:id=\"99\"/></w:r>"
+     "<w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"1\"/><w:t>*</w:t></w:r>"
+     "<w:commentRangeStart w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r></w:p>"},
+    {"changes",
+     "<w:p><w:ins w:id=\"1\" w:author=\"a\"><w:r><w:t>inserted</w:t></w:r></w:ins>"
+     "<w:del w:id=\"2\" w:author=\"a\"><w:r><w:delText>deleted</w:delText></w:r></w:del>"
+     "<w:moveFrom><w:r><w:delText>moved</w:delText></w:r></w:moveFrom><w:moveTo><w:r><w:t>moved</w:t></w:r></w:moveTo></w:p>"
+     "<w:del><w:p><w:r><w:t>whole paragraph</w:t></w:r></w:p></w:del>"},
+    {"drawing",
+     "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"952500\"/><wp:docPr id=\"1\" name=\"p\" descr=\"alt &quot;text\"/>"
+     "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
+     "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"i\"/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId1\"/></pic:blipFill>"
+     "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>"
+     "<w:drawing><wp:anchor><wp:extent cx=\"-5\" cy=\"99999999999999999999\"/><a:graphic><a:graphicData><pic:pic>"
+     "<pic:blipFill><a:blip r:link=\"rId5\"/></pic:blipFill></pic:pic><pic:pic><pic:blipFill><a:blip r:embed=\"rId6\"/>"
+     "</pic:blipFill></pic:pic><pic:pic><pic:blipFill><a:blip r:embed=\"rId7\"/></pic:blipFill></pic:pic>"
+     "<pic:pic><pic:blipFill><a:blip r:embed=\"rId8\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
+     "</wp:anchor></w:drawing></w:r></w:p>"},
+    {"vml",
+     "<w:p><w:r><w:pict><v:shape style=\"width:72pt;height:1in\"><v:imagedata r:id=\"rId1\" o:title=\"vml\"/>"
+     "<v:textbox><w:txbxContent><w:p><w:r><w:t>box</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict>"
+     "<w:object><v:shape style=\"width:-1e309pt;height:nanmm\"><v:imagedata r:id=\"rId3\"/></v:shape>"
+     "<o:OLEObject r:id=\"rId1\"/></w:object></w:r></w:p>"},
+    {"alternate_content",
+     "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor><a:graphic><a:graphicData>"
+     "<wps:wsp><wps:txbx><w:txbxContent><w:p><w:r><w:t>choice</w:t></w:r></w:p></w:txbxContent></wps:txbx></wps:wsp>"
+     "</a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict><v:textbox><w:txbxContent>"
+     "<w:p><w:r><w:t>fallback</w:t></w:r></w:p></w:txbxContent></v:textbox></w:pict></mc:Fallback></mc:AlternateContent>"
+     "</w:r></w:p><mc:AlternateContent xmlns:x=\"urn:unknown\"><mc:Choice Requires=\"x\"><w:p/></mc:Choice>"
+     "<mc:Fallback><w:p><w:r><w:t>block fallback</w:t></w:r></w:p></mc:Fallback></mc:AlternateContent>"},
+    {"math",
+     "<w:p><m:oMathPara><m:oMath><m:f><m:num><m:r><m:t>a</m:t></m:r></m:num><m:den><m:r><m:t>b</m:t></m:r></m:den></m:f>"
+     "<m:sSup><m:e><m:r><m:t>x</m:t></m:r></m:e><m:sup><m:r><m:t>2</m:t></m:r></m:sup></m:sSup>"
+     "<m:rad><m:radPr><m:degHide m:val=\"1\"/></m:radPr><m:deg/><m:e><m:r><m:t>y</m:t></m:r></m:e></m:rad>"
+     "<m:nary><m:naryPr><m:chr m:val=\"\xe2\x88\x91\"/></m:naryPr><m:sub><m:r><m:t>i</m:t></m:r></m:sub><m:sup/>"
+     "<m:e><m:r><m:t>i</m:t></m:r></m:e></m:nary><m:d><m:dPr><m:begChr m:val=\"[\"/></m:dPr><m:e><m:r><m:t>z</m:t></m:r>"
+     "</m:e></m:d><m:m><m:mr><m:e><m:r><m:t>1</m:t></m:r></m:e><m:e><m:r><m:t>0</m:t></m:r></m:e></m:mr></m:m>"
+     "<m:eqArr><m:e><m:r><m:t>p&amp;=q</m:t></m:r></m:e></m:eqArr><m:acc><m:e><m:r><m:t>v</m:t></m:r></m:e></m:acc>"
+     "<m:func><m:fName><m:r><m:t>sin</m:t></m:r></m:fName><m:e><m:r><m:t>t</m:t></m:r></m:e></m:func>"
+     "</m:oMath></m:oMathPara></w:p><w:p><w:r><w:t>inline </w:t></w:r><m:oMath><m:sSubSup><m:e><m:r><m:t>x</m:t></m:r></m:e>"
+     "<m:sub><m:r><m:t>1</m:t></m:r></m:sub><m:sup><m:r><m:t>2</m:t></m:r></m:sup></m:sSubSup></m:oMath></w:p>"},
+    {"sdt_ruby_smarttag",
+     "<w:sdt><w:sdtPr><w:alias w:val=\"x\"/></w:sdtPr><w:sdtContent><w:p><w:smartTag><w:r><w:t>tag</w:t></w:r></w:smartTag>"
+     "<w:customXml><w:r><w:t>xml</w:t></w:r></w:customXml><w:dir w:val=\"rtl\"><w:r><w:t>rtl</w:t></w:r></w:dir>"
+     "<w:r><w:ruby><w:rubyPr/><w:rt><w:r><w:t>kan</w:t></w:r></w:rt><w:rubyBase><w:r><w:t>\xe6\xbc\xa2</w:t></w:r></w:rubyBase>"
+     "</w:ruby></w:r></w:p></w:sdtContent></w:sdt><w:altChunk r:id=\"rId1\"/>"
+     "<w:p><w:pPr><w:bidi/></w:pPr><w:r><w:t>\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d</w:t></w:r></w:p>"},
+    {"section", "<w:p><w:r><w:t>last</w:t></w:r></w:p><w:sectPr><w:footnotePr><w:numFmt w:val=\"upperRoman\"/></w:footnotePr>"
+                "<w:headerReference w:type=\"default\" r:id=\"rId9\"/><w:pgSz w:w=\"-1\" w:h=\"99999999999\"/></w:sectPr>"},
+    {"odd_numbers",
+     "<w:p><w:pPr><w:ind w:firstLine=\"-99999999999999999999\" w:left=\"nan\"/><w:jc w:val=\"\"/></w:pPr>"
+     "<w:r><w:rPr><w:sz w:val=\"-4\"/><w:color w:val=\"zzzzzz\"/><w:position w:val=\"1e400\"/></w:rPr><w:t>odd</w:t></w:r></w:p>"},
+    {"empty", ""},
+};
+
+struct side_parts {
+    const char* name;
+    const char* styles;
+    const char* numbering;
+    const char* footnotes;
+};
+
+// Styles, numbering and notes with the loops and extremes a hostile
+// document could carry.
+const side_parts sides[] = {
+    {"cycles",
+     "<w:style w:type=\"paragraph\" w:styleId=\"A\"><w:basedOn w:val=\"B\"/><w:pPr><w:numPr><w:numId w:val=\"1\"/>"
+     "</w:numPr></w:pPr></w:style><w:style w:type=\"paragraph\" w:styleId=\"B\"><w:basedOn w:val=\"A\"/></w:style>"
+     "<w:style w:type=\"paragraph\" w:styleId=\"Self\"><w:basedOn w:val=\"Self\"/><w:link w:val=\"Self\"/></w:style>",
+     "<w:abstractNum w:abstractNumId=\"0\"><w:numStyleLink w:val=\"A\"/></w:abstractNum>"
+     "<w:abstractNum w:abstractNumId=\"1\"><w:styleLink w:val=\"A\"/><w:numStyleLink w:val=\"A\"/></w:abstractNum>"
+     "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num><w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>",
+     "<w:footnote w:id=\"1\"><w:p><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p></w:footnote>"},
+    {"extremes",
+     "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"99999999999\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+     "<w:style w:type=\"paragraph\" w:styleId=\"A\" w:default=\"1\"><w:pPr><w:outlineLvl w:val=\"-7\"/>"
+     "<w:numPr><w:ilvl w:val=\"99\"/><w:numId w:val=\"2147483648\"/></w:numPr></w:pPr></w:style>",
+     "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"99\"><w:start w:val=\"-5\"/><w:numFmt w:val=\"upperRoman\"/>"
+     "<w:lvlText w:val=\"%1%2%3%4%5%6%7%8%9%10%\"/></w:lvl><w:lvl w:ilvl=\"0\"><w:start w:val=\"99999999999999\"/>"
+     "<w:numFmt w:val=\"ordinalText\"/><w:lvlText w:val=\"%1\"/><w:isLgl/></w:lvl></w:abstractNum>"
+     "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"-1\"/>"
+     "</w:lvlOverride></w:num><w:num w:numId=\"2\"><w:abstractNumId w:val=\"7\"/></w:num>",
+     "<w:footnote w:id=\"1\"><w:tbl><w:tr><w:tc><w:p><w:r><w:t>table in note</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+     "</w:footnote>"},
+};
+
+void write(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("can't write " + path.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_make_seeds OUT_DIR\n");
+        return 2;
+    }
+    fs::path root(argv[1]);
+    for (const char* sub : {"package", "document", "parts"}) {
+        fs::remove_all(root / sub);
+        fs::create_directories(root / sub);
+    }
+    const std::vector<fuzz::entry> base = fuzz::base_package();
+
+    for (const snippet& s : bodies) {
+        std::string doc = fuzz::document_xml(s.body);
+        write(root / "document" / (std::string(s.name) + ".xml"), doc);
+        std::vector<fuzz::entry> pkg = base;
+        fuzz::set_entry(pkg, "word/document.xml", doc);
+        write(root / "package" / (std::string(s.name) + ".docx"), fuzz::make_zip(pkg, true));
+        write(root / "parts" / (std::string(s.name) + ".txt"), doc);
+    }
+    for (const side_parts& side : sides) {
+        for (const snippet& s : bodies) {
+            std::string joined = fuzz::document_xml(s.body);
+            joined += fuzz::part_separator;
+            joined += fuzz::styles_xml(side.styles);
+            joined += fuzz::part_separator;
+            joined += fuzz::numbering_xml(side.numbering);
+            joined += fuzz::part_separator;
+            joined += fuzz::footnotes_xml(side.footnotes);
+            write(root / "parts" / (std::string(side.name) + "_" + s.name + ".txt"), joined);
+        }
+    }
+
+    // Package-level shapes the reader has to tell apart.
+    auto package_variant = [&](const char* name, std::vector<fuzz::entry> pkg, bool deflate) {
+        write(root / "package" / (std::string(name) + ".docx"), fuzz::make_zip(pkg, deflate));
+    };
+    {
+        std::vector<fuzz::entry> pkg = base;  // main document found by content type only
+        fuzz::set_entry(pkg, "_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>");
+        package_variant("no_root_rels", pkg, false);
+    }
+    {
+        std::vector<fuzz::entry> pkg;  // relationships pointing elsewhere, odd case and a folder climb
+        for (fuzz::entry e : base) {
+            if (e.name == "word/document.xml") e.name = "Word/Main Doc.XML";
+            pkg.push_back(e);
+        }
+        fuzz::set_entry(pkg, "_rels/.rels",
+                        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                        "relationships/officeDocument\" Target=\"/word/../word/./Main%20Doc.xml\"/></Relationships>");
+        package_variant("renamed_main", pkg, true);
+    }
+    {
+        std::vector<fuzz::entry> pkg = base;  // Strict namespaces
+        std::string doc =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"http://purl.oclc.org/ooxml/wordprocessingml/main\">"
+            "<w:body><w:p><w:r><w:t>strict</w:t></w:r></w:p></w:body></w:document>";
+        fuzz::set_entry(pkg, "word/document.xml", doc);
+        package_variant("strict", pkg, true);
+    }
+    {
+        std::vector<fuzz::entry> pkg = base;  // UTF-16 main document
+        std::string doc = "\xff\xfe";
+        for (char c : std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?><w:document xmlns:w=\"http://schemas."
+                                  "openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>utf16</w:t>"
+                                  "</w:r></w:p></w:body></w:document>")) {
+            doc += c;
+            doc += '\0';
+        }
+        fuzz::set_entry(pkg, "word/document.xml", doc);
+        package_variant("utf16", pkg, false);
+    }
+    {
+        std::vector<fuzz::entry> pkg = base;
+        fuzz::set_entry(pkg, "word/document.xml",
+                        "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                        "<w:body><w:p><w:r><w:t>&x;</w:t></w:r></w:p></w:body></w:document>");
+        package_variant("doctype", pkg, false);
+    }
+    write(root / "package" / "ole2.docx", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0') +
+                                              std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32));
+    write(root / "package" / "not_zip.docx", "PK but not really a zip");
+    return 0;
+}
