@@ -1,6 +1,6 @@
 #include "generate.h"
 
-#include "limits.h"
+#include "input_limits.h"
 
 #include <zip.h>
 #include <zlib.h>

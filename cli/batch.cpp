@@ -93,7 +93,7 @@ public:
                 if (!plain_file_name(f.name)) return fail("the converter named an image oddly: " + f.name);
                 fs::path target = j.images_dir / path_from_utf8(f.name);
                 if (plan_.input_keys.count(path_key(target)))
-                    return fail("would overwrite the input " + path_to_utf8(target));
+                    return fail("writing " + path_to_utf8(target) + " would overwrite an input");
                 if (!write_file_atomically(target, f.bytes, error)) return fail(error);
             }
         }

@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
     if (p.exit_code >= 0) return p.exit_code;
     cli::plan plan;
     std::string error;
-    if (!cli::make_plan(p.s, plan, error)) return cli::usage_error(error);
+    if (!cli::make_plan(p.s, plan, error)) return cli::refuse(error);
     return cli::run_batch(p.s, plan);
 }

@@ -49,6 +49,11 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
+int refuse(const std::string& message) {
+    write_stderr("docx2html: " + message + "\n");
+    return 2;
+}
+
 parsed parse_arguments(const std::vector<std::string>& args) {
     parsed p;
     settings& s = p.s;

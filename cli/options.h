@@ -31,7 +31,9 @@ struct parsed {
 // version on stdout.
 parsed parse_arguments(const std::vector<std::string>& args);
 
-// Reports a usage error on stderr and returns the usage status, 2.
+// Report a usage error on stderr and return the usage status, 2; the
+// first adds a pointer to --help.
 int usage_error(const std::string& message);
+int refuse(const std::string& message);
 
 }  // namespace cli

@@ -136,7 +136,7 @@ bool make_plan(const settings& s, plan& out, std::string& error) {
         if (j.to_stdout || !j.failure.empty()) continue;
         std::string key = path_key(j.output);
         if (out.input_keys.count(key)) {
-            error = j.display + " would overwrite the input " + path_to_utf8(j.output);
+            error = j.display + ": writing " + path_to_utf8(j.output) + " would overwrite an input";
             return false;
         }
         auto [it, fresh] = seen.emplace(key, &j);

@@ -462,3 +462,30 @@ TEST(package, damaged_secondary_part_only_adds_a_message) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(alt_chunks, html_chunk_keeps_its_words_never_its_markup) {
+    docx_builder b;
+    b.body("<w:p><w:r><w:t>before</w:t></w:r></w:p><w:altChunk r:id=\"rIdChunk\"/>")
+        .part("word/chunk.htm",
+              "<html><head><title>t</title><style>p{}</style></head><body><p>caf&eacute; &amp; <b>bold</b></p>"
+              "<script>alert(1)</script><p onclick=\"x()\">&lt;img src=x&gt;</p><!-- note --></body></html>")
+        .relationship("rIdChunk", "aFChunk", "chunk.htm");
+    docx::result r = docx::convert(b.build());
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.html, "<p>before</p>\n<p>caf\xC3\xA9 &amp; bold</p>\n<p>&lt;img src=x&gt;</p>\n");
+}
+
+TEST(alt_chunks, rtf_chunk_only_gives_a_message) {
+    docx_builder b;
+    b.body("<w:altChunk r:id=\"rIdChunk\"/>")
+        .part("word/chunk.rtf", "{\\rtf1 hello}")
+        .relationship("rIdChunk", "aFChunk", "chunk.rtf");
+    docx::result r = docx::convert(b.build());
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.html.find("rtf1"), std::string::npos);
+    ASSERT_FALSE(r.messages.empty());
+}
+
+}  // namespace

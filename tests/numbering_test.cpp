@@ -1,5 +1,5 @@
 #include "docx_builder.h"
-#include "limits.h"
+#include "input_limits.h"
 #include "numbering.h"
 #include "xml.h"
 

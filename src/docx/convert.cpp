@@ -1,7 +1,7 @@
 #include "convert.h"
 
 #include "html_writer.h"
-#include "limits.h"
+#include "input_limits.h"
 #include "messages.h"
 #include "package.h"
 #include "reader.h"

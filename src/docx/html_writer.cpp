@@ -32,7 +32,8 @@ bool known_list_style(const std::string& s) {
                                           "lower-roman", "upper-roman",          "disc",        "circle",
                                           "square",      "cjk-ideographic",      "simp-chinese-informal",
                                           "simp-chinese-formal", "cjk-decimal", "cjk-heavenly-stem",
-                                          "cjk-earthly-branch", "lower-greek", "none"};
+                                          "cjk-earthly-branch", "lower-greek", "trad-chinese-informal",
+                                          "trad-chinese-formal", "japanese-informal", "japanese-formal", "none"};
     for (const char* a : allowed)
         if (s == a) return true;
     return false;

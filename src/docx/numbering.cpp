@@ -1,6 +1,6 @@
 #include "numbering.h"
 
-#include "limits.h"
+#include "input_limits.h"
 #include "xml.h"
 
 #include <algorithm>

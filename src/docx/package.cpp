@@ -1,6 +1,6 @@
 #include "package.h"
 
-#include "limits.h"
+#include "input_limits.h"
 #include "xml.h"
 
 #include <zip.h>

@@ -1,7 +1,8 @@
 #include "reader.h"
 
+#include "alt_chunk.h"
 #include "html_escape.h"
-#include "limits.h"
+#include "input_limits.h"
 #include "math.h"
 #include "symbols.h"
 
@@ -178,10 +179,7 @@ void reader::read_block(const pugi::xml_node& n, std::vector<block>& out) {
             pending_anchors_.push_back(attr(n, "w:name"));
             return;
         }
-        if (!std::strcmp(local, "altChunk")) {
-            warn_once("embedded HTML, RTF or MHT chunk (altChunk) left out", place());
-            return;
-        }
+        if (!std::strcmp(local, "altChunk")) return read_alt_chunk(n, out);
         return;
     }
     if (is(n, "mc:AlternateContent")) return read_blocks(n.first_child(), out);
@@ -282,6 +280,42 @@ void reader::read_paragraph(const pugi::xml_node& p, std::vector<block>& out) {
     for (block& box : boxes) out.push_back(std::move(box));
 }
 
+// Imported HTML or text: only its words are kept, never its markup.
+void reader::read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out) {
+    const relationship* rel = pkg_.find_relationship(part_, attr(n, "r:id"));
+    if (!rel || rel->external) {
+        warn_once("embedded chunk (altChunk) whose part is missing left out", place());
+        return;
+    }
+    std::string type = pkg_.content_type(rel->target);
+    std::string lower_name = rel->target;
+    for (char& c : lower_name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    auto ends = [&](const char* ext) {
+        std::size_t n = std::strlen(ext);
+        return lower_name.size() >= n && lower_name.compare(lower_name.size() - n, n, ext) == 0;
+    };
+    bool html = type.find("html") != std::string::npos || ends(".htm") || ends(".html") || ends(".xhtml");
+    bool text = type == "text/plain" || ends(".txt");
+    if (!html && !text) {
+        warn_once("embedded RTF, MHT or Word chunk (altChunk) left out", place());
+        return;
+    }
+    std::string bytes;
+    if (pkg_.read(rel->target, bytes).kind != error_kind::none) {
+        warn_once("embedded chunk (altChunk) that can't be read left out", place());
+        return;
+    }
+    for (std::string& t : html ? html_text_blocks(bytes) : plain_text_blocks(bytes)) {
+        block b;
+        inline_item it;
+        it.text = std::move(t);
+        b.para.content.push_back(std::move(it));
+        out.push_back(std::move(b));
+    }
+    msgs_.add("embedded HTML chunk (altChunk) kept as plain text, without its formatting", place());
+}
+
 // ---------------------------------------------------------------- inlines
 
 int reader::add_link(const std::string& href) {
@@ -372,7 +406,10 @@ void reader::read_inlines(const pugi::xml_node& parent, inline_state st, paragra
                 inner.inserted = true;
                 read_inlines(n, inner, para, depth + 1);
             } else if (!std::strcmp(local, "del") || !std::strcmp(local, "moveFrom")) {
-                if (opts_.changes == track_changes::accept) continue;
+                if (opts_.changes == track_changes::accept) {
+                    warn_once("deleted text of tracked changes left out", place());
+                    continue;
+                }
                 inline_state inner = st;
                 inner.deleted = true;
                 read_inlines(n, inner, para, depth + 1);
@@ -431,7 +468,11 @@ void reader::read_run_content(const pugi::xml_node& r, const run_props& rp, cons
         if (name[0] == 'w' && name[1] == ':') {
             const char* local = name + 2;
             if (!std::strcmp(local, "t")) {
-                if (hidden || field_hides_text()) continue;
+                if (hidden) {
+                    if (*c.child_value()) warn_once("hidden text left out", place());
+                    continue;
+                }
+                if (field_hides_text()) continue;
                 if (skip_mark_text) {
                     skip_mark_text = false;
                     continue;

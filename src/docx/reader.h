@@ -77,6 +77,7 @@ private:
     void read_blocks(const pugi::xml_node& parent, std::vector<block>& out);
     void read_block(const pugi::xml_node& n, std::vector<block>& out);
     void read_paragraph(const pugi::xml_node& p, std::vector<block>& out);
+    void read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out);
     void read_table(const pugi::xml_node& tbl, std::vector<block>& out);
     void collect_rows(const pugi::xml_node& parent, std::vector<pugi::xml_node>& rows, int depth);
     void collect_cells(const pugi::xml_node& parent, std::vector<pugi::xml_node>& cells, int depth);

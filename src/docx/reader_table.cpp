@@ -1,5 +1,5 @@
 // Tables: grid spans, vertical merges, header rows, borders and shading.
-#include "limits.h"
+#include "input_limits.h"
 #include "reader.h"
 
 #include <algorithm>

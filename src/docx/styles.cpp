@@ -1,6 +1,6 @@
 #include "styles.h"
 
-#include "limits.h"
+#include "input_limits.h"
 #include "xml.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "xml.h"
 
-#include "limits.h"
+#include "input_limits.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# Speed and memory of the converter against the floor (zip + inflate + XML
+# parse + base64 with the same libraries), on the generated documents and
+# the largest documents of ../shared/corpus.
+#
+#   scripts/bench.sh [--build-dir DIR] [--repetitions N] [--filter REGEX]
+#                    [--no-speed] [--no-memory] [--callgrind] [--no-save]
+#
+# Speed: bench_convert (Google Benchmark), medians of N repetitions of CPU
+#        time, the ratio convert/floor, and the time ratio per doubling of
+#        the generated book (1x, 2x, 4x, 8x).
+# Memory: peak RSS of `docx2html FILE > out.html` (/usr/bin/time -v) against
+#        3 x (uncompressed size of all parts + HTML size).
+# --callgrind: instruction counts of one pass of the floor and of
+#        docx::convert on book-1x and poi/bug65649.docx, and the converter's
+#        top functions by inclusive Ir.
+# The tables go to standard output and, unless --no-save, docs/bench/bench.md.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-bench"
+reps=5
+filter=.
+speed=1
+memory=1
+callgrind=0
+save=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build-dir) build=$2; shift 2 ;;
+    --repetitions) reps=$2; shift 2 ;;
+    --filter) filter=$2; shift 2 ;;
+    --no-speed) speed=0; shift ;;
+    --no-memory) memory=0; shift ;;
+    --callgrind) callgrind=1; shift ;;
+    --no-save) save=0; shift ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    *) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+corpus="$root/../shared/corpus"
+[ -f "$corpus/MANIFEST.tsv" ] || { echo "bench.sh: no corpus at $corpus, generated documents only" >&2; corpus=; }
+
+if [ ! -x "$build/bench/bench_convert" ] || [ ! -x "$build/cli/docx2html" ]; then
+  cmake -S "$root" -B "$build" -DWORD2HTML_GUI=OFF -DWORD2HTML_TESTS=OFF -DWORD2HTML_BENCH=ON \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" -j2 >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+report="$work/report.md"
+{
+  echo "# Converter benchmarks"
+  echo
+  echo "$(date -u +%Y-%m-%d), commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)," \
+       "$(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')), load average at start" \
+       "$(cut -d' ' -f1-3 /proc/loadavg). Produced by scripts/bench.sh."
+} >"$report"
+
+# The generated documents as files, for docx2html and callgrind.
+"$build/bench/make_docs" "$work" >/dev/null
+
+# Documents for the memory run: generated ones, then the corpus selection of
+# bench/documents.cpp (five largest .docx outside bad/, plus bug65649).
+docs_list="$work/docs.tsv"
+for f in "$work"/*.docx; do printf '%s\t%s\n' "$(basename "$f" .docx)" "$f"; done >"$docs_list"
+if [ -n "$corpus" ]; then
+  python3 - "$corpus" >>"$docs_list" <<'PY'
+import csv, os, sys
+corpus = sys.argv[1]
+with open(os.path.join(corpus, "MANIFEST.tsv"), encoding="utf-8") as f:
+    rows = [r for r in csv.DictReader(f, delimiter="\t")
+            if not r["file"].startswith("bad/") and r["file"].endswith(".docx")]
+rows.sort(key=lambda r: -int(r["size_bytes"]))
+picked = [r["file"] for r in rows[:5]]
+if "poi/bug65649.docx" not in picked and os.path.exists(os.path.join(corpus, "poi/bug65649.docx")):
+    picked.append("poi/bug65649.docx")
+for p in picked:
+    print(f"corpus/{p}\t{os.path.join(corpus, p)}")
+PY
+fi
+
+if [ "$speed" = 1 ]; then
+  echo "bench.sh: running bench_convert, $reps repetitions (this takes a few minutes)" >&2
+  "$build/bench/bench_convert" --benchmark_filter="$filter" --benchmark_repetitions="$reps" \
+    --benchmark_report_aggregates_only=true --benchmark_out="$work/bench.json" --benchmark_out_format=json \
+    ${corpus:+--corpus="$corpus"} >&2
+  python3 - "$work/bench.json" >>"$report" <<'PY'
+import json, sys
+data = json.load(open(sys.argv[1], encoding="utf-8"))
+med = {}
+for b in data["benchmarks"]:
+    if b.get("aggregate_name") != "median":
+        continue
+    kind, doc = b["run_name"].split("/", 1)
+    med.setdefault(doc, {})[kind] = b
+print("\n## Speed: converter against the floor\n")
+print(f"Median CPU time of {data['benchmarks'][0].get('repetitions', '?')} repetitions. The floor opens the zip,"
+      " inflates every part, parses every XML part with pugixml and base64-encodes every image.\n")
+print("| document | .docx | floor ms | convert ms | convert/floor | convert MB/s |")
+print("|---|---:|---:|---:|---:|---:|")
+for doc, k in med.items():
+    f, c = k.get("BM_floor"), k.get("BM_convert")
+    if not f or not c:
+        continue
+    note = "" if c.get("ok", 1) else " (refused)"
+    size = f.get("docx_bytes", 0) / 1e6
+    print(f"| {doc}{note} | {size:.2f} MB | {f['cpu_time']:.2f} | {c['cpu_time']:.2f} |"
+          f" {c['cpu_time'] / f['cpu_time']:.2f} | {c['bytes_per_second'] / 1e6:.1f} |")
+books = [d for d in ("book-1x", "book-2x", "book-4x", "book-8x") if d in med and "BM_convert" in med[d]]
+if len(books) > 1:
+    print("\n## Scaling: time ratio per doubling of the generated book\n")
+    print("| step | floor | convert |")
+    print("|---|---:|---:|")
+    for a, b in zip(books, books[1:]):
+        fa, fb = med[a]["BM_floor"]["cpu_time"], med[b]["BM_floor"]["cpu_time"]
+        ca, cb = med[a]["BM_convert"]["cpu_time"], med[b]["BM_convert"]["cpu_time"]
+        print(f"| {a} → {b} | {fb / fa:.2f} | {cb / ca:.2f} |")
+    print("\n2.00 is linear.")
+PY
+fi
+
+if [ "$memory" = 1 ]; then
+  echo "bench.sh: peak memory of docx2html" >&2
+  mem="$work/mem.tsv"
+  # The process alone (an empty file is refused at once): libraries, stack, heap arenas.
+  : >"$work/empty.docx"
+  /usr/bin/time -v -o "$work/time.txt" "$build/cli/docx2html" "$work/empty.docx" >/dev/null 2>&1 || true
+  printf '%s\n' "$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")" >"$mem"
+  while IFS=$'\t' read -r name path; do
+    echo "$name" | grep -Eq -- "$filter" || continue
+    set +e
+    /usr/bin/time -v -o "$work/time.txt" "$build/cli/docx2html" "$path" >"$work/out.html" 2>"$work/err.txt"
+    rc=$?
+    set -e
+    rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+    printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$path" "$rc" "$rss" "$(stat -c %s "$work/out.html")" >>"$mem"
+  done <"$docs_list"
+  python3 - "$mem" >>"$report" <<'PY'
+import sys, zipfile
+print("\n## Memory: peak RSS of `docx2html FILE > out.html`\n")
+lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+base = int(lines[0]) * 1024
+print(f"Budget = 3 × (uncompressed size of all parts + HTML size). The process alone (docx2html on an empty"
+      f" file) peaks at {base / 1e6:.1f} MB; the last column leaves that out.\n")
+print("| document | parts MB | HTML MB | peak RSS MB | budget MB | RSS/budget | (RSS−process)/budget |")
+print("|---|---:|---:|---:|---:|---:|---:|")
+for line in lines[1:]:
+    name, path, rc, rss, html = line.split("\t")
+    with zipfile.ZipFile(path) as z:
+        parts = sum(i.file_size for i in z.infolist())
+    budget = 3 * (parts + int(html))
+    rss_b = int(rss) * 1024
+    note = "" if rc == "0" else f" (exit {rc})"
+    print(f"| {name}{note} | {parts / 1e6:.2f} | {int(html) / 1e6:.2f} | {rss_b / 1e6:.1f} | {budget / 1e6:.1f} |"
+          f" {rss_b / budget:.2f} | {(rss_b - base) / budget:.2f} |")
+PY
+fi
+
+if [ "$callgrind" = 1 ]; then
+  command -v valgrind >/dev/null || { echo "bench.sh: valgrind not installed" >&2; exit 1; }
+  targets=("book-1x	$work/book-1x.docx")
+  [ -n "$corpus" ] && [ -f "$corpus/poi/bug65649.docx" ] && targets+=("corpus/poi/bug65649.docx	$corpus/poi/bug65649.docx")
+  {
+    echo
+    echo "## Callgrind: instructions of one pass"
+    echo
+    echo "Counted only inside bench::floor_work and docx::convert (--toggle-collect)."
+  } >>"$report"
+  for t in "${targets[@]}"; do
+    name=${t%%$'\t'*}
+    path=${t#*$'\t'}
+    echo "bench.sh: callgrind on $name" >&2
+    valgrind --tool=callgrind --callgrind-out-file="$work/floor.cg" --toggle-collect='bench::floor_work*' \
+      "$build/bench/run_once" floor "$path" >/dev/null 2>&1
+    valgrind --tool=callgrind --callgrind-out-file="$work/convert.cg" --toggle-collect='docx::convert*' \
+      "$build/bench/run_once" convert "$path" >/dev/null 2>&1
+    callgrind_annotate --inclusive=yes --threshold=100 "$work/convert.cg" >"$work/convert.txt" 2>/dev/null
+    callgrind_annotate "$work/floor.cg" >"$work/floor.txt" 2>/dev/null
+    python3 - "$name" "$work/floor.txt" "$work/convert.txt" >>"$report" <<'PY'
+import re, sys
+name, floor_txt, convert_txt = sys.argv[1:4]
+def total(path):
+    for line in open(path, encoding="utf-8", errors="replace"):
+        if "PROGRAM TOTALS" in line:
+            return int(line.split()[0].replace(",", ""))
+    return 0
+fi, ci = total(floor_txt), total(convert_txt)
+print(f"\n### {name}\n")
+print(f"floor {fi:,} Ir, convert {ci:,} Ir, convert/floor {ci / fi:.2f}\n")
+print("| inclusive Ir | share | function |")
+print("|---:|---:|---|")
+rows = []
+for line in open(convert_txt, encoding="utf-8", errors="replace"):
+    m = re.match(r"^\s*([\d,]+)\s+\(\s*[\d.]+%\)\s+(.*)$", line)
+    if not m or "PROGRAM TOTALS" in line:
+        continue
+    fn = re.sub(r" \[[^\]]*\]$", "", m.group(2))      # the object file
+    fn = re.sub(r"^(\?\?\?|[^ :]*/[^ :]*):", "", fn)   # the source file
+    # The start-up chain and the entry point itself hold 100%; leave them out.
+    if re.match(r"^(main$|\(below main\)|__libc_start|_start|0x[0-9a-f]+$|docx::convert\()", fn):
+        continue
+    rows.append((int(m.group(1).replace(",", "")), fn))
+rows = rows[:10]
+for ir, fn in rows:
+    fn = re.sub(r"std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >", "std::string", fn)
+    fn = re.sub(r"std::basic_string_view<char, std::char_traits<char> >", "std::string_view", fn)
+    fn = fn if len(fn) < 140 else fn[:137] + "..."
+    print(f"| {ir:,} | {100 * ir / ci:.1f}% | `{fn}` |")
+PY
+  done
+fi
+
+cat "$report"
+if [ "$save" = 1 ]; then
+  mkdir -p "$root/docs/bench"
+  cp "$report" "$root/docs/bench/bench.md"
+  echo "bench.sh: saved docs/bench/bench.md" >&2
+fi

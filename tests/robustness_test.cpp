@@ -1,0 +1,641 @@
+// Hostile and broken inputs: each ends in its typed error or in a
+// conversion with a message, never in a crash, a hang, runaway memory or
+// unsafe HTML. Packages are built in memory; the corpus test at the end
+// reads ../shared/corpus when it is there.
+#include "convert.h"
+#include "docx_builder.h"
+#include "input_limits.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using docx::error_kind;
+using docx_test::docx_builder;
+
+const char* kind_name(error_kind k) {
+    switch (k) {
+        case error_kind::none: return "none";
+        case error_kind::not_a_zip: return "not_a_zip";
+        case error_kind::legacy_doc: return "legacy_doc";
+        case error_kind::encrypted: return "encrypted";
+        case error_kind::no_main_document: return "no_main_document";
+        case error_kind::damaged: return "damaged";
+        case error_kind::too_large: return "too_large";
+    }
+    return "?";
+}
+
+// A zip entry whose bytes are produced on demand (all zeros), so a bomb
+// of hundreds of MiB never sits in the test's memory.
+struct zero_stream {
+    zip_uint64_t size = 0;
+    zip_uint64_t pos = 0;
+};
+
+zip_int64_t zero_callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* z = static_cast<zero_stream*>(user);
+    switch (cmd) {
+        case ZIP_SOURCE_OPEN: z->pos = 0; return 0;
+        case ZIP_SOURCE_READ: {
+            zip_uint64_t n = std::min(len, z->size - z->pos);
+            std::memset(data, 0, static_cast<std::size_t>(n));
+            z->pos += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = z->size;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR: return 0;
+        case ZIP_SOURCE_FREE: return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: return -1;
+    }
+}
+
+struct zip_entry {
+    std::string name;
+    std::string bytes;
+    bool deflate = true;
+    zip_uint64_t zeros = 0;  // when set: this many zero bytes instead of `bytes`
+};
+
+// Writes a zip with libzip, each entry stored or deflated as asked.
+std::string make_zip(std::vector<zip_entry>& entries) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &err);
+    zip_t* z = zip_open_from_source(out, ZIP_TRUNCATE, &err);
+    if (!z) return {};
+    zip_source_keep(out);
+    std::vector<zero_stream> streams(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        zip_entry& e = entries[i];
+        zip_source_t* s;
+        if (e.zeros) {
+            streams[i].size = e.zeros;
+            s = zip_source_function(z, zero_callback, &streams[i]);
+        } else {
+            s = zip_source_buffer(z, e.bytes.data(), e.bytes.size(), 0);
+        }
+        zip_int64_t index = zip_file_add(z, e.name.c_str(), s, ZIP_FL_ENC_UTF_8);
+        // Level 1 is quick on zeros and still near deflate's best ratio.
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(index), e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                                 e.zeros ? 1 : 0);
+    }
+    std::string bytes;
+    if (zip_close(z) == 0 && zip_source_open(out) == 0) {
+        zip_source_seek(out, 0, SEEK_END);
+        zip_int64_t size = zip_source_tell(out);
+        zip_source_seek(out, 0, SEEK_SET);
+        bytes.resize(static_cast<std::size_t>(size));
+        zip_source_read(out, bytes.data(), static_cast<zip_uint64_t>(size));
+        zip_source_close(out);
+    }
+    zip_source_free(out);
+    zip_error_fini(&err);
+    return bytes;
+}
+
+const char* const content_types =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Override PartName=\"/word/document.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+const char* const root_rels =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+    "officeDocument\" Target=\"word/document.xml\"/></Relationships>";
+
+std::string document_xml(const std::string& body) {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document") + docx_test::ooxml_namespaces +
+           "><w:body>" + body + "</w:body></w:document>";
+}
+
+// The smallest package the reader accepts, built with make_zip so entries
+// can be stored (for byte surgery) or replaced.
+std::vector<zip_entry> minimal_entries(const std::string& body, bool deflate) {
+    return {{"[Content_Types].xml", content_types, deflate},
+            {"_rels/.rels", root_rels, deflate},
+            {"word/document.xml", document_xml(body), deflate}};
+}
+
+std::string ole2(const std::string& tail) {
+    return std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0') + tail;
+}
+
+std::string utf16le(const std::string& ascii) {
+    std::string out;
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+std::string valid_package() { return docx_builder().body("<w:p><w:r><w:t>Hello, world</w:t></w:r></w:p>").build(); }
+
+std::string with_flipped_byte_in(std::string zip, const std::string& needle) {
+    std::size_t at = zip.find(needle);
+    if (at != std::string::npos) zip[at + needle.size() / 2] ^= 0x20;
+    return zip;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all;
+}
+
+// Every value of `attr="..."` in the HTML.
+std::vector<std::string> attribute_values(const std::string& html, const std::string& attr) {
+    std::vector<std::string> out;
+    std::string key = " " + attr + "=\"";
+    for (std::size_t at = html.find(key); at != std::string::npos; at = html.find(key, at + 1)) {
+        std::size_t start = at + key.size();
+        out.push_back(html.substr(start, html.find('"', start) - start));
+    }
+    return out;
+}
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// ------------------------------------------------------------ typed errors
+
+struct hostile_case {
+    const char* name;
+    std::string bytes;
+    error_kind expected;
+};
+
+TEST(Robustness, HostileInputsGiveTheirTypedError) {
+    std::string good = valid_package();
+    ASSERT_TRUE(docx::convert(good).ok()) << "the base package must convert";
+
+    std::vector<zip_entry> stored = minimal_entries("<w:p><w:r><w:t>checksum me please</w:t></w:r></w:p>", false);
+    std::string stored_zip = make_zip(stored);
+    ASSERT_TRUE(docx::convert(stored_zip).ok());
+
+    std::vector<zip_entry> no_main = {{"[Content_Types].xml", content_types}, {"_rels/.rels", root_rels},
+                                      {"word/styles.xml", "<w:styles/>"}};
+    std::vector<zip_entry> only_junk = {{"readme.txt", "not a document"}};
+    std::vector<zip_entry> bad_xml = minimal_entries("", true);
+    bad_xml[2].bytes = "<?xml version=\"1.0\"?><w:document><w:body><w:p></w:body>";
+    std::vector<zip_entry> no_body = minimal_entries("", true);
+    no_body[2].bytes = document_xml("").replace(document_xml("").find("<w:body>"), 17, "");
+    std::vector<zip_entry> binary_main = minimal_entries("", true);
+    binary_main[2].bytes = std::string("\x00\x01\x02\xff\xfe garbage", 14);
+
+    std::vector<hostile_case> cases = {
+        {"empty bytes", "", error_kind::not_a_zip},
+        {"plain text", "Just some text, as a .docx would never be.\n", error_kind::not_a_zip},
+        {"one byte", "P", error_kind::not_a_zip},
+        {"HTML saved as .docx", "<html><body><p>hi</p></body></html>", error_kind::not_a_zip},
+        {"OLE2 with EncryptedPackage", ole2(utf16le("EncryptedInfo") + utf16le("EncryptedPackage")), error_kind::encrypted},
+        {"OLE2 without EncryptedPackage", ole2(utf16le("WordDocument")), error_kind::legacy_doc},
+        {"OLE2 naming EncryptedPackage in ASCII only", ole2("EncryptedPackage"), error_kind::legacy_doc},
+        {"OLE2 magic alone", ole2(""), error_kind::legacy_doc},
+        {"zip cut in half", good.substr(0, good.size() / 2), error_kind::damaged},
+        {"zip without its last bytes", good.substr(0, good.size() - 5), error_kind::damaged},
+        {"zip signature and junk", "PK\x03\x04" + std::string(200, 'x'), error_kind::damaged},
+        {"bad CRC in the main document", with_flipped_byte_in(stored_zip, "checksum me please"), error_kind::damaged},
+        {"zip without a main document", make_zip(no_main), error_kind::no_main_document},
+        {"zip of unrelated files", make_zip(only_junk), error_kind::no_main_document},
+        {"main document not well-formed", make_zip(bad_xml), error_kind::damaged},
+        {"main document without a body", make_zip(no_body), error_kind::damaged},
+        {"main document of binary junk", make_zip(binary_main), error_kind::damaged},
+    };
+    for (const hostile_case& c : cases) {
+        docx::result r = docx::convert(c.bytes);
+        EXPECT_EQ(kind_name(r.error), std::string(kind_name(c.expected))) << c.name << ": " << r.error_message;
+        EXPECT_TRUE(r.html.empty()) << c.name;
+        EXPECT_FALSE(r.error_message.empty()) << c.name;
+    }
+}
+
+TEST(Robustness, BrokenSidePartsStillConvertWithAMessage) {
+    struct side_case {
+        const char* name;
+        const char* part;
+        const char* type;
+        const char* message_word;
+    };
+    const side_case cases[] = {
+        {"styles", "word/styles.xml", "styles", "styles"},
+        {"numbering", "word/numbering.xml", "numbering", "numbering"},
+        {"footnotes", "word/footnotes.xml", "footnotes", "footnotes"},
+    };
+    for (const side_case& c : cases) {
+        std::string zip = docx_builder()
+                              .body("<w:p><w:r><w:t>Body text survives</w:t></w:r></w:p>")
+                              .part(c.part, "<?xml version=\"1.0\"?><w:root><unclosed>")
+                              .relationship("rIdX", c.type, std::string(c.part).substr(5))
+                              .build();
+        docx::result r = docx::convert(zip);
+        ASSERT_TRUE(r.ok()) << c.name << ": " << r.error_message;
+        EXPECT_NE(r.html.find("Body text survives"), std::string::npos) << c.name;
+        EXPECT_NE(joined(r.messages).find(c.message_word), std::string::npos)
+            << c.name << " messages:\n" << joined(r.messages);
+    }
+}
+
+// ------------------------------------------------------------ size limits
+
+TEST(Robustness, ZipBombIsRefusedAsTooLarge) {
+    // 300 MiB of zeros deflates to about 300 KB.
+    std::vector<zip_entry> entries = minimal_entries("", true);
+    entries[2].zeros = 300ull << 20;
+    std::string bomb = make_zip(entries);
+    ASSERT_FALSE(bomb.empty());
+    ASSERT_LT(bomb.size(), 2u << 20) << "the bomb should be small on disk";
+
+    auto t0 = std::chrono::steady_clock::now();
+    docx::result r = docx::convert(bomb);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(kind_name(r.error), std::string("too_large")) << r.error_message;
+    EXPECT_TRUE(r.html.empty());
+    // A bomb must be stopped long before it has been inflated in full.
+    EXPECT_LT(seconds, 5.0);
+}
+
+TEST(Robustness, TotalReadAcrossPartsIsBounded) {
+    // One 200 MiB entry (under the per-part limit) named by eight
+    // relationships in different letter case: each names the same entry but
+    // is cached apart, so only the limit on the total read stops the reader
+    // from inflating 1.6 GiB.
+    std::vector<zip_entry> entries = minimal_entries("", true);
+    zip_entry big;
+    big.name = "word/media/big.png";
+    big.zeros = 200ull << 20;
+    entries.push_back(big);
+    std::string rels =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    std::string body = "<w:p><w:r><w:t>pictures</w:t></w:r>";
+    const char* names[] = {"big", "Big", "bIg", "biG", "BIg", "BiG", "bIG", "BIG"};
+    for (const char* name : names) {
+        rels += std::string("<Relationship Id=\"") + name +
+                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/" +
+                name + ".png\"/>";
+        body += std::string("<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"") +
+                name + "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+    }
+    entries.push_back({"word/_rels/document.xml.rels", rels + "</Relationships>", true});
+    entries[2].bytes = document_xml(body + "</w:p>");
+    docx::result r = docx::convert(make_zip(entries));
+    if (r.ok()) {
+        EXPECT_NE(r.html.find("pictures"), std::string::npos);
+        // The pictures past the total are refused by the limit, unread.
+        EXPECT_NE(joined(r.messages).find("more than the converter accepts"), std::string::npos) << joined(r.messages);
+    } else {
+        EXPECT_EQ(kind_name(r.error), std::string("too_large")) << r.error_message;
+    }
+}
+
+TEST(Robustness, TooManyEntriesIsRefused) {
+    docx_builder b;
+    b.body("<w:p><w:r><w:t>x</w:t></w:r></w:p>");
+    for (std::size_t i = 0; i <= docx::limits::max_zip_entries; ++i) b.part("junk/" + std::to_string(i), "");
+    docx::result r = docx::convert(b.build());
+    EXPECT_EQ(kind_name(r.error), std::string("too_large")) << r.error_message;
+}
+
+TEST(Robustness, HugeSingleRunConverts) {
+    std::string text(5u << 20, 'a');
+    for (std::size_t i = 0; i < text.size(); i += 100) text[i] = ' ';
+    auto t0 = std::chrono::steady_clock::now();
+    docx::result r = docx::convert(docx_builder().body("<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>").build());
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    EXPECT_GE(r.html.size(), text.size());
+    EXPECT_NE(r.html.find(std::string(99, 'a')), std::string::npos);
+    EXPECT_LT(seconds, 10.0) << "a 5 MB run should convert in linear time";
+}
+
+// ------------------------------------------------------------ structure
+
+std::string nested(const char* open, const char* close, int depth, const char* inner) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += open;
+    s += inner;
+    for (int i = 0; i < depth; ++i) s += close;
+    return s;
+}
+
+TEST(Robustness, NestingPastTheReaderLimitConvertsWithAMessage) {
+    // Deeper than the reader's block limit, within the parser's depth limit.
+    const int tables = docx::limits::max_block_nesting + 10;
+    ASSERT_LT(tables * 3 + 8, docx::limits::max_xml_depth);
+    struct nesting_case {
+        const char* name;
+        std::string body;
+    };
+    const nesting_case cases[] = {
+        {"tables", nested("<w:tbl><w:tr><w:tc>", "</w:tc></w:tr></w:tbl>", tables,
+                          "<w:p><w:r><w:t>deep cell</w:t></w:r></w:p>") +
+                       "<w:p><w:r><w:t>after</w:t></w:r></w:p>"},
+        {"sdt", nested("<w:sdt><w:sdtContent>", "</w:sdtContent></w:sdt>", 100, "<w:p><w:r><w:t>deep sdt</w:t></w:r></w:p>") +
+                    "<w:p><w:r><w:t>after</w:t></w:r></w:p>"},
+        {"text boxes", nested("<w:p><w:r><w:pict><v:shape><v:textbox><w:txbxContent>",
+                              "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>", 30,
+                              "<w:p><w:r><w:t>deep box</w:t></w:r></w:p>") +
+                           "<w:p><w:r><w:t>after</w:t></w:r></w:p>"},
+    };
+    for (const nesting_case& c : cases) {
+        docx::result r = docx::convert(docx_builder().body(c.body).build());
+        ASSERT_TRUE(r.ok()) << c.name << ": " << r.error_message;
+        EXPECT_NE(r.html.find("after"), std::string::npos) << c.name;
+        EXPECT_NE(joined(r.messages).find("nested too deeply"), std::string::npos)
+            << c.name << " messages:\n" << joined(r.messages);
+    }
+}
+
+TEST(Robustness, ThousandfoldNestingEndsInANestingError) {
+    // Past the parser's depth limit the main document can't be read; what
+    // matters is a prompt, typed answer that names the cause.
+    const std::string bodies[] = {
+        nested("<w:tbl><w:tr><w:tc>", "</w:tc></w:tr></w:tbl>", 1000, "<w:p/>"),
+        nested("<w:sdt><w:sdtContent>", "</w:sdtContent></w:sdt>", 1000, "<w:p/>"),
+        nested("<w:hyperlink w:anchor=\"a\">", "</w:hyperlink>", 1000, "<w:r><w:t>x</w:t></w:r>"),
+        nested("<m:d><m:e>", "</m:e></m:d>", 1000, "<m:r><m:t>x</m:t></m:r>"),
+    };
+    for (const std::string& body : bodies) {
+        auto t0 = std::chrono::steady_clock::now();
+        docx::result r = docx::convert(docx_builder().body("<w:p>" + body + "</w:p>").build());
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_EQ(kind_name(r.error), std::string("too_large")) << body.substr(0, 40) << ": " << r.error_message;
+        EXPECT_NE(r.error_message.find("nested too deeply"), std::string::npos) << r.error_message;
+        EXPECT_LT(seconds, 2.0);
+    }
+}
+
+TEST(Robustness, StyleAndNumberingCyclesTerminate) {
+    const char* styles =
+        "<w:style w:type=\"paragraph\" w:styleId=\"A\"><w:basedOn w:val=\"B\"/><w:rPr><w:b/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"B\"><w:basedOn w:val=\"C\"/><w:rPr><w:i/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"C\"><w:basedOn w:val=\"A\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Self\"><w:basedOn w:val=\"Self\"/></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"R\"><w:basedOn w:val=\"R\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"ListA\"><w:basedOn w:val=\"ListB\"/>"
+        "<w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"ListB\"><w:basedOn w:val=\"ListA\"/>"
+        "<w:pPr><w:numPr><w:numId w:val=\"2\"/></w:numPr></w:pPr></w:style>";
+    // Each abstract definition defers to a style whose list is the other one.
+    const char* numbering =
+        "<w:abstractNum w:abstractNumId=\"10\"><w:numStyleLink w:val=\"ListA\"/></w:abstractNum>"
+        "<w:abstractNum w:abstractNumId=\"20\"><w:numStyleLink w:val=\"ListB\"/></w:abstractNum>"
+        "<w:abstractNum w:abstractNumId=\"30\"><w:styleLink w:val=\"ListA\"/><w:numStyleLink w:val=\"ListA\"/></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"20\"/></w:num>"
+        "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"10\"/></w:num>"
+        "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"30\"/></w:num>"
+        "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"4\"/></w:num>";
+    std::string body;
+    for (const char* style : {"A", "B", "C", "Self", "ListA", "ListB"})
+        body += std::string("<w:p><w:pPr><w:pStyle w:val=\"") + style + "\"/></w:pPr><w:r><w:rPr><w:rStyle w:val=\"R\"/>"
+                "</w:rPr><w:t>style " + style + "</w:t></w:r></w:p>";
+    for (int num = 1; num <= 4; ++num)
+        body += "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"" + std::to_string(num) +
+                "\"/></w:numPr></w:pPr><w:r><w:t>num " + std::to_string(num) + "</w:t></w:r></w:p>";
+    auto t0 = std::chrono::steady_clock::now();
+    docx::result r = docx::convert(docx_builder().styles(styles).numbering(numbering).body(body).build());
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    for (const char* text : {"style A", "style B", "style C", "style Self", "style ListA", "style ListB", "num 1", "num 2",
+                             "num 3", "num 4"})
+        EXPECT_NE(r.html.find(text), std::string::npos) << text << " missing from\n" << r.html;
+    EXPECT_LT(seconds, 2.0);
+}
+
+TEST(Robustness, OutOfRangeNumbersAreClamped) {
+    const std::string body =
+        "<w:tbl><w:tblPr><w:tblW w:w=\"-5000\" w:type=\"pct\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"-100\"/>"
+        "<w:gridCol w:w=\"99999999999999999999\"/></w:tblGrid>"
+        "<w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"1000000000\"/></w:tcPr><w:p><w:r><w:t>span 1e9</w:t></w:r></w:p></w:tc></w:tr>"
+        "<w:tr><w:trPr><w:gridBefore w:val=\"2147483647\"/></w:trPr><w:tc><w:tcPr><w:gridSpan w:val=\"-3\"/></w:tcPr>"
+        "<w:p><w:r><w:t>before 2^31</w:t></w:r></w:p></w:tc></w:tr>"
+        "<w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"1e400\"/><w:tcW w:w=\"-1\" w:type=\"pct\"/></w:tcPr>"
+        "<w:p><w:r><w:t>span 1e400</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+        "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"99\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>ilvl 99</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"-1\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>ilvl -1</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"2\"/></w:numPr></w:pPr><w:r><w:t>start -5</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:ind w:firstLine=\"-99999999999\"/></w:pPr><w:r><w:rPr><w:sz w:val=\"-4\"/>"
+        "<w:position w:val=\"-99999999999\"/></w:rPr><w:t>negative sizes</w:t></w:r></w:p>"
+        "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"-952500\" cy=\"99999999999999999999999\"/><a:graphic><a:graphicData>"
+        "<pic:pic><pic:blipFill><a:blip r:embed=\"img\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline>"
+        "</w:drawing></w:r><w:r><w:t>picture</w:t></w:r></w:p>";
+    const char* numbering =
+        "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+        "<w:lvlText w:val=\"%1.\"/></w:lvl><w:lvl w:ilvl=\"99\"><w:numFmt w:val=\"upperRoman\"/>"
+        "<w:lvlText w:val=\"%99%1%\"/></w:lvl></w:abstractNum>"
+        "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"-5\"/><w:numFmt w:val=\"upperRoman\"/>"
+        "<w:lvlText w:val=\"%1)\"/></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num><w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>";
+    const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR";
+    docx::result r = docx::convert(docx_builder()
+                                       .numbering(numbering)
+                                       .relationship("img", "image", "media/p.png")
+                                       .part("word/media/p.png", std::string(png, sizeof png - 1))
+                                       .body(body)
+                                       .build());
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    for (const char* text : {"span 1e9", "before 2^31", "span 1e400", "ilvl 99", "ilvl -1", "start -5", "negative sizes",
+                             "picture"})
+        EXPECT_NE(r.html.find(text), std::string::npos) << text << " missing from\n" << r.html;
+    for (const char* attr : {"colspan", "rowspan"})
+        for (const std::string& v : attribute_values(r.html, attr)) {
+            long long n = std::atoll(v.c_str());
+            EXPECT_GE(n, 1) << attr << "=" << v;
+            EXPECT_LE(n, docx::limits::max_grid_span) << attr << "=" << v;
+        }
+    for (const char* attr : {"width", "height", "start", "value"})
+        for (const std::string& v : attribute_values(r.html, attr))
+            EXPECT_FALSE(v.empty() || v[0] == '-') << attr << "=\"" << v << "\" in\n" << r.html;
+    EXPECT_EQ(r.html.find(":-"), std::string::npos) << "negative CSS length in\n" << r.html;
+}
+
+// ------------------------------------------------------------ XML attacks
+
+TEST(Robustness, DoctypeEntitiesAreNeverExpandedOrFetched) {
+    // A local file an external entity could pull in; its content must not
+    // appear in the HTML.
+    std::filesystem::path secret = std::filesystem::temp_directory_path() / "word2html_robustness_secret.txt";
+    {
+        std::ofstream out(secret);
+        out << "SECRET-FILE-CONTENT";
+    }
+    const std::string uri = "file://" + secret.string();
+    const std::string decls[] = {
+        "<!DOCTYPE w:document [<!ENTITY ext SYSTEM \"" + uri + "\">]>",
+        "<!DOCTYPE w:document [<!ENTITY ext PUBLIC \"-//x//y\" \"" + uri + "\">]>",
+        "<!DOCTYPE w:document SYSTEM \"" + uri + "\">",
+        "<!DOCTYPE w:document [<!ENTITY ext \"INTERNAL-EXPANDED\">]>",
+        "<!DOCTYPE w:document [<!ENTITY a \"AAAAAAAAAA\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY ext \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>",
+        "<!DOCTYPE w:document [<!ENTITY % p SYSTEM \"" + uri + "\"> %p;]>",
+    };
+    for (const std::string& decl : decls) {
+        std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + decl + "<w:document" +
+                          docx_test::ooxml_namespaces +
+                          "><w:body><w:p><w:r><w:t>before &ext; after</w:t></w:r></w:p></w:body></w:document>";
+        std::vector<zip_entry> entries = minimal_entries("", true);
+        entries[2].bytes = doc;
+        docx::result r = docx::convert(make_zip(entries));
+        std::string all = r.html + r.error_message + joined(r.messages);
+        EXPECT_EQ(all.find("SECRET-FILE-CONTENT"), std::string::npos) << decl;
+        EXPECT_EQ(all.find("INTERNAL-EXPANDED"), std::string::npos) << decl;
+        EXPECT_EQ(all.find("AAAAAAAAAAAAAAAAAAAA"), std::string::npos) << decl;
+        EXPECT_LT(r.html.size(), 10000u) << decl;
+        if (r.ok()) EXPECT_NE(r.html.find("before"), std::string::npos) << decl;
+    }
+    std::filesystem::remove(secret);
+}
+
+// ------------------------------------------------------------ unsafe URLs
+
+TEST(Robustness, UnsafeLinkTargetsNeverBecomeHrefs) {
+    const char* hostile[] = {
+        "javascript:alert(1)", "JavaScript:alert(1)", " javascript:alert(1)", "java\tscript:alert(1)",
+        "data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg==", "vbscript:msgbox(1)", "file:///etc/passwd",
+        "\x01javascript:alert(1)", "jav&#x61;script:alert(1)",
+    };
+    docx_builder b;
+    std::string body;
+    int n = 0;
+    for (const char* target : hostile) {
+        std::string id = "h" + std::to_string(++n);
+        std::string escaped;
+        for (const char* p = target; *p; ++p) escaped += *p == '&' ? "&amp;" : std::string(1, *p);
+        b.relationship(id, "hyperlink", escaped, true);
+        body += "<w:p><w:hyperlink r:id=\"" + id + "\"><w:r><w:t>rel link " + id + "</w:t></w:r></w:hyperlink></w:p>";
+        body += "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> HYPERLINK \"" +
+                escaped + "\" </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>field link " + id +
+                "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>";
+        body += "<w:p><w:fldSimple w:instr=\" HYPERLINK &quot;" + escaped + "&quot; \"><w:r><w:t>simple link " + id +
+                "</w:t></w:r></w:fldSimple></w:p>";
+    }
+    b.relationship("ok", "hyperlink", "https://example.com/page", true);
+    body += "<w:p><w:hyperlink r:id=\"ok\"><w:r><w:t>good link</w:t></w:r></w:hyperlink></w:p>";
+    docx::result r = docx::convert(b.body(body).build());
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    std::vector<std::string> hrefs = attribute_values(r.html, "href");
+    ASSERT_EQ(hrefs.size(), 1u) << r.html;
+    EXPECT_EQ(hrefs[0], "https://example.com/page");
+    for (int i = 1; i <= n; ++i)
+        for (const char* kind : {"rel link h", "field link h", "simple link h"})
+            EXPECT_NE(r.html.find(kind + std::to_string(i)), std::string::npos) << "link text is kept: " << kind << i;
+    EXPECT_NE(joined(r.messages).find("not allowed"), std::string::npos) << joined(r.messages);
+}
+
+TEST(Robustness, ImagesAreOnlyEmbeddedPictureData) {
+    const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\0\0\0\0";
+    docx_builder b;
+    b.part("word/media/real.png", std::string(png, sizeof png - 1));
+    b.part("word/media/page.png", "<html><script>alert(1)</script></html>");
+    b.part("word/media/empty.png", "");
+    b.relationship("real", "image", "media/real.png");
+    b.relationship("page", "image", "media/page.png");
+    b.relationship("empty", "image", "media/empty.png");
+    b.relationship("missing", "image", "media/none.png");
+    b.relationship("climb", "image", "../../../../etc/passwd");
+    b.relationship("js", "image", "javascript:alert(1)", true);
+    b.relationship("file", "image", "file:///etc/passwd", true);
+    b.relationship("data", "image", "data:text/html,hi", true);
+    b.relationship("unc", "image", "\\\\server\\share\\x.png", true);
+    std::string body = "<w:p><w:r><w:t>pictures</w:t></w:r>";
+    for (const char* id : {"real", "page", "empty", "missing", "climb", "js", "file", "data", "unc", "nosuchid"}) {
+        body += std::string("<w:r><w:drawing><wp:inline><wp:extent cx=\"95250\" cy=\"95250\"/><a:graphic><a:graphicData>"
+                            "<pic:pic><pic:blipFill><a:blip r:embed=\"") + id +
+                "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+        body += std::string("<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:link=\"") +
+                id + "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+        body += std::string("<w:r><w:pict><v:shape style=\"width:10pt;height:10pt\"><v:imagedata r:id=\"") + id +
+                "\"/></v:shape></w:pict></w:r>";
+    }
+    body += "</w:p>";
+    docx::result r = docx::convert(b.body(body).build());
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    std::vector<std::string> srcs = attribute_values(r.html, "src");
+    // The real picture, once per way of referring to it by r:embed/r:id.
+    EXPECT_EQ(srcs.size(), 2u) << r.html;
+    for (const std::string& s : srcs) EXPECT_TRUE(starts_with(s, "data:image/png;base64,")) << s.substr(0, 60);
+    EXPECT_EQ(r.html.find("script"), std::string::npos);
+    EXPECT_FALSE(r.messages.empty());
+}
+
+// ------------------------------------------------------------ the corpus
+
+std::map<std::string, error_kind> bad_tags() {
+    return {{"bad:empty", error_kind::not_a_zip},          {"bad:not-zip", error_kind::not_a_zip},
+            {"bad:zip-truncated", error_kind::damaged},    {"bad:zip-crc", error_kind::damaged},
+            {"bad:no-document", error_kind::no_main_document}, {"bad:xml-malformed", error_kind::damaged},
+            {"bad:ole2-doc", error_kind::legacy_doc},      {"bad:ole2-encrypted", error_kind::encrypted}};
+}
+
+TEST(Robustness, CorpusFilesGiveTheirExpectedResult) {
+    const std::filesystem::path root = CORPUS_DIR;
+    std::ifstream manifest(root / "MANIFEST.tsv");
+    if (!manifest) GTEST_SKIP() << "no corpus at " << root;
+    const auto tags = bad_tags();
+    std::string line;
+    std::getline(manifest, line);  // header
+    int good = 0, bad = 0;
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> cols;
+        std::stringstream ss(line);
+        std::string col;
+        while (std::getline(ss, col, '\t')) cols.push_back(col);
+        if (cols.size() < 7) continue;
+        const std::string& file = cols[0];
+        std::string tag_list = cols[6];
+        error_kind expected = error_kind::none;
+        std::string bad_tag;
+        std::stringstream ts(tag_list);
+        for (std::string tag; std::getline(ts, tag, ',');) {
+            if (tag.rfind("bad:", 0) != 0) continue;
+            bad_tag = tag;
+            auto it = tags.find(tag);
+            ASSERT_NE(it, tags.end()) << file << ": unknown tag " << tag;
+            expected = it->second;
+        }
+        std::ifstream in(root / file, std::ios::binary);
+        ASSERT_TRUE(in) << file;
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        docx::result r = docx::convert(bytes);
+        EXPECT_EQ(kind_name(r.error), std::string(kind_name(expected)))
+            << file << (bad_tag.empty() ? "" : " (" + bad_tag + ")") << ": " << r.error_message;
+        if (expected == error_kind::none) {
+            ++good;
+            EXPECT_FALSE(r.html.empty()) << file;
+        } else {
+            ++bad;
+        }
+    }
+    EXPECT_GT(good, 0);
+    EXPECT_GT(bad, 0);
+}
+
+}  // namespace
