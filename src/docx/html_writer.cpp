@@ -321,9 +321,12 @@ private:
 
     void wanted_tags(const run_format& f, std::vector<open_tag>& v) {
         v.clear();
+        // A link already looks like one; Word's blue underline would only
+        // fight the page's own link style.
+        bool in_link = link_open_ >= 0;
         if (f.bold) v.push_back({"strong", "<strong>"});
         if (f.italic) v.push_back({"em", "<em>"});
-        if (f.underline != underline_kind::none) {
+        if (f.underline != underline_kind::none && !(in_link && f.underline == underline_kind::single)) {
             const char* style = f.underline == underline_kind::double_line ? " style=\"text-decoration-style:double\""
                               : f.underline == underline_kind::dotted ? " style=\"text-decoration-style:dotted\""
                               : f.underline == underline_kind::dashed ? " style=\"text-decoration-style:dashed\""
@@ -340,7 +343,7 @@ private:
             if (!style.empty()) style += ';';
             style += s;
         };
-        if (f.color != no_color) add("color:" + hex_color(f.color));
+        if (f.color != no_color && !in_link) add("color:" + hex_color(f.color));
         if (f.highlight != no_color) add("background-color:" + hex_color(f.highlight));
         else if (f.shading != no_color) add("background-color:" + hex_color(f.shading));
         if (f.small_caps) add("font-variant:small-caps");
