@@ -12,9 +12,22 @@
 namespace docx {
 namespace {
 
+// Blank for deciding whether a paragraph shows anything: spaces, tabs,
+// no-break and full-width spaces.
 bool is_space_only(const std::string& s) {
-    for (char c : s)
-        if (c != ' ' && c != '\t' && c != '\n') return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == ' ' || c == '\t' || c == '\n') continue;
+        if (s.compare(i, 2, "\xC2\xA0") == 0) {
+            i += 1;
+            continue;
+        }
+        if (s.compare(i, 3, "\xE3\x80\x80") == 0) {
+            i += 2;
+            continue;
+        }
+        return false;
+    }
     return true;
 }
 
@@ -200,7 +213,7 @@ void reader::read_paragraph(const pugi::xml_node& p, std::vector<block>& out) {
     std::string style = attr(ppr.child("w:pStyle"), "w:val");
     if (style.empty() || !styles_.has(style)) style = styles_.default_paragraph_style();
 
-    para_props direct = read_para_props(ppr, styles_.font_size_half_points());
+    para_props direct = read_para_props(ppr);
     const para_props& from_style = styles_.para_chain(style);
     para_props pp = styles_.defaults_para();
     pp.merge(from_style);
@@ -210,7 +223,8 @@ void reader::read_paragraph(const pugi::xml_node& p, std::vector<block>& out) {
     paragraph& para = b.para;
     para.align = pp.align >= 0 ? static_cast<align_kind>(pp.align) : align_kind::none;
     para.rtl = pp.rtl == 1;
-    para.first_line_indent_em10 = pp.indent_set ? pp.first_line_em10 : 0;
+    int size = styles_.run_chain(style).size;
+    para.first_line_indent_em10 = pp.first_line_em10(size > 0 ? size : styles_.font_size_half_points());
     int heading = styles_.heading_level(style);
     para.heading = std::min(heading, 6);
 

@@ -51,6 +51,7 @@ void run_props::merge(const run_props& o) {
     if (o.highlight_set) highlight_set = true, highlight = o.highlight;
     if (o.shading_set) shading_set = true, shading = o.shading;
     if (!o.symbol_font.empty()) symbol_font = o.symbol_font;
+    if (o.size > 0) size = o.size;
 }
 
 void run_props::apply_to(run_format& f) const {
@@ -75,7 +76,7 @@ void para_props::merge(const para_props& o) {
     if (o.outline_level >= 0) outline_level = o.outline_level;
     if (o.num_id >= 0) num_id = o.num_id;
     if (o.ilvl >= 0) ilvl = o.ilvl;
-    if (o.indent_set) indent_set = true, first_line_em10 = o.first_line_em10;
+    if (o.indent_set) indent_set = true, indent_in_chars = o.indent_in_chars, first_line = o.first_line;
 }
 
 std::uint32_t parse_color(const char* s) {
@@ -157,6 +158,7 @@ run_props read_run_props(const pugi::xml_node& rpr) {
         p.shading = parse_color(attr(s, "w:fill"));
         if (p.shading == 0xFFFFFF) p.shading = no_color;
     }
+    if (const char* sz = child_val(rpr, "w:sz")) p.size = static_cast<int>(parse_int(sz, -1, 2, 3276));
     if (pugi::xml_node f = rpr.child("w:rFonts")) {
         std::string font = attr(f, "w:ascii");
         if (font.empty()) font = attr(f, "w:hAnsi");
@@ -166,7 +168,15 @@ run_props read_run_props(const pugi::xml_node& rpr) {
     return p;
 }
 
-para_props read_para_props(const pugi::xml_node& ppr, int font_size_half_points) {
+int para_props::first_line_em10(int font_size_half_points) const {
+    if (!indent_set) return 0;
+    if (indent_in_chars) return first_line / 10;
+    int size = font_size_half_points > 0 ? font_size_half_points : 21;
+    // An em is the font size: half-points × 10 twips.
+    return static_cast<int>((static_cast<long long>(first_line) * 10 + size * 5) / (size * 10));
+}
+
+para_props read_para_props(const pugi::xml_node& ppr) {
     para_props p;
     if (!ppr) return p;
     if (const char* jc = child_val(ppr, "w:jc")) {
@@ -191,19 +201,16 @@ para_props read_para_props(const pugi::xml_node& ppr, int font_size_half_points)
         pugi::xml_attribute hchars = ind.attribute("w:hangingChars");
         pugi::xml_attribute first = ind.attribute("w:firstLine");
         pugi::xml_attribute hanging = ind.attribute("w:hanging");
-        int size = font_size_half_points > 0 ? font_size_half_points : 21;
         if (chars && parse_int(chars.value(), 0, -100000, 100000) != 0) {
-            p.indent_set = true;
-            p.first_line_em10 = static_cast<int>(parse_int(chars.value(), 0, -10000, 10000) / 10);
+            p.indent_set = p.indent_in_chars = true;
+            p.first_line = static_cast<int>(parse_int(chars.value(), 0, -10000, 10000));
         } else if (hchars && parse_int(hchars.value(), 0, -100000, 100000) != 0) {
-            p.indent_set = true;
-            p.first_line_em10 = -static_cast<int>(parse_int(hchars.value(), 0, -10000, 10000) / 10);
+            p.indent_set = p.indent_in_chars = true;
+            p.first_line = -static_cast<int>(parse_int(hchars.value(), 0, -10000, 10000));
         } else if (first || hanging) {
-            // twips → em at the document's font size (half-points × 10 twips per em)
-            long long tw = first ? parse_int(first.value(), 0, -100000, 100000)
-                                 : -parse_int(hanging.value(), 0, -100000, 100000);
             p.indent_set = true;
-            p.first_line_em10 = static_cast<int>(tw * 10 / (size * 10));
+            p.first_line = static_cast<int>(first ? parse_int(first.value(), 0, -100000, 100000)
+                                                  : -parse_int(hanging.value(), 0, -100000, 100000));
         }
     }
     return p;
@@ -214,7 +221,7 @@ void styles::load(const pugi::xml_node& root, messages& msgs) {
         pugi::xml_node rpr = dd.child("w:rPrDefault").child("w:rPr");
         default_run_ = read_run_props(rpr);
         if (const char* sz = child_val(rpr, "w:sz")) font_size_ = static_cast<int>(parse_int(sz, 21, 2, 3276));
-        default_para_ = read_para_props(dd.child("w:pPrDefault").child("w:pPr"), font_size_);
+        default_para_ = read_para_props(dd.child("w:pPrDefault").child("w:pPr"));
     }
     for (pugi::xml_node s : root.children("w:style")) {
         std::string id = attr(s, "w:styleId");
@@ -224,7 +231,7 @@ void styles::load(const pugi::xml_node& root, messages& msgs) {
         d.name = lower(attr(s.child("w:name"), "w:val"));
         d.based_on = attr(s.child("w:basedOn"), "w:val");
         d.rpr = read_run_props(s.child("w:rPr"));
-        d.ppr = read_para_props(s.child("w:pPr"), font_size_);
+        d.ppr = read_para_props(s.child("w:pPr"));
         d.node = s;
         if (d.type == "paragraph" && on_off_value(attr(s, "w:default")) && s.attribute("w:default") &&
             default_para_style_.empty())

@@ -23,6 +23,7 @@ struct run_props {
     bool color_set = false, highlight_set = false, shading_set = false;
     std::uint32_t color = no_color, highlight = no_color, shading = no_color;
     std::string symbol_font;  // w:rFonts ascii, only kept for symbol fonts
+    int size = -1;            // w:sz, half-points
 
     // Fields set in `over` replace ours.
     void merge(const run_props& over);
@@ -36,15 +37,18 @@ struct para_props {
     int num_id = -1;         // w:numPr; 0 switches numbering off
     int ilvl = -1;
     bool indent_set = false;
-    int first_line_em10 = 0;
+    bool indent_in_chars = false;  // w:firstLineChars/hangingChars: hundredths of a character
+    int first_line = 0;            // twips, or hundredths of a character; negative: hanging
+
+    // The first-line indent in tenths of an em at the given font size.
+    int first_line_em10(int font_size_half_points) const;
 
     void merge(const para_props& over);
 };
 
-// Reads a w:rPr / w:pPr element. font_size_half_points converts twips of
-// indentation into ems.
+// Reads a w:rPr / w:pPr element.
 run_props read_run_props(const pugi::xml_node& rpr);
-para_props read_para_props(const pugi::xml_node& ppr, int font_size_half_points);
+para_props read_para_props(const pugi::xml_node& ppr);
 
 // A hex colour "RRGGBB" → 0xRRGGBB; "auto" and junk → no_color.
 std::uint32_t parse_color(const char* s);

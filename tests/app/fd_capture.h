@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -28,7 +30,12 @@ class fd_capture {
 public:
     explicit fd_capture(FILE* stream) : stream_(stream) {
         std::fflush(stream_);
-        sink_ = std::tmpfile();
+        // Not tmpfile(): on Windows it writes to the drive's root folder.
+        sink_ = std::fopen(QFile::encodeName(dir_.filePath(QStringLiteral("captured"))).constData(), "w+b");
+        if (!sink_) {
+            text_ = "<fd_capture: cannot open its file>";
+            return;
+        }
         saved_ = FDC_DUP(FDC_FILENO(stream_));
         FDC_DUP2(FDC_FILENO(sink_), FDC_FILENO(stream_));
         if (stream_ == stdout) {
@@ -69,6 +76,7 @@ private:
     }
 
     FILE* stream_;
+    QTemporaryDir dir_;
     FILE* sink_ = nullptr;
     int saved_ = -1;
     QByteArray text_;
