@@ -202,6 +202,9 @@ public:
     // A blit without a source: fills with the brush, black or white by raster op.
     void pattern_blt(double x, double y, double w, double h, std::uint32_t rop);
     void fill_rects(const std::vector<double>& ltrb, const brush_def& brush, bool device_units);
+    // GradientFill: a rectangle shading from `from` to `to`, or a flat triangle.
+    void gradient_rect(point a, point b, rgb from, rgb to, bool vertical);
+    void gradient_triangle(const std::vector<point>& pts, rgb color);
 
     // Paths.
     void begin_path();
@@ -222,10 +225,6 @@ public:
     converted_image finish();
 
 private:
-    struct saved_state {
-        device_context dc;
-    };
-
     device_context dc_;
     std::vector<device_context> saved_;
     double view_x_, view_y_, view_w_, view_h_, width_px_, height_px_;
@@ -242,12 +241,16 @@ private:
 
     // Consecutive line_to segments are joined into one element.
     std::string pending_lines_;
-    point pending_end_;
+    std::string pending_style_;
+    std::vector<int> pending_clip_;
+    point pending_end_;  // device units
 
     // Clip shapes: SVG fragments (inside <clipPath>), emitted on first use.
     struct clip_shape {
         std::string body;
         bool emitted = false;
+        bool is_rect = false;
+        double rect[4] = {0, 0, 0, 0};  // device x0, y0, x1, y1 when is_rect
     };
     std::vector<clip_shape> clips_;
     std::vector<int> open_groups_;
@@ -258,6 +261,7 @@ private:
 
     // What was drawn, to notice a picture that is one bitmap.
     int drawn_ = 0;
+    int hidden_fills_ = 0;  // drawn fills lying inside the picture, which a full bitmap hides
     bool single_bitmap_ok_ = false;
     std::shared_ptr<const bitmap> single_bitmap_;
 
@@ -272,7 +276,10 @@ private:
     bool pen_visible() const;
     bool brush_visible(const brush_def& b) const;
     double device_scale() const;
-    void emit_shape(const std::string& d, bool fill, bool stroke);
+    bool emit_shape(const std::string& d, bool fill, bool stroke);
+    bool within_view(point p) const;
+    void push_clip(int id);
+    std::string outside_path() const;
     void add_to_path_or_draw(const std::string& d, bool closed, bool fill, bool stroke);
     std::string pattern_for_hatch(const brush_def& b);
     std::string pattern_for_image(const brush_def& b);

@@ -146,6 +146,10 @@ package_error package::read(const std::string& part, std::string& out) {
         if (st.valid & ZIP_STAT_SIZE) declared = st.size;
         if (st.valid & ZIP_STAT_COMP_SIZE) compressed = st.comp_size;
     }
+    // A part that says it is larger than we accept is refused before any
+    // inflating; one that lies about its size is caught while reading.
+    if (declared > limits::max_part_size || total_read_ + declared > limits::max_total_size)
+        return {error_kind::too_large, "part " + part + " unpacks to more than the converter accepts (size limit)"};
     zip_file_t* f = zip_fopen_index(zip_, index, 0);
     if (!f) return {error_kind::damaged, "part " + part + " can't be read (" + zip_strerror(zip_) + ")"};
 

@@ -91,6 +91,8 @@ package_error reader::read(document& out) {
     }
     xml_part main;
     parse_xml(std::move(text), main);
+    if (main.too_deep)
+        return {error_kind::too_large, "the main document's elements are nested too deeply for the converter"};
     if (!main.ok)
         return {error_kind::damaged, "the main document is not well-formed XML (" + main.error + ")"};
     pugi::xml_node body = main.doc.child("w:document").child("w:body");

@@ -278,6 +278,7 @@ void parse_xml(std::string buffer, xml_part& out) {
     }
     if (!canonicaliser().run(out.doc)) {
         out.error = "elements nested too deeply";
+        out.too_deep = true;
         return;
     }
     out.ok = true;

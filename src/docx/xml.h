@@ -24,7 +24,8 @@ struct xml_part {
     std::string buffer;  // the parsed text lives here (in-place parsing)
     pugi::xml_document doc;
     bool ok = false;
-    std::string error;  // parser's description when !ok
+    bool too_deep = false;  // refused for nesting past limits::max_xml_depth
+    std::string error;      // parser's description when !ok
 };
 
 // Parses a part (UTF-8 or UTF-16 with BOM). Takes the buffer by value and
