@@ -12,7 +12,7 @@ packages=(
 # run: a Chinese font so the window's texts show; ci: clang and its
 # sanitizer/fuzzer runtime for the sanitizer and fuzzing runs.
 case "${1:-test}" in
-  run) packages+=(fonts-noto-cjk) ;;
+  run) packages+=(fonts-droid-fallback) ;;
   ci) packages+=(clang libclang-rt-dev python3) ;;
 esac
 

@@ -15,7 +15,7 @@ namespace docx {
 
 namespace {
 
-// <climits> would find our limits.h first on the include path.
+// Bounds of the counters and values read from the document.
 constexpr int int_min = std::numeric_limits<int>::min();
 constexpr int int_max = std::numeric_limits<int>::max();
 constexpr long long ll_min = std::numeric_limits<long long>::min();

@@ -1,6 +1,6 @@
 // The OPC package: a zip of parts, their content types and relationships.
 // Every part the reader uses is found through relationships, never by a
-// fixed path; reads are bounded by the limits in limits.h.
+// fixed path; reads are bounded by the limits in input_limits.h.
 #pragma once
 
 #include "convert.h"

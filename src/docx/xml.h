@@ -30,7 +30,7 @@ struct xml_part {
 
 // Parses a part (UTF-8 or UTF-16 with BOM). Takes the buffer by value and
 // parses in place. No DTD, no entity expansion beyond the predefined ones.
-// Also enforces the nesting limit (see limits.h).
+// Also enforces the nesting limit (see input_limits.h).
 void parse_xml(std::string buffer, xml_part& out);
 
 inline bool is(const pugi::xml_node& n, const char* qname) { return std::strcmp(n.name(), qname) == 0; }
