@@ -489,3 +489,23 @@ TEST(alt_chunks, rtf_chunk_only_gives_a_message) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(fields, an_unfinished_field_hides_nothing_after_its_paragraph) {
+    std::string html = html_of_body(
+        "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r></w:p>"
+        "<w:p><w:r><w:t>still shown</w:t></w:r></w:p>");
+    EXPECT_EQ(html, "<p>still shown</p>\n");
+}
+
+TEST(fields, a_result_may_span_paragraphs) {
+    std::string html = html_of_body(
+        "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> TOC \\o </w:instrText></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>one</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>two</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
+        "<w:p><w:r><w:t>three</w:t></w:r></w:p>");
+    EXPECT_EQ(html, "<p>one</p>\n<p>two</p>\n<p>three</p>\n");
+}
+
+}  // namespace

@@ -509,7 +509,9 @@ TEST(Robustness, DoctypeEntitiesAreNeverExpandedOrFetched) {
         EXPECT_EQ(all.find("INTERNAL-EXPANDED"), std::string::npos) << decl;
         EXPECT_EQ(all.find("AAAAAAAAAAAAAAAAAAAA"), std::string::npos) << decl;
         EXPECT_LT(r.html.size(), 10000u) << decl;
-        if (r.ok()) EXPECT_NE(r.html.find("before"), std::string::npos) << decl;
+        if (r.ok()) {
+            EXPECT_NE(r.html.find("before"), std::string::npos) << decl;
+        }
     }
     std::filesystem::remove(secret);
 }

@@ -220,6 +220,71 @@ int mask_value(std::uint32_t px, std::uint32_t mask) {
 
 }  // namespace
 
+std::string rgba_to_png(const std::vector<std::uint8_t>& rgba, int width, int height) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        return std::string();
+    return encode_png(rgba, width, height);
+}
+
+bool dib_to_rgba(std::string_view info, std::string_view bits, std::vector<std::uint8_t>& rgba, int& width,
+                 int& height) {
+    byte_view v(info);
+    dib_header h;
+    if (!parse_dib_header(v, h)) return false;
+    if (h.compression != 0 && h.compression != 3 && h.compression != 6) return false;
+    std::size_t table_off = h.header_size + h.masks_size;
+    if (!v.has(table_off, h.colors * h.entry_size)) return false;
+    std::int64_t ah = h.height < 0 ? -h.height : h.height;
+    std::uint64_t stride = ((static_cast<std::uint64_t>(h.width) * h.bpp + 31) / 32) * 4;
+    if (bits.size() < stride * static_cast<std::uint64_t>(ah)) return false;
+    std::uint32_t masks[3] = {h.masks[0], h.masks[1], h.masks[2]};
+    if (h.compression == 0) {
+        if (h.bpp == 16) {
+            masks[0] = 0x7C00;
+            masks[1] = 0x03E0;
+            masks[2] = 0x001F;
+        } else {
+            masks[0] = 0x00FF0000;
+            masks[1] = 0x0000FF00;
+            masks[2] = 0x000000FF;
+        }
+    }
+    width = static_cast<int>(h.width);
+    height = static_cast<int>(ah);
+    rgba.assign(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(ah) * 4, 255);
+    byte_view px(bits);
+    for (std::int64_t y = 0; y < ah; ++y) {
+        std::int64_t src_row = h.height > 0 ? ah - 1 - y : y;
+        std::size_t row = static_cast<std::size_t>(src_row * static_cast<std::int64_t>(stride));
+        for (std::int64_t x = 0; x < h.width; ++x) {
+            std::uint8_t* q = &rgba[static_cast<std::size_t>((y * h.width + x) * 4)];
+            if (h.bpp <= 8) {
+                std::size_t bit = static_cast<std::size_t>(x) * h.bpp;
+                std::uint8_t byte = px.u8(row + bit / 8);
+                std::size_t index = (byte >> (8 - h.bpp - bit % 8)) & ((1u << h.bpp) - 1);
+                if (index >= h.colors) index = 0;
+                std::size_t o = table_off + index * h.entry_size;
+                q[0] = v.u8(o + 2);
+                q[1] = v.u8(o + 1);
+                q[2] = v.u8(o);
+            } else if (h.bpp == 24) {
+                std::size_t o = row + static_cast<std::size_t>(x) * 3;
+                q[0] = px.u8(o + 2);
+                q[1] = px.u8(o + 1);
+                q[2] = px.u8(o);
+            } else {
+                std::uint32_t p = h.bpp == 16 ? px.u16(row + static_cast<std::size_t>(x) * 2)
+                                              : px.u32(row + static_cast<std::size_t>(x) * 4);
+                q[0] = static_cast<std::uint8_t>(mask_value(p, masks[0]));
+                q[1] = static_cast<std::uint8_t>(mask_value(p, masks[1]));
+                q[2] = static_cast<std::uint8_t>(mask_value(p, masks[2]));
+            }
+        }
+    }
+    return true;
+}
+
 std::size_t dib_info_size(std::string_view packed) {
     dib_header h;
     if (!parse_dib_header(byte_view(packed), h)) return 0;
@@ -238,6 +303,8 @@ bitmap dib_to_bitmap(std::string_view info, std::string_view bits, bool use_alph
     out.width = static_cast<int>(h.width);
     out.height = static_cast<int>(ah);
     out.bottom_up = h.height > 0;
+    out.dib_info = info;
+    out.dib_bits = bits;
 
     if (h.compression == 4 || h.compression == 5) {
         bool jpeg = bits.size() > 3 && static_cast<std::uint8_t>(bits[0]) == 0xFF &&

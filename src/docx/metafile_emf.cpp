@@ -310,7 +310,7 @@ void emf_reader::blt(std::uint32_t type, byte_view r) {
         b.sw = -1;
         b.sh = -1;
     }
-    p_.draw_bitmap(b, bmp);
+    p_.draw_bitmap(b, bmp, rop);
 }
 
 void emf_reader::gradient(byte_view r) {

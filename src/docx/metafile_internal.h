@@ -72,12 +72,21 @@ struct bitmap {
     int height = 0;        // always positive
     bool bottom_up = true; // row 0 of the DIB is the bottom row
     bool has_alpha = false;
+    // The DIB it came from (views into the metafile), for masks that must be
+    // combined pixel by pixel.
+    std::string_view dib_info, dib_bits;
 };
 
 // Builds a standalone picture from a DIB: `info` is the BITMAPINFO (header
 // and colour table), `bits` the pixels. With use_alpha a 32-bit DIB keeps
 // its (premultiplied) alpha and becomes a PNG; otherwise alpha is dropped.
 bitmap dib_to_bitmap(std::string_view info, std::string_view bits, bool use_alpha);
+// Decodes an uncompressed DIB to top-down RGBA (alpha 255). False when the
+// format is not one this reads (RLE, JPEG, PNG).
+bool dib_to_rgba(std::string_view info, std::string_view bits, std::vector<std::uint8_t>& rgba, int& width,
+                 int& height);
+// Top-down RGBA → PNG file.
+std::string rgba_to_png(const std::vector<std::uint8_t>& rgba, int width, int height);
 // Size of the header, masks and colour table at the start of a packed DIB
 // (as WMF stores it), or 0 when the header is not usable.
 std::size_t dib_info_size(std::string_view packed);
@@ -198,7 +207,7 @@ public:
     void arc(arc_kind kind, double l, double t, double r, double b, point start, point end);
     void angle_arc(point center, double radius, double start_deg, double sweep_deg);
     void text(const text_run& run);
-    void draw_bitmap(const blit& where, std::shared_ptr<const bitmap> bmp);
+    void draw_bitmap(const blit& where, std::shared_ptr<const bitmap> bmp, std::uint32_t rop = rop_srccopy);
     // A blit without a source: fills with the brush, black or white by raster op.
     void pattern_blt(double x, double y, double w, double h, std::uint32_t rop);
     void fill_rects(const std::vector<double>& ltrb, const brush_def& brush, bool device_units);
@@ -258,6 +267,17 @@ private:
     std::map<std::string, int> patterns_;  // key → id, pattern already written
     std::map<const bitmap*, int> image_patterns_;
     int next_id_ = 0;
+
+    // An AND mask waiting for the image that completes a transparent bitmap.
+    struct pending_mask {
+        blit where;
+        std::shared_ptr<const bitmap> bmp;
+        affine m;
+    };
+    std::unique_ptr<pending_mask> mask_;
+    void flush_mask();
+    void place_bitmap(const blit& where, const std::shared_ptr<const bitmap>& bmp, const affine& m);
+    std::shared_ptr<const bitmap> apply_mask(const pending_mask& k, const blit& where, const bitmap& image);
 
     // What was drawn, to notice a picture that is one bitmap.
     int drawn_ = 0;

@@ -262,6 +262,14 @@ void reader::read_paragraph(const pugi::xml_node& p, std::vector<block>& out) {
     st.heading = para.heading > 0;
     read_inlines(p, st, para, 0);
     pending_ = saved;
+    // A field's instruction never runs past its paragraph; one that does was
+    // left unfinished, and must not hide the rest of the document.
+    for (field& f : fields_) {
+        if (!f.in_result) {
+            f.in_result = true;
+            warn_once("unfinished field ignored", place());
+        }
+    }
 
     bool visible = false;
     bool only_display_math = false;

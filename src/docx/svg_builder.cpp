@@ -333,6 +333,7 @@ std::string svg_player::fill_attrs(const brush_def& b, bool with_rule) {
 }
 
 void svg_player::sync_clip() {
+    flush_mask();  // a waiting mask is drawn before anything after it
     std::size_t common = 0;
     while (common < open_groups_.size() && common < dc_.clip.size() &&
            open_groups_[common] == dc_.clip[common])
@@ -960,11 +961,104 @@ void svg_player::text(const text_run& run) {
     note_drawn();
 }
 
-void svg_player::draw_bitmap(const blit& where, std::shared_ptr<const bitmap> bmp) {
+void svg_player::draw_bitmap(const blit& where, std::shared_ptr<const bitmap> bmp, std::uint32_t rop) {
     if (failed_ || !bmp || bmp->mime.empty() || in_path_) return;
     if (dc_.rop2 == 11) return;
     flush_lines();
     affine m = to_device();
+    if (rop == 0x008800C6) {  // SRCAND: likely the mask half of a transparent bitmap
+        flush_mask();
+        mask_.reset(new pending_mask{where, bmp, m});
+        return;
+    }
+    if (mask_ && (rop == 0x00660046 || rop == 0x00EE0086)) {  // SRCINVERT, SRCPAINT
+        const pending_mask& k = *mask_;
+        bool same_place = k.where.x == where.x && k.where.y == where.y && k.where.w == where.w &&
+                          k.where.h == where.h && k.m.a == m.a && k.m.b == m.b && k.m.c == m.c &&
+                          k.m.d == m.d && k.m.e == m.e && k.m.f == m.f;
+        std::shared_ptr<const bitmap> combined = same_place ? apply_mask(k, where, *bmp) : nullptr;
+        if (combined) {
+            mask_.reset();
+            blit w = where;
+            w.sx = 0;
+            w.sy = 0;
+            w.sw = combined->width;
+            w.sh = combined->height;
+            place_bitmap(w, combined, m);
+            return;
+        }
+    }
+    flush_mask();
+    place_bitmap(where, bmp, m);
+}
+
+namespace {
+
+// The source rectangle of a blit, in whole pixels inside the bitmap.
+bool source_rect(const blit& w, int bw, int bh, int& x, int& y, int& cw, int& ch) {
+    double sx = w.sx, sy = w.sy, sw = w.sw, sh = w.sh;
+    if (sw < 0 || sh < 0) {
+        sx = 0;
+        sy = 0;
+        sw = bw;
+        sh = bh;
+    }
+    if (!std::isfinite(sx + sy + sw + sh)) return false;
+    double x0 = std::max(0.0, std::round(sx)), y0 = std::max(0.0, std::round(sy));
+    double x1 = std::min(double(bw), std::round(sx + sw)), y1 = std::min(double(bh), std::round(sy + sh));
+    if (x1 <= x0 || y1 <= y0) return false;
+    x = static_cast<int>(x0);
+    y = static_cast<int>(y0);
+    cw = static_cast<int>(x1 - x0);
+    ch = static_cast<int>(y1 - y0);
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const bitmap> svg_player::apply_mask(const pending_mask& k, const blit& where,
+                                                     const bitmap& image) {
+    std::vector<std::uint8_t> mask_px, image_px;
+    int mw = 0, mh = 0, iw = 0, ih = 0;
+    if (!dib_to_rgba(k.bmp->dib_info, k.bmp->dib_bits, mask_px, mw, mh)) return nullptr;
+    if (!dib_to_rgba(image.dib_info, image.dib_bits, image_px, iw, ih)) return nullptr;
+    int mx, my, mcw, mch, ix, iy, icw, ich;
+    if (!source_rect(k.where, mw, mh, mx, my, mcw, mch) || !source_rect(where, iw, ih, ix, iy, icw, ich))
+        return nullptr;
+    // Where the mask is white the destination shows through.
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(icw) * ich * 4);
+    for (int y = 0; y < ich; ++y) {
+        int my_px = my + static_cast<int>(static_cast<long long>(y) * mch / ich);
+        for (int x = 0; x < icw; ++x) {
+            int mx_px = mx + static_cast<int>(static_cast<long long>(x) * mcw / icw);
+            const std::uint8_t* mp = &mask_px[(static_cast<std::size_t>(my_px) * mw + mx_px) * 4];
+            const std::uint8_t* ip = &image_px[(static_cast<std::size_t>(iy + y) * iw + ix + x) * 4];
+            std::uint8_t* q = &out[(static_cast<std::size_t>(y) * icw + x) * 4];
+            bool opaque = mp[0] + mp[1] + mp[2] < 3 * 128;
+            q[0] = ip[0];
+            q[1] = ip[1];
+            q[2] = ip[2];
+            q[3] = opaque ? 255 : 0;
+        }
+    }
+    auto b = std::make_shared<bitmap>();
+    b->data = rgba_to_png(out, icw, ich);
+    if (b->data.empty()) return nullptr;
+    b->mime = "image/png";
+    b->width = icw;
+    b->height = ich;
+    b->bottom_up = false;
+    b->has_alpha = true;
+    return b;
+}
+
+void svg_player::flush_mask() {
+    if (!mask_) return;
+    std::unique_ptr<pending_mask> k = std::move(mask_);
+    place_bitmap(k->where, k->bmp, k->m);
+}
+
+void svg_player::place_bitmap(const blit& where, const std::shared_ptr<const bitmap>& bmp, const affine& m) {
     double bw = bmp->width, bh = bmp->height;
     double sx = where.sx, sy = where.sy, sw = where.sw, sh = where.sh;
     if (sw < 0 || sh < 0) {
@@ -1283,6 +1377,7 @@ void svg_player::reset_clip() { dc_.clip.clear(); }
 
 converted_image svg_player::finish() {
     flush_lines();
+    flush_mask();
     if (failed_) return {};
     if (single_bitmap_ok_ && single_bitmap_) return {single_bitmap_->mime, single_bitmap_->data};
     if (drawn_ == 0) return {};
