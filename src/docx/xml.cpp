@@ -73,6 +73,7 @@ bool is_canonical_name(std::string_view prefix) {
 struct binding {
     std::string_view prefix;  // "" for the default namespace
     const char* canonical;    // nullptr: a namespace we don't know
+    bool renames;             // names under this binding change
 };
 
 class canonicaliser {
@@ -89,13 +90,32 @@ private:
         return nullptr;
     }
 
+    // Bindings in scope whose names change. Word binds every namespace to
+    // its usual prefix, so this stays 0 and renaming is skipped entirely.
+    std::size_t renaming_ = 0;
+
+    void bind(std::string_view prefix, const char* canonical) {
+        bool renames = canonical ? prefix != canonical : (prefix.empty() || is_canonical_name(prefix));
+        scope_.push_back({prefix, canonical, renames});
+        renaming_ += renames;
+    }
+
+    void unbind_to(std::size_t mark) {
+        while (scope_.size() > mark) {
+            renaming_ -= scope_.back().renames;
+            scope_.pop_back();
+        }
+    }
+
     void declare(pugi::xml_node n) {
-        for (pugi::xml_attribute a : n.attributes()) {
-            std::string_view name = a.name();
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+            const char* raw = a.name();
+            if (raw[0] != 'x' || std::strncmp(raw, "xmlns", 5) != 0) continue;
+            std::string_view name = raw;
             if (name == "xmlns")
-                scope_.push_back({"", canonical_prefix(a.value())});
-            else if (name.size() > 6 && name.substr(0, 6) == "xmlns:")
-                scope_.push_back({name.substr(6), canonical_prefix(a.value())});
+                bind("", canonical_prefix(a.value()));
+            else if (name.size() > 6 && name[5] == ':')
+                bind(name.substr(6), canonical_prefix(a.value()));
         }
     }
 
@@ -152,7 +172,7 @@ private:
                 std::size_t mark = scope_.size();
                 declare(c);
                 if (understood(c)) keep = c;
-                scope_.resize(mark);
+                unbind_to(mark);
             } else if (n == "mc:Fallback" && !keep) {
                 keep = c;
             }
@@ -179,13 +199,16 @@ bool canonicaliser::run(pugi::xml_node root) {
         for (;;) {
             std::size_t mark = scope_.size();
             declare(n);
-            std::string new_name = rename(n.name(), false);
-            if (!new_name.empty()) n.set_name(new_name.c_str());
-            for (pugi::xml_attribute a : n.attributes()) {
-                std::string an = rename(a.name(), true);
-                if (!an.empty()) a.set_name(an.c_str());
+            if (renaming_) {
+                std::string new_name = rename(n.name(), false);
+                if (!new_name.empty()) n.set_name(new_name.c_str());
+                for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+                    std::string an = rename(a.name(), true);
+                    if (!an.empty()) a.set_name(an.c_str());
+                }
             }
-            if (is(n, "mc:AlternateContent")) resolve_alternate(n);
+            const char* nm = n.name();
+            if (nm[0] == 'm' && nm[1] == 'c' && nm[2] == ':' && is(n, "mc:AlternateContent")) resolve_alternate(n);
 
             pugi::xml_node child = n.first_child();
             while (child && child.type() != pugi::node_element) child = child.next_sibling();
@@ -195,7 +218,7 @@ bool canonicaliser::run(pugi::xml_node root) {
                 n = child;
                 continue;
             }
-            scope_.resize(mark);
+            unbind_to(mark);
             bool done = false;
             for (;;) {
                 if (n == top) {
@@ -210,14 +233,14 @@ bool canonicaliser::run(pugi::xml_node root) {
                 }
                 frame f = stack.back();
                 stack.pop_back();
-                scope_.resize(f.scope_mark);
+                unbind_to(f.scope_mark);
                 --depth;
                 n = f.node;
             }
             if (done) break;
         }
         stack.clear();
-        scope_.clear();
+        unbind_to(0);
     }
     return true;
 }
@@ -227,8 +250,8 @@ bool canonicaliser::run(pugi::xml_node root) {
 // removed rather than shown as "&name;" text.
 void drop_declared_entities(std::string& text) {
     std::size_t head = std::min<std::size_t>(text.size(), 4096);
-    std::size_t doctype = text.find("<!DOCTYPE");
-    if (doctype == std::string::npos || doctype > head) return;
+    std::size_t doctype = std::string_view(text).substr(0, head).find("<!DOCTYPE");
+    if (doctype == std::string::npos) return;
     std::size_t end = text.find("]>", doctype);
     if (end == std::string::npos) end = text.find('>', doctype);
     if (end == std::string::npos) return;
@@ -299,6 +322,24 @@ int on_off(const pugi::xml_node& parent, const char* child) {
 
 long long parse_int(const char* s, long long def, long long lo, long long hi) {
     if (!s || !*s) return def;
+    // Plain integers, by far the common case, without the locale machinery.
+    const char* p = s;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    if (*p >= '0' && *p <= '9') {
+        long long v = 0;
+        bool overflow = false;
+        while (*p >= '0' && *p <= '9') {
+            if (v > (1LL << 58)) overflow = true;
+            else v = v * 10 + (*p - '0');
+            ++p;
+        }
+        if (*p == '\0') {
+            if (overflow) return negative ? lo : hi;
+            if (negative) v = -v;
+            return v < lo ? lo : v > hi ? hi : v;
+        }
+    }
     errno = 0;
     char* end = nullptr;
     long double v = std::strtold(s, &end);
