@@ -136,7 +136,11 @@ if [ "$memory" = 1 ]; then
     rc=$?
     set -e
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
-    printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$path" "$rc" "$rss" "$(stat -c %s "$work/out.html")" >>"$mem"
+    # The floor's peak for comparison: one part's DOM at a time.
+    /usr/bin/time -v -o "$work/time.txt" "$build/bench/run_once" floor "$path" >/dev/null 2>&1 || true
+    floor_rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$path" "$rc" "$rss" "$(stat -c %s "$work/out.html")" "$floor_rss" \
+      >>"$mem"
   done <"$docs_list"
   python3 - "$mem" >>"$report" <<'PY'
 import sys, zipfile
@@ -144,18 +148,18 @@ print("\n## Memory: peak RSS of `docx2html FILE > out.html`\n")
 lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
 base = int(lines[0]) * 1024
 print(f"Budget = 3 × (uncompressed size of all parts + HTML size). The process alone (docx2html on an empty"
-      f" file) peaks at {base / 1e6:.1f} MB; the last column leaves that out.\n")
-print("| document | parts MB | HTML MB | peak RSS MB | budget MB | RSS/budget | (RSS−process)/budget |")
-print("|---|---:|---:|---:|---:|---:|---:|")
+      f" file) peaks at {base / 1e6:.1f} MB; the column (RSS−process) leaves that out. Floor RSS: run_once floor, which holds one part's DOM at a time.\n")
+print("| document | parts MB | HTML MB | peak RSS MB | budget MB | RSS/budget | (RSS−process)/budget | floor RSS MB |")
+print("|---|---:|---:|---:|---:|---:|---:|---:|")
 for line in lines[1:]:
-    name, path, rc, rss, html = line.split("\t")
+    name, path, rc, rss, html, floor_rss = line.split("\t")
     with zipfile.ZipFile(path) as z:
         parts = sum(i.file_size for i in z.infolist())
     budget = 3 * (parts + int(html))
     rss_b = int(rss) * 1024
     note = "" if rc == "0" else f" (exit {rc})"
     print(f"| {name}{note} | {parts / 1e6:.2f} | {int(html) / 1e6:.2f} | {rss_b / 1e6:.1f} | {budget / 1e6:.1f} |"
-          f" {rss_b / budget:.2f} | {(rss_b - base) / budget:.2f} |")
+          f" {rss_b / budget:.2f} | {(rss_b - base) / budget:.2f} | {int(floor_rss) * 1024 / 1e6:.1f} |")
 PY
 fi
 

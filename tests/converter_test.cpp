@@ -509,3 +509,65 @@ TEST(fields, a_result_may_span_paragraphs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lists end to end: numbering part → ol/ul, labels CSS can't draw as text.
+const char* const list_numbering =
+    "<w:abstractNum w:abstractNumId=\"0\">"
+    "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl>"
+    "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/><w:lvlText w:val=\"%2.\"/></w:lvl>"
+    "</w:abstractNum>"
+    "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\xE2\x80\x93\"/>"
+    "</w:lvl></w:abstractNum>"
+    "<w:abstractNum w:abstractNumId=\"2\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"chineseCounting\"/>"
+    "<w:lvlText w:val=\"\xE7\xAC\xAC%1\xE7\xAB\xA0\"/></w:lvl></w:abstractNum>"
+    "<w:abstractNum w:abstractNumId=\"3\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+    "<w:lvlText w:val=\"%1)\"/></w:lvl></w:abstractNum>"
+    "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+    "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"
+    "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"2\"/></w:num>"
+    "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"3\"/></w:num>"
+    "<w:num w:numId=\"5\"><w:abstractNumId w:val=\"0\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"1\"/>"
+    "</w:lvlOverride></w:num>";
+
+std::string item(int num, int level, const std::string& text) {
+    return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"" + std::to_string(level) + "\"/><w:numId w:val=\"" +
+           std::to_string(num) + "\"/></w:numPr></w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
+
+struct list_case {
+    const char* name;
+    std::string body;
+    std::string expected;
+};
+
+void PrintTo(const list_case& c, std::ostream* os) { *os << c.name; }
+
+class lists : public ::testing::TestWithParam<list_case> {};
+
+TEST_P(lists, numbered_as_word_shows_them) {
+    docx_builder b;
+    b.body(GetParam().body).numbering(list_numbering);
+    EXPECT_EQ(html_of(b), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, lists,
+    ::testing::Values(
+        list_case{"nested_ordered", item(1, 0, "a") + item(1, 1, "b") + item(1, 1, "c") + item(1, 0, "d"),
+                  "<ol>\n<li>a\n<ol style=\"list-style-type:lower-alpha\">\n<li>b</li>\n<li>c</li>\n</ol>\n</li>\n"
+                  "<li>d</li>\n</ol>\n"},
+        list_case{"continues_after_an_interruption", item(1, 0, "a") + p("between") + item(1, 0, "b"),
+                  "<ol>\n<li>a</li>\n</ol>\n<p>between</p>\n<ol start=\"2\">\n<li>b</li>\n</ol>\n"},
+        list_case{"restart_through_a_new_num_with_override", item(1, 0, "a") + item(1, 0, "b") + item(5, 0, "c"),
+                  "<ol>\n<li>a</li>\n<li>b</li>\n</ol>\n<ol>\n<li>c</li>\n</ol>\n"},
+        list_case{"bullet_glyph_as_css_marker", item(2, 0, "x"), "<ul style=\"list-style-type:'\xE2\x80\x93 '\">\n<li>x</li>\n</ul>\n"},
+        list_case{"chinese_label_as_text", item(3, 0, "x") + item(3, 0, "y"),
+                  "<ol style=\"list-style-type:none\">\n<li>\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0 x</li>\n"
+                  "<li>\xE7\xAC\xAC\xE4\xBA\x8C\xE7\xAB\xA0 y</li>\n</ol>\n"},
+        list_case{"parenthesis_label_as_text", item(4, 0, "x"), "<ol style=\"list-style-type:none\">\n<li>1) x</li>\n</ol>\n"},
+        list_case{"num_id_zero_is_no_list", item(0, 0, "plain"), "<p>plain</p>\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

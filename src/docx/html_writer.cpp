@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -37,6 +38,19 @@ bool known_list_style(const std::string& s) {
     for (const char* a : allowed)
         if (s == a) return true;
     return false;
+}
+
+// A bullet glyph CSS can draw as the marker itself ('– '), so the bullet
+// stays out of the item's text. Only non-ASCII characters and a few safe
+// ASCII ones pass; anything else is shown as text instead.
+std::string bullet_marker(const std::string& label) {
+    if (label.empty() || label.size() > 8) return {};
+    for (unsigned char c : label) {
+        if (c >= 0x80) continue;
+        if (!std::strchr("-*+~>=o", static_cast<char>(c)) || c == 0) return {};
+    }
+    if (clean_utf8(label) != label) return {};
+    return "'" + label + " '";
 }
 
 std::string border_css(const border& b) {
@@ -128,14 +142,18 @@ private:
                 continue;
             }
             std::string style;
-            if (!b.para.number_label.empty())
+            std::string marker = li.bullet ? bullet_marker(b.para.number_label) : std::string();
+            if (!marker.empty())
+                style = marker;
+            else if (!b.para.number_label.empty())
                 style = "none";
             else if (known_list_style(li.css_type) && li.css_type != (li.bullet ? "disc" : "decimal"))
                 style = li.css_type;
             while (!lists.empty() &&
                    (lists.back().level > li.level ||
                     (lists.back().level == li.level &&
-                     (lists.back().list != li.list || lists.back().bullet != li.bullet || lists.back().style != style))))
+                     (lists.back().list != li.list || lists.back().bullet != li.bullet || lists.back().style != style ||
+                      (!li.bullet && li.value < lists.back().next_value)))))
                 close_one();
             if (!lists.empty() && lists.back().level == li.level) {
                 out_ += "</li>\n<li";
@@ -150,7 +168,7 @@ private:
                 lists.push_back({li.list, li.level, li.bullet, style, li.value});
             }
             lists.back().next_value = li.value + 1;
-            if (!b.para.number_label.empty()) {
+            if (!b.para.number_label.empty() && marker.empty()) {
                 append_text(out_, b.para.number_label);
                 out_ += ' ';
             }

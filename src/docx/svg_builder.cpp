@@ -135,6 +135,7 @@ void svg_player::save_dc() {
 }
 
 void svg_player::restore_dc(int which) {
+    flush_lines();  // joined lines belong to the clip they were drawn under
     std::size_t n = saved_.size();
     if (which < 0) {
         std::size_t back = static_cast<std::size_t>(-static_cast<long long>(which));
@@ -1246,6 +1247,7 @@ int svg_player::add_clip(std::string body) {
 }
 
 void svg_player::push_clip(int id) {
+    flush_lines();
     if (id < 0) return;
     dc_.clip.push_back(id);
     // Very deep intersections are rare; dropping the oldest only widens.
@@ -1254,6 +1256,7 @@ void svg_player::push_clip(int id) {
 
 void svg_player::intersect_clip_rect(double l, double t, double r, double b) {
     if (failed_) return;
+    flush_lines();
     affine m = to_device();
     // Axis-aligned rectangles intersect into one, keeping the nesting flat.
     if (m.b == 0 && m.c == 0) {
@@ -1340,7 +1343,7 @@ void svg_player::clip_region(const std::vector<double>& ltrb, int mode, bool dev
         push_clip(add_clip("<path d=\"" + outside_path() + d + "\" clip-rule=\"evenodd\"/>"));
         break;
     case 5:  // RGN_COPY
-        dc_.clip.clear();
+        reset_clip();
         push_clip(add_clip("<path d=\"" + d + "\" clip-rule=\"nonzero\"/>"));
         break;
     default:  // RGN_OR, RGN_XOR: widen to no clipping rather than hide too much
@@ -1361,7 +1364,7 @@ void svg_player::select_clip_path(int mode) {
         push_clip(add_clip("<path d=\"" + d + "\" clip-rule=\"" + rule + "\"/>"));
         break;
     case 5:
-        dc_.clip.clear();
+        reset_clip();
         push_clip(add_clip("<path d=\"" + d + "\" clip-rule=\"" + rule + "\"/>"));
         break;
     case 4:
@@ -1373,7 +1376,10 @@ void svg_player::select_clip_path(int mode) {
     }
 }
 
-void svg_player::reset_clip() { dc_.clip.clear(); }
+void svg_player::reset_clip() {
+    flush_lines();
+    dc_.clip.clear();
+}
 
 converted_image svg_player::finish() {
     flush_lines();
