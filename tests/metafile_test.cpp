@@ -304,8 +304,9 @@ void expect_safe_svg(const pugi::xml_node& root, const std::string& where) {
         for (pugi::xml_attribute a : n.attributes()) {
             std::string name = a.name();
             EXPECT_NE(name.rfind("on", 0), 0u) << where << ": attribute " << name;
-            if (name == "href" || name == "xlink:href")
+            if (name == "href" || name == "xlink:href") {
                 EXPECT_EQ(std::string(a.value()).rfind("data:image/", 0), 0u) << where;
+            }
         }
         for (pugi::xml_node c : n.children()) stack.push_back(c);
     }

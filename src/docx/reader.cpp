@@ -359,26 +359,29 @@ bool reader::field_hides_text() const {
     return false;
 }
 
-void reader::add_text(paragraph& para, const run_format& fmt, const inline_state& st, std::string text) {
+void reader::add_text(paragraph& para, const run_format& fmt, const inline_state& st, std::string_view text) {
     if (text.empty()) return;
-    for (char& c : text)
-        if (c == '\n' || c == '\r') c = ' ';
     inline_kind kind = st.deleted && opts_.changes == track_changes::show ? inline_kind::deleted : inline_kind::text;
+    bool inserted = st.inserted && opts_.changes == track_changes::show;
     int link = current_link(st);
-    if (!para.content.empty()) {
-        inline_item& last = para.content.back();
-        if (last.kind == kind && last.link == link && last.inserted == st.inserted && last.format == fmt) {
-            last.text += text;
-            return;
-        }
+    std::string* target;
+    if (!para.content.empty() && para.content.back().kind == kind && para.content.back().link == link &&
+        para.content.back().inserted == inserted && para.content.back().format == fmt) {
+        target = &para.content.back().text;
+    } else {
+        inline_item it;
+        it.kind = kind;
+        it.format = fmt;
+        it.link = link;
+        it.inserted = inserted;
+        para.content.push_back(std::move(it));
+        target = &para.content.back().text;
     }
-    inline_item it;
-    it.kind = kind;
-    it.format = fmt;
-    it.link = link;
-    it.inserted = st.inserted && opts_.changes == track_changes::show;
-    it.text = std::move(text);
-    para.content.push_back(std::move(it));
+    std::size_t start = target->size();
+    target->append(text.data(), text.size());
+    // One block per line in the output: line ends inside text become spaces.
+    for (std::size_t i = start; i < target->size(); ++i)
+        if ((*target)[i] == '\n' || (*target)[i] == '\r') (*target)[i] = ' ';
 }
 
 void reader::read_inlines(const pugi::xml_node& parent, inline_state st, paragraph& para, int depth) {

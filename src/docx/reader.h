@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace docx {
@@ -92,7 +93,7 @@ private:
     bool field_hides_text() const;
     int current_link(const inline_state& st) const;
     int add_link(const std::string& href);
-    void add_text(paragraph& para, const run_format& fmt, const inline_state& st, std::string text);
+    void add_text(paragraph& para, const run_format& fmt, const inline_state& st, std::string_view text);
 
     void read_drawing(const pugi::xml_node& drawing, const run_format& fmt, const inline_state& st, paragraph& para);
     void read_vml(const pugi::xml_node& pict, const run_format& fmt, const inline_state& st, paragraph& para);
