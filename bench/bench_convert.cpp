@@ -6,6 +6,9 @@
 // BM_convert is docx::convert with default options (images as data: URIs).
 // Both report bytes_per_second over the .docx size, so the ratio of their
 // times is the converter's overhead over that floor.
+// Freed memory stays in the heap (see keep_heap_unless_flag): the numbers are
+// the steady-state compute, without the kernel's first-touch page faults that
+// a one-shot `docx2html` run pays (scripts/bench.sh times that separately).
 #include "convert.h"
 #include "documents.h"
 #include "floor.h"
@@ -49,6 +52,8 @@ void bm_convert(benchmark::State& state, const bench::document* doc) {
 
 int main(int argc, char** argv) {
     const std::string corpus = bench::take_corpus_flag(argc, argv);
+    const bool kept = bench::keep_heap_unless_flag(argc, argv);
+    benchmark::AddCustomContext("malloc", kept ? "heap kept (no mmap, no trim)" : "glibc default");
     // Kept alive for the whole run: the benchmarks point into it.
     static const std::vector<bench::document> docs = bench::benchmark_documents(corpus);
     for (const bench::document& d : docs) {

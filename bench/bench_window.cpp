@@ -36,6 +36,8 @@ void bm_fromutf8(benchmark::State& state, const bench::document* doc) {
 
 int main(int argc, char** argv) {
     const std::string corpus = bench::take_corpus_flag(argc, argv);
+    const bool kept = bench::keep_heap_unless_flag(argc, argv);
+    benchmark::AddCustomContext("malloc", kept ? "heap kept (no mmap, no trim)" : "glibc default");
     static std::vector<bench::document> docs;
     for (bench::document& d : bench::benchmark_documents(corpus))
         if (d.name() == "book-1x" || d.name().rfind("corpus/", 0) == 0) docs.push_back(d);

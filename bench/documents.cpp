@@ -3,9 +3,11 @@
 #include "generate.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -87,6 +89,23 @@ std::string take_corpus_flag(int& argc, char** argv) {
     argc = out;
     argv[argc] = nullptr;
     return corpus;
+}
+
+bool keep_heap_unless_flag(int& argc, char** argv) {
+    bool keep = true;
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--default-malloc") == 0) keep = false;
+        else argv[out++] = argv[i];
+    }
+    argc = out;
+    argv[argc] = nullptr;
+#ifdef M_MMAP_MAX
+    if (keep) keep = mallopt(M_MMAP_MAX, 0) == 1 && mallopt(M_TRIM_THRESHOLD, INT_MAX) == 1;
+#else
+    keep = false;
+#endif
+    return keep;
 }
 
 }  // namespace bench

@@ -38,4 +38,11 @@ std::vector<document> benchmark_documents(const std::string& corpus);
 // Pulls "--corpus=DIR" out of argv (before benchmark::Initialize sees it).
 std::string take_corpus_flag(int& argc, char** argv);
 
+// Unless argv holds "--default-malloc" (taken out), keeps freed memory in the
+// heap: no mmap per large block and no trimming. Otherwise glibc's adaptive
+// mmap threshold depends on what ran before, and on this VM a first-touch
+// page fault costs ~5 us, so the same benchmark could differ 8x between a
+// filtered and a full run. Returns whether it did so.
+bool keep_heap_unless_flag(int& argc, char** argv);
+
 }  // namespace bench

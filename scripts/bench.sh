@@ -5,10 +5,13 @@
 #
 #   scripts/bench.sh [--build-dir DIR] [--repetitions N] [--filter REGEX]
 #                    [--no-speed] [--no-memory] [--callgrind] [--no-save]
+#                    [--default-malloc]
 #
 # Speed: bench_convert (Google Benchmark), medians of N repetitions of CPU
 #        time, the ratio convert/floor, and the time ratio per doubling of
-#        the generated book (1x, 2x, 4x, 8x).
+#        the generated book (1x, 2x, 4x, 8x). Freed memory stays in the heap
+#        during these runs (steady state, no page faults); --default-malloc
+#        leaves glibc's adaptive mmap threshold on.
 # Memory: peak RSS of `docx2html FILE > out.html` (/usr/bin/time -v) against
 #        3 x (uncompressed size of all parts + HTML size).
 # --callgrind: instruction counts of one pass of the floor and of
@@ -25,6 +28,7 @@ speed=1
 memory=1
 callgrind=0
 save=1
+malloc_flag=
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build=$2; shift 2 ;;
@@ -34,7 +38,8 @@ while [ $# -gt 0 ]; do
     --no-memory) memory=0; shift ;;
     --callgrind) callgrind=1; shift ;;
     --no-save) save=0; shift ;;
-    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    --default-malloc) malloc_flag=--default-malloc; shift ;;
+    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
     *) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -86,7 +91,7 @@ if [ "$speed" = 1 ]; then
   echo "bench.sh: running bench_convert, $reps repetitions (this takes a few minutes)" >&2
   "$build/bench/bench_convert" --benchmark_filter="$filter" --benchmark_repetitions="$reps" \
     --benchmark_report_aggregates_only=true --benchmark_out="$work/bench.json" --benchmark_out_format=json \
-    ${corpus:+--corpus="$corpus"} >&2
+    ${corpus:+--corpus="$corpus"} $malloc_flag >&2
   python3 - "$work/bench.json" >>"$report" <<'PY'
 import json, sys
 data = json.load(open(sys.argv[1], encoding="utf-8"))
@@ -98,7 +103,8 @@ for b in data["benchmarks"]:
     med.setdefault(doc, {})[kind] = b
 print("\n## Speed: converter against the floor\n")
 print(f"Median CPU time of {data['benchmarks'][0].get('repetitions', '?')} repetitions. The floor opens the zip,"
-      " inflates every part, parses every XML part with pugixml and base64-encodes every image.\n")
+      " inflates every part, parses every XML part with pugixml and base64-encodes every image."
+      f" malloc: {data['context'].get('malloc', '?')}.\n")
 print("| document | .docx | floor ms | convert ms | convert/floor | convert MB/s |")
 print("|---|---:|---:|---:|---:|---:|")
 for doc, k in med.items():
@@ -136,11 +142,13 @@ if [ "$memory" = 1 ]; then
     rc=$?
     set -e
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+    user=$(sed -n 's/.*User time (seconds): //p' "$work/time.txt")
+    sys=$(sed -n 's/.*System time (seconds): //p' "$work/time.txt")
     # The floor's peak for comparison: one part's DOM at a time.
     /usr/bin/time -v -o "$work/time.txt" "$build/bench/run_once" floor "$path" >/dev/null 2>&1 || true
     floor_rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
-    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$path" "$rc" "$rss" "$(stat -c %s "$work/out.html")" "$floor_rss" \
-      >>"$mem"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$path" "$rc" "$rss" "$(stat -c %s "$work/out.html")" \
+      "$floor_rss" "$user" "$sys" >>"$mem"
   done <"$docs_list"
   python3 - "$mem" >>"$report" <<'PY'
 import sys, zipfile
@@ -148,18 +156,20 @@ print("\n## Memory: peak RSS of `docx2html FILE > out.html`\n")
 lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
 base = int(lines[0]) * 1024
 print(f"Budget = 3 × (uncompressed size of all parts + HTML size). The process alone (docx2html on an empty"
-      f" file) peaks at {base / 1e6:.1f} MB; the column (RSS−process) leaves that out. Floor RSS: run_once floor, which holds one part's DOM at a time.\n")
-print("| document | parts MB | HTML MB | peak RSS MB | budget MB | RSS/budget | (RSS−process)/budget | floor RSS MB |")
-print("|---|---:|---:|---:|---:|---:|---:|---:|")
+      f" file) peaks at {base / 1e6:.1f} MB; the column (RSS−process) leaves that out. Floor RSS: run_once floor, which holds one part's DOM at a time. User and sys: the same single docx2html run; sys is mostly first-touch page faults.\n")
+print("| document | parts MB | HTML MB | peak RSS MB | budget MB | RSS/budget | (RSS−process)/budget | floor RSS MB"
+      " | CLI user s | CLI sys s |")
+print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
 for line in lines[1:]:
-    name, path, rc, rss, html, floor_rss = line.split("\t")
+    name, path, rc, rss, html, floor_rss, user, sys_s = line.split("\t")
     with zipfile.ZipFile(path) as z:
         parts = sum(i.file_size for i in z.infolist())
     budget = 3 * (parts + int(html))
     rss_b = int(rss) * 1024
     note = "" if rc == "0" else f" (exit {rc})"
     print(f"| {name}{note} | {parts / 1e6:.2f} | {int(html) / 1e6:.2f} | {rss_b / 1e6:.1f} | {budget / 1e6:.1f} |"
-          f" {rss_b / budget:.2f} | {(rss_b - base) / budget:.2f} | {int(floor_rss) * 1024 / 1e6:.1f} |")
+          f" {rss_b / budget:.2f} | {(rss_b - base) / budget:.2f} | {int(floor_rss) * 1024 / 1e6:.1f} |"
+          f" {user} | {sys_s} |")
 PY
 fi
 

@@ -8,8 +8,9 @@
 # --install  apt-get installs pandoc and libreoffice-writer-nogui when they
 #            are missing (never in CI). Without it a missing converter is
 #            skipped with a note.
-# Writes docs/bench/compare.md (Markdown table of medians and ratios) and
-# docs/bench/compare.png (gnuplot, log time axis) unless --no-save.
+# Writes docs/bench/compare.md (Markdown table of medians and ratios),
+# compare.dat (median wall seconds) and compare.png (gnuplot, log time
+# axis) unless --no-save.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -116,6 +117,7 @@ fi
 if [ "$save" = 1 ]; then
   mkdir -p "$root/docs/bench"
   cp "$work/compare.md" "$root/docs/bench/compare.md"
+  cp "$work/compare.dat" "$root/docs/bench/compare.dat"  # the chart's data, to redraw it
   [ -f "$work/compare.png" ] && cp "$work/compare.png" "$root/docs/bench/compare.png"
-  echo "compare.sh: saved docs/bench/compare.md and compare.png" >&2
+  echo "compare.sh: saved docs/bench/compare.md, compare.dat and compare.png" >&2
 fi

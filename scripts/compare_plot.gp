@@ -16,4 +16,6 @@ set title "docx → HTML: median wall time per document"
 set xtics noenhanced
 set key noenhanced
 cols = system("head -1 '".dat."' | wc -w") + 0
+rows = system("tail -n +2 '".dat."' | wc -l") + 0
+set xrange [-0.5:rows - 0.5]
 plot for [i=2:cols] dat using i:xtic(1) title columnheader(i)

@@ -53,13 +53,14 @@ std::string utf16(const std::u16string& text) {
 std::uint32_t rgb(int r, int g, int b) { return static_cast<std::uint32_t>(r | (g << 8) | (b << 16)); }
 
 // EMF on a 96 dpi reference device, so that device units are CSS pixels;
-// the frame is 0..w × 0..h pixels.
+// the frame is 0..w × 0..h pixels (multiples of 24 pixels are whole
+// hundredths of a millimetre).
 class emf {
 public:
-    explicit emf(int w = 100, int h = 100) {
+    explicit emf(int w = 96, int h = 96) {
         std::string hdr;
         hdr += u32s({0, 0, w, h});                                   // bounds
-        hdr += u32s({0, 0, w * 2540 / 96, h * 2540 / 96});           // frame, 0.01 mm
+        hdr += u32s({0, 0, w * 635 / 24, h * 635 / 24});             // frame, 0.01 mm
         hdr += u32s({0x464D4520, 0x10000, 0, 0});                    // signature, version, bytes, records
         hdr += u16s({1, 0});                                         // handles, reserved
         hdr += u32s({0, 0, 0, 960, 960, 254, 254, 0, 0, 0, 254000, 254000});
@@ -335,25 +336,25 @@ TEST(Metafile, DetectsBothFormatsAndNothingElse) {
 // ------------------------------------------------------------ EMF geometry
 
 TEST(MetafileEmf, SizeComesFromTheFrameAndViewBoxIsInDeviceUnits) {
-    auto s = render(emf(200, 50).rec(RECTANGLE, {0, 0, 10, 10}).done());
+    auto s = render(emf(192, 48).rec(RECTANGLE, {0, 0, 10, 10}).done());
     ASSERT_TRUE(s->ok);
     pugi::xml_node root = s->doc.document_element();
     EXPECT_EQ(attr(root, "xmlns"), "http://www.w3.org/2000/svg");
-    EXPECT_EQ(attr(root, "width"), "200");
-    EXPECT_EQ(attr(root, "height"), "50");
-    EXPECT_EQ(attr(root, "viewBox"), "0 0 200 50");
+    EXPECT_EQ(attr(root, "width"), "192");
+    EXPECT_EQ(attr(root, "height"), "48");
+    EXPECT_EQ(attr(root, "viewBox"), "0 0 192 48");
 }
 
 TEST(MetafileEmf, ReferenceDeviceResolutionScalesTheViewBox) {
-    // Same 100-pixel frame, recorded on a 192 dpi device: twice the units.
-    emf e(100, 100);
+    // Same 96-pixel frame, recorded on a 192 dpi device: twice the units.
+    emf e(96, 96);
     std::string bytes = e.rec(RECTANGLE, {0, 0, 10, 10}).done();
     std::string dev = u32s({1920, 1920});
     bytes.replace(72, 8, dev);
     auto s = render(bytes);
     ASSERT_TRUE(s->ok);
-    EXPECT_EQ(attr(s->doc.document_element(), "viewBox"), "0 0 200 200");
-    EXPECT_EQ(attr(s->doc.document_element(), "width"), "100");
+    EXPECT_EQ(attr(s->doc.document_element(), "viewBox"), "0 0 192 192");
+    EXPECT_EQ(attr(s->doc.document_element(), "width"), "96");
 }
 
 struct shape_case {
@@ -723,8 +724,8 @@ dib four_pixels() {
 }
 
 TEST(MetafileEmf, OneBitmapOverTheFrameIsReturnedAsThatBitmap) {
-    emf e(20, 10);
-    e.record(STRETCHDIBITS, stretchdibits(0, 0, 20, 10, four_pixels(), 2, 2));
+    emf e(48, 24);
+    e.record(STRETCHDIBITS, stretchdibits(0, 0, 48, 24, four_pixels(), 2, 2));
     docx::converted_image img = docx::convert_metafile(e.done());
     ASSERT_EQ(img.mime, "image/bmp");
     ASSERT_GE(img.data.size(), 54u + 16u);
@@ -738,7 +739,7 @@ TEST(MetafileEmf, OneBitmapOverTheFrameIsReturnedAsThatBitmap) {
 }
 
 TEST(MetafileEmf, BitmapBesideOtherDrawingIsAnEmbeddedImage) {
-    emf e(100, 100);
+    emf e(96, 96);
     e.rec(RECTANGLE, {0, 0, 100, 100});  // covered by the bitmap, but it has a pen
     e.record(STRETCHDIBITS, stretchdibits(10, 20, 30, 40, four_pixels(), 2, 2));
     auto s = render(e.done());
@@ -759,8 +760,8 @@ TEST(MetafileEmf, BitmapBesideOtherDrawingIsAnEmbeddedImage) {
 TEST(MetafileEmf, ThirtyTwoBitPixelsLoseTheirUnusedAlphaByte) {
     // GDI ignores the fourth byte in StretchDIBits; a browser would not.
     std::string bits = std::string("\x01\x02\x03\x00\x04\x05\x06\x7f", 8);
-    emf e(20, 10);
-    e.record(STRETCHDIBITS, stretchdibits(0, 0, 20, 10, make_dib(2, 1, 32, bits), 2, 1));
+    emf e(48, 24);
+    e.record(STRETCHDIBITS, stretchdibits(0, 0, 48, 24, make_dib(2, 1, 32, bits), 2, 1));
     docx::converted_image img = docx::convert_metafile(e.done());
     ASSERT_EQ(img.mime, "image/bmp");
     EXPECT_EQ(le16(img.data, 28), 24u);
@@ -776,7 +777,7 @@ TEST(MetafileEmf, AlphaBlendKeepsStraightAlphaAsPng) {
     body += u32s({0, 0}) + xform(1, 0, 0, 1, 0, 0) + u32s({0, 0, 108, static_cast<std::int64_t>(d.info.size()),
                                                             108 + static_cast<std::int64_t>(d.info.size()), 4, 1, 1});
     body += d.info + d.bits;
-    emf e(100, 100);
+    emf e(96, 96);
     e.record(ALPHABLEND, body);
     auto s = render(e.done());
     ASSERT_TRUE(s->ok);
@@ -995,8 +996,8 @@ TEST(MetafileHostile, BadSizesAndCountsEndOrSkipRecordsSafely) {
         // A bitmap whose pixels are shorter than its header says is dropped.
         dib d = four_pixels();
         d.bits.resize(10);
-        emf e(20, 10);
-        e.record(STRETCHDIBITS, stretchdibits(0, 0, 20, 10, d, 2, 2));
+        emf e(48, 24);
+        e.record(STRETCHDIBITS, stretchdibits(0, 0, 48, 24, d, 2, 2));
         EXPECT_TRUE(docx::convert_metafile(e.done()).mime.empty());
     }
     {

@@ -316,12 +316,15 @@ TEST(Robustness, TotalReadAcrossPartsIsBounded) {
     }
 }
 
-TEST(Robustness, TooManyEntriesIsRefused) {
-    docx_builder b;
-    b.body("<w:p><w:r><w:t>x</w:t></w:r></w:p>");
-    for (std::size_t i = 0; i <= docx::limits::max_zip_entries; ++i) b.part("junk/" + std::to_string(i), "");
-    docx::result r = docx::convert(b.build());
-    EXPECT_EQ(kind_name(r.error), std::string("too_large")) << r.error_message;
+TEST(Robustness, EntryCountLimitIsExact) {
+    // The limit itself is allowed; one entry more is refused.
+    for (std::size_t total : {docx::limits::max_zip_entries, docx::limits::max_zip_entries + 1}) {
+        std::vector<zip_entry> entries = minimal_entries("<w:p><w:r><w:t>x</w:t></w:r></w:p>", false);
+        while (entries.size() < total) entries.push_back({"junk/" + std::to_string(entries.size()), "", false});
+        docx::result r = docx::convert(make_zip(entries));
+        const char* expected = total > docx::limits::max_zip_entries ? "too_large" : "none";
+        EXPECT_EQ(kind_name(r.error), std::string(expected)) << total << " entries: " << r.error_message;
+    }
 }
 
 TEST(Robustness, HugeSingleRunConverts) {
@@ -360,10 +363,10 @@ TEST(Robustness, NestingPastTheReaderLimitConvertsWithAMessage) {
                        "<w:p><w:r><w:t>after</w:t></w:r></w:p>"},
         {"sdt", nested("<w:sdt><w:sdtContent>", "</w:sdtContent></w:sdt>", 100, "<w:p><w:r><w:t>deep sdt</w:t></w:r></w:p>") +
                     "<w:p><w:r><w:t>after</w:t></w:r></w:p>"},
-        {"text boxes", nested("<w:p><w:r><w:pict><v:shape><v:textbox><w:txbxContent>",
-                              "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>", 30,
-                              "<w:p><w:r><w:t>deep box</w:t></w:r></w:p>") +
-                           "<w:p><w:r><w:t>after</w:t></w:r></w:p>"},
+        {"hyperlinks and smart tags",
+         "<w:p>" + nested("<w:hyperlink w:anchor=\"a\"><w:smartTag>", "</w:smartTag></w:hyperlink>", 100,
+                          "<w:r><w:t>deep inline</w:t></w:r>") +
+             "</w:p><w:p><w:r><w:t>after</w:t></w:r></w:p>"},
     };
     for (const nesting_case& c : cases) {
         docx::result r = docx::convert(docx_builder().body(c.body).build());
@@ -557,7 +560,7 @@ TEST(Robustness, ImagesAreOnlyEmbeddedPictureData) {
     docx_builder b;
     b.part("word/media/real.png", std::string(png, sizeof png - 1));
     b.part("word/media/page.png", "<html><script>alert(1)</script></html>");
-    b.part("word/media/empty.png", "");
+    b.part("word/media/empty.png", "\x89PN");  // cut inside the signature
     b.relationship("real", "image", "media/real.png");
     b.relationship("page", "image", "media/page.png");
     b.relationship("empty", "image", "media/empty.png");

@@ -169,7 +169,7 @@ std::shared_ptr<const bitmap> emf_reader::dib(byte_view r, std::size_t off_bmi, 
 }
 
 void emf_reader::text(byte_view r, bool wide) {
-    if (!r.has(0, 76)) return;
+    if (!r.has(0, 60)) return;
     text_run run;
     run.ref = pt32(r, 36);
     std::uint64_t chars = r.u32(44);
@@ -179,6 +179,7 @@ void emf_reader::text(byte_view r, bool wide) {
     if (run.options & 0x100) {  // ETO_NO_RECT
         dx_field = 56;
     } else {
+        if (!r.has(0, 76)) return;
         run.has_rect = true;
         for (int k = 0; k < 4; ++k) run.rect[k] = r.i32(56 + k * 4);
     }

@@ -265,7 +265,8 @@ private:
     std::vector<int> open_groups_;
 
     std::map<std::string, int> patterns_;  // key → id, pattern already written
-    std::map<const bitmap*, int> image_patterns_;
+    // Holding the bitmaps keeps their addresses from being reused by others.
+    std::map<std::shared_ptr<const bitmap>, int> image_patterns_;
     int next_id_ = 0;
 
     // An AND mask waiting for the image that completes a transparent bitmap.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace docx::metafile_detail {
 
@@ -30,14 +31,13 @@ constexpr std::size_t max_objects = 65535;
 
 class wmf_reader {
 public:
-    wmf_reader(svg_player& p, std::size_t table_size) : p_(p) {
-        objects_.resize(std::min(table_size, max_objects));
-    }
+    explicit wmf_reader(svg_player& p) : p_(p) {}
     void record(std::uint16_t fn, byte_view r);
 
 private:
     svg_player& p_;
     std::vector<gdi_object> objects_;  // kind none = free slot
+    std::set<std::size_t> free_;       // free slots below objects_.size()
 
     // Parameters start after the 6-byte record header, 16-bit words.
     static double s(byte_view r, std::size_t word) { return r.i16(6 + word * 2); }
@@ -50,13 +50,13 @@ private:
 
 void wmf_reader::store(gdi_object o) {
     // A new object takes the lowest free slot, as in Windows' object table.
-    for (gdi_object& slot : objects_) {
-        if (slot.kind == gdi_object::none) {
-            slot = std::move(o);
-            return;
-        }
+    // The header's table size is not trusted: the table grows as needed.
+    if (!free_.empty()) {
+        objects_[*free_.begin()] = std::move(o);
+        free_.erase(free_.begin());
+    } else if (objects_.size() < max_objects) {
+        objects_.push_back(std::move(o));
     }
-    if (objects_.size() < max_objects) objects_.push_back(std::move(o));
 }
 
 std::shared_ptr<const bitmap> wmf_reader::packed_dib(byte_view r, std::size_t off) {
@@ -230,7 +230,10 @@ void wmf_reader::record(std::uint16_t fn, byte_view r) {
     }
     case meta_deleteobject: {
         std::size_t i = r.u16(6);
-        if (i < objects_.size()) objects_[i] = gdi_object();
+        if (i < objects_.size() && objects_[i].kind != gdi_object::none) {
+            objects_[i] = gdi_object();
+            free_.insert(i);
+        }
         break;
     }
 
@@ -334,7 +337,6 @@ void wmf_reader::record(std::uint16_t fn, byte_view r) {
 
 struct wmf_layout {
     std::size_t records = 0;  // offset of the first record
-    std::size_t objects = 0;
     bool placeable = false;
     double l = 0, t = 0, r = 0, b = 0;
     double inch = 0;
@@ -356,7 +358,6 @@ converted_image play_wmf(std::string_view bytes) {
         h = 22;
     }
     if (!v.has(h, 18) || v.u16(h + 2) != 9) return {};
-    w.objects = v.u16(h + 10);
     w.records = h + 18;
 
     // Without a placeable header the first window the file sets frames it.
@@ -410,7 +411,7 @@ converted_image play_wmf(std::string_view bytes) {
     dc.window_ext = {w.r - w.l, w.b - w.t};
     dc.viewport_org = {w.l, w.t};
     dc.viewport_ext = {w.r - w.l, w.b - w.t};
-    wmf_reader reader(player, w.objects);
+    wmf_reader reader(player);
 
     std::size_t off = w.records;
     while (v.has(off, 6) && !player.failed()) {

@@ -295,10 +295,10 @@ std::string svg_player::pattern_for_hatch(const brush_def& b) {
 
 std::string svg_player::pattern_for_image(const brush_def& b) {
     const bitmap* bmp = b.pattern.get();
-    auto it = image_patterns_.find(bmp);
+    auto it = image_patterns_.find(b.pattern);
     if (it != image_patterns_.end()) return "url(#p" + std::to_string(it->second) + ")";
     int id = next_id_++;
-    image_patterns_[bmp] = id;
+    image_patterns_[b.pattern] = id;
     double w = bmp->width * px_unit_, h = bmp->height * px_unit_;
     std::string p = "<pattern id=\"p" + std::to_string(id) + "\" patternUnits=\"userSpaceOnUse\" width=\"";
     append_number(p, w);
@@ -884,7 +884,7 @@ void svg_player::text(const text_run& run) {
 
     double voff = 0;
     switch (dc_.text_align & 24) {
-    case 0: voff = 0.9 * em; break;    // TA_TOP
+    case 0: voff = 0; break;    // TA_TOP
     case 8: voff = -0.22 * em; break;  // TA_BOTTOM
     default: break;                    // TA_BASELINE
     }

@@ -1,0 +1,137 @@
+# Shared by the scripts in this folder; sourced, not run.
+# Paths, the Debian packages the Windows cross-build needs, and a Wine prefix
+# in a temporary folder.
+
+w2h_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+w2h_deps="${W2H_DEPS_DIR:-$w2h_root/build-win-deps}"
+w2h_prefix="$w2h_deps/prefix"
+w2h_build="${W2H_BUILD_DIR:-$w2h_root/build-win}"
+w2h_toolchain="$w2h_root/cmake/mingw-w64-x86_64.cmake"
+# The machines this runs on have 2 cores shared with other work.
+w2h_jobs="${W2H_JOBS:-2}"
+
+w2h_packages=(
+  g++-mingw-w64-x86-64-posix  # the cross compiler, posix threads for std::thread
+  wine64                      # runs the 64-bit console programs; no display needed
+  cmake make
+  dpkg-dev                    # apt-get source unpacks and patches with it
+  bzip2 xz-utils              # the source tarballs
+  libcli11-dev                # header-only: its headers are copied for Windows
+  python3                     # writes the test documents
+  # The same converter built for Linux, to compare output byte for byte.
+  g++ pkg-config libzip-dev libpugixml-dev
+)
+
+w2h_log() { printf '== %s\n' "$*" >&2; }
+w2h_die() { printf 'error: %s\n' "$*" >&2; exit 1; }
+
+w2h_as_root() {
+  if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
+}
+
+w2h_apt_updated=0
+w2h_apt_update() {
+  if [[ $w2h_apt_updated == 0 ]]; then
+    w2h_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2
+    w2h_apt_updated=1
+  fi
+}
+
+w2h_install_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  w2h_log "installing ${missing[*]}"
+  w2h_apt_update
+  w2h_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+}
+
+# apt-get source needs deb-src entries. They are added for the same mirror
+# and suites as the machine's own Debian entries, in the same format
+# (deb822 .sources or one-line .list). Security suites are left out: the
+# mirror here does not serve their source files, and the base suite has
+# every package this needs.
+w2h_ensure_deb_src() {
+  if [[ -n "$(apt-cache showsrc pugixml 2>/dev/null | head -1)" ]]; then return 0; fi
+  local d=/etc/apt/sources.list.d
+  local found
+  found=$(grep -l '^Types:.*\bdeb\b' "$d"/*.sources 2>/dev/null | head -1 || true)
+  if [[ -n "$found" ]]; then
+    # Each stanza of plain deb entries, security suites dropped.
+    awk -v RS= '
+      {
+        n = split($0, lines, "\n"); plain = 0; off = 0; out = ""
+        for (i = 1; i <= n; i++) {
+          line = lines[i]
+          if (line ~ /^#/) continue
+          if (line ~ /^Types:/) {
+            m = split(substr(line, 7), t, " ")
+            for (j = 1; j <= m; j++) if (t[j] == "deb") plain = 1
+            line = "Types: deb-src"
+          } else if (line ~ /^Enabled: *no/) {
+            off = 1
+          } else if (line ~ /^URIs:.*security/) {
+            off = 1
+          } else if (line ~ /^Suites:/) {
+            m = split(substr(line, 8), t, " "); suites = ""
+            for (j = 1; j <= m; j++) if (t[j] !~ /security/) suites = suites " " t[j]
+            if (suites == "") off = 1
+            line = "Suites:" suites
+          }
+          out = out line "\n"
+        }
+        if (plain && !off) printf "%s\n", out
+      }' "$found" | w2h_as_root tee "$d/debian-src.sources" >/dev/null
+    w2h_log "added $d/debian-src.sources (from $found)"
+  elif grep -qE '^deb ' /etc/apt/sources.list 2>/dev/null; then
+    grep -E '^deb ' /etc/apt/sources.list | grep -v security | sed 's/^deb /deb-src /' |
+      w2h_as_root tee "$d/debian-src.list" >/dev/null
+    w2h_log "added $d/debian-src.list (from /etc/apt/sources.list)"
+  else
+    w2h_die "no Debian apt sources found to add deb-src entries for"
+  fi
+  w2h_apt_updated=0
+  w2h_apt_update
+  [[ -n "$(apt-cache showsrc pugixml 2>/dev/null | head -1)" ]] || w2h_die "deb-src entries added but apt-cache showsrc finds nothing"
+}
+
+w2h_wine_bin() {
+  if [[ -x /usr/lib/wine/wine64 ]]; then echo /usr/lib/wine/wine64; else command -v wine64 || command -v wine; fi
+}
+w2h_wineserver_bin() {
+  if [[ -x /usr/lib/wine/wineserver ]]; then echo /usr/lib/wine/wineserver; else command -v wineserver; fi
+}
+
+# Makes a Wine prefix in a temporary folder and exports WINEPREFIX, unless
+# WINEPREFIX already names a ready one (ci.sh makes one for all steps).
+# A persistent wineserver is started first with its output sent nowhere:
+# otherwise every program start pays for a new server, and a server that
+# inherited a pipe keeps the reader of that pipe waiting forever.
+w2h_wine_owned=0
+w2h_wine_up() {
+  export WINEDEBUG=-all
+  if [[ -n "${WINEPREFIX:-}" && -f "$WINEPREFIX/.w2h-ready" ]]; then return 0; fi
+  WINEPREFIX="$(mktemp -d /tmp/w2h-wine.XXXXXX)"
+  export WINEPREFIX
+  w2h_wine_owned=1
+  local t0=$SECONDS
+  "$(w2h_wineserver_bin)" -p </dev/null >/dev/null 2>&1
+  # Gecko and Mono are not wanted for console programs.
+  WINEDLLOVERRIDES="mscoree,mshtml=" "$(w2h_wine_bin)" wineboot -i </dev/null >"$WINEPREFIX/boot.log" 2>&1 ||
+    { cat "$WINEPREFIX/boot.log" >&2; w2h_die "wineboot failed"; }
+  [[ -d "$WINEPREFIX/drive_c/windows/system32" ]] || w2h_die "wineboot made no prefix in $WINEPREFIX"
+  touch "$WINEPREFIX/.w2h-ready"
+  w2h_log "Wine prefix $WINEPREFIX ready in $((SECONDS - t0)) s"
+}
+
+# Stops this script's wineserver and removes its prefix; leaves a prefix it
+# did not make alone.
+w2h_wine_down() {
+  if [[ $w2h_wine_owned == 1 && -n "${WINEPREFIX:-}" ]]; then
+    "$(w2h_wineserver_bin)" -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+    w2h_wine_owned=0
+  fi
+}
