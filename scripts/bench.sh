@@ -15,9 +15,10 @@
 # Memory: peak RSS of `docx2html FILE > out.html` (/usr/bin/time -v) against
 #        3 x (uncompressed size of all parts + HTML size).
 # --callgrind: instruction counts of one pass of the floor and of
-#        docx::convert on book-1x and poi/bug65649.docx, and the converter's
-#        top functions by inclusive Ir.
-# The tables go to standard output and, unless --no-save, docs/bench/bench.md.
+#        docx::convert on the book at 1x..8x, and the converter's top
+#        functions by inclusive Ir on book-1x and poi/bug65649.docx.
+# The tables go to standard output and, unless --no-save, to
+# docs/bench/bench.md (speed, memory) and docs/bench/callgrind.md.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,14 +56,17 @@ cmake --build "$build" -j2 >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-report="$work/report.md"
-{
-  echo "# Converter benchmarks"
+header() {
+  echo "# $1"
   echo
   echo "$(date -u +%Y-%m-%d), commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)," \
        "$(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')), load average at start" \
        "$(cut -d' ' -f1-3 /proc/loadavg). Produced by scripts/bench.sh."
-} >"$report"
+}
+report="$work/bench.md"       # speed and memory
+cgreport="$work/callgrind.md"  # instruction counts
+header "Converter benchmarks" >"$report"
+header "Converter instruction counts (callgrind)" >"$cgreport"
 
 # The generated documents as files, for docx2html and callgrind.
 "$build/bench/make_docs" "$work" >/dev/null
@@ -179,10 +183,41 @@ if [ "$callgrind" = 1 ]; then
   [ -n "$corpus" ] && [ -f "$corpus/poi/bug65649.docx" ] && targets+=("corpus/poi/bug65649.docx	$corpus/poi/bug65649.docx")
   {
     echo
-    echo "## Callgrind: instructions of one pass"
-    echo
-    echo "Counted only inside bench::floor_work and docx::convert (--toggle-collect)."
-  } >>"$report"
+    echo "Instructions (Ir) of one pass, counted only inside bench::floor_work and docx::convert"
+    echo "(valgrind --tool=callgrind --toggle-collect). Steady from run to run, unlike times on a shared machine."
+  } >>"$cgreport"
+  # Scaling in instructions: the generated book at 1x, 2x, 4x, 8x.
+  scale="$work/scale.tsv"
+  : >"$scale"
+  for book in book-1x book-2x book-4x book-8x; do
+    echo "bench.sh: callgrind on $book" >&2
+    for kind in floor convert; do
+      pattern='bench::floor_work*'
+      [ "$kind" = convert ] && pattern='docx::convert*'
+      valgrind --tool=callgrind --callgrind-out-file="$work/$kind.cg" --toggle-collect="$pattern" \
+        "$build/bench/run_once" "$kind" "$work/$book.docx" >/dev/null 2>&1
+      printf '%s\t%s\t%s\n' "$book" "$kind" \
+        "$(callgrind_annotate "$work/$kind.cg" 2>/dev/null | sed -n 's/^ *\([0-9,]*\) .*PROGRAM TOTALS.*/\1/p' | tr -d ,)" \
+        >>"$scale"
+    done
+  done
+  python3 - "$scale" >>"$cgreport" <<'PY'
+import sys
+ir = {}
+for line in open(sys.argv[1], encoding="utf-8"):
+    book, kind, n = line.split()
+    ir.setdefault(book, {})[kind] = int(n)
+print("\n## Scaling of the generated book\n")
+print("| document | floor Ir | convert Ir | convert/floor | convert ratio to the half-size book |")
+print("|---|---:|---:|---:|---:|")
+prev = None
+for book, k in ir.items():
+    step = f"{k['convert'] / prev:.2f}" if prev else "—"
+    print(f"| {book} | {k['floor']:,} | {k['convert']:,} | {k['convert'] / k['floor']:.2f} | {step} |")
+    prev = k["convert"]
+print("\n2.00 per doubling is linear.")
+PY
+  echo -e "\n## Top functions of the converter by inclusive Ir" >>"$cgreport"
   for t in "${targets[@]}"; do
     name=${t%%$'\t'*}
     path=${t#*$'\t'}
@@ -193,7 +228,7 @@ if [ "$callgrind" = 1 ]; then
       "$build/bench/run_once" convert "$path" >/dev/null 2>&1
     callgrind_annotate --inclusive=yes --threshold=100 "$work/convert.cg" >"$work/convert.txt" 2>/dev/null
     callgrind_annotate "$work/floor.cg" >"$work/floor.txt" 2>/dev/null
-    python3 - "$name" "$work/floor.txt" "$work/convert.txt" >>"$report" <<'PY'
+    python3 - "$name" "$work/floor.txt" "$work/convert.txt" >>"$cgreport" <<'PY'
 import re, sys
 name, floor_txt, convert_txt = sys.argv[1:4]
 def total(path):
@@ -227,9 +262,15 @@ PY
   done
 fi
 
-cat "$report"
-if [ "$save" = 1 ]; then
-  mkdir -p "$root/docs/bench"
-  cp "$report" "$root/docs/bench/bench.md"
-  echo "bench.sh: saved docs/bench/bench.md" >&2
-fi
+# Each file only when its sections ran, so a partial run keeps the others.
+out=()
+{ [ "$speed" = 1 ] || [ "$memory" = 1 ]; } && out+=("$report")
+[ "$callgrind" = 1 ] && out+=("$cgreport")
+for f in ${out[@]+"${out[@]}"}; do
+  cat "$f"
+  if [ "$save" = 1 ]; then
+    mkdir -p "$root/docs/bench"
+    cp "$f" "$root/docs/bench/$(basename "$f")"
+    echo "bench.sh: saved docs/bench/$(basename "$f")" >&2
+  fi
+done

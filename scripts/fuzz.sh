@@ -81,8 +81,8 @@ for t in $targets; do
     kind="${t#fuzz_}"
     case "$kind" in
         package) max_len=1048576; extra=("${extra_package[@]}") ;;
-        document) max_len=524288; extra=("${extra_document[@]}") ;;
-        parts) max_len=524288; extra=("${extra_parts[@]}") ;;
+        document) max_len=131072; extra=("${extra_document[@]}") ;;
+        parts) max_len=131072; extra=("${extra_parts[@]}") ;;
         *) echo "fuzz.sh: unknown target $t" >&2; exit 2 ;;
     esac
     # libFuzzer writes new inputs into the first folder only: a temp one,

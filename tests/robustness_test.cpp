@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -266,21 +267,100 @@ TEST(Robustness, BrokenSidePartsStillConvertWithAMessage) {
 
 // ------------------------------------------------------------ size limits
 
+// Rewrites the uncompressed size the zip declares for entry `name`, in its
+// central directory record and its local header.
+bool set_declared_size(std::string& zip, const std::string& name, std::uint32_t size) {
+    auto u16 = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(zip[at]) |
+                                        static_cast<unsigned char>(zip[at + 1]) << 8);
+    };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    std::size_t eocd = zip.rfind(std::string("PK\x05\x06", 4));
+    if (eocd == std::string::npos || eocd + 22 > zip.size()) return false;
+    std::size_t at = u32(eocd + 16);
+    for (std::size_t i = 0, count = u16(eocd + 10); i < count && at + 46 <= zip.size(); ++i) {
+        if (u32(at) != 0x02014B50) return false;
+        std::size_t name_len = u16(at + 28);
+        if (zip.compare(at + 46, name_len, name) == 0) {
+            put32(at + 24, size);
+            put32(u32(at + 42) + 22, size);
+            return true;
+        }
+        at += 46 + name_len + u16(at + 30) + u16(at + 32);
+    }
+    return false;
+}
+
+long proc_status_kib(const char* key) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+    return -1;
+}
+
+// How far resident memory rose above its level at the start while `run`
+// ran, in KiB; -1 where the peak can't be measured (only Linux lets a
+// process reset its peak).
+template <typename F>
+long peak_growth_kib(F run) {
+    bool measured = false;
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        if (reset) {
+            reset << "5";
+            reset.close();
+            measured = !reset.fail();
+        }
+    }
+    long before = measured ? proc_status_kib("VmRSS:") : -1;
+    run();
+    if (!measured || before < 0) return -1;
+    long peak = proc_status_kib("VmHWM:");
+    return peak < 0 ? -1 : peak - before;
+}
+
 TEST(Robustness, ZipBombIsRefusedAsTooLarge) {
-    // 300 MiB of zeros deflates to about 300 KB.
+    // 300 MiB of zeros deflates to about 300 KB. The central directory
+    // either tells the truth, overstates (4 GiB) or understates (100 KiB);
+    // whichever, the converter must stop early, in bounded memory.
     std::vector<zip_entry> entries = minimal_entries("", true);
     entries[2].zeros = 300ull << 20;
-    std::string bomb = make_zip(entries);
-    ASSERT_FALSE(bomb.empty());
-    ASSERT_LT(bomb.size(), 2u << 20) << "the bomb should be small on disk";
+    const std::string honest = make_zip(entries);
+    ASSERT_FALSE(honest.empty());
+    ASSERT_LT(honest.size(), 2u << 20) << "the bomb should be small on disk";
+    std::string overstated = honest, understated = honest;
+    ASSERT_TRUE(set_declared_size(overstated, "word/document.xml", 0xFFFFFFFEu));
+    ASSERT_TRUE(set_declared_size(understated, "word/document.xml", 100u << 10));
 
-    auto t0 = std::chrono::steady_clock::now();
-    docx::result r = docx::convert(bomb);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_EQ(kind_name(r.error), std::string("too_large")) << r.error_message;
-    EXPECT_TRUE(r.html.empty());
-    // A bomb must be stopped long before it has been inflated in full.
-    EXPECT_LT(seconds, 5.0);
+    struct bomb_case {
+        const char* name;
+        const std::string& bytes;
+        bool must_be_too_large;  // else any typed error will do
+    };
+    const bomb_case cases[] = {
+        {"declared 300 MiB", honest, true},
+        {"declared 4 GiB", overstated, true},
+        {"declared 100 KiB", understated, false},
+    };
+    for (const bomb_case& c : cases) {
+        docx::result r;
+        auto t0 = std::chrono::steady_clock::now();
+        long grown = peak_growth_kib([&] { r = docx::convert(c.bytes); });
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (c.must_be_too_large) {
+            EXPECT_EQ(kind_name(r.error), std::string("too_large")) << c.name << ": " << r.error_message;
+        }
+        EXPECT_FALSE(r.ok()) << c.name;
+        EXPECT_TRUE(r.html.empty()) << c.name;
+        // Stopped long before the part was inflated in full.
+        EXPECT_LT(seconds, 5.0) << c.name;
+        if (grown >= 0) {
+            EXPECT_LT(grown, 100L << 10) << c.name << ": peak memory grew by " << grown / 1024 << " MiB";
+        }
+    }
 }
 
 TEST(Robustness, TotalReadAcrossPartsIsBounded) {

@@ -884,7 +884,7 @@ void svg_player::text(const text_run& run) {
 
     double voff = 0;
     switch (dc_.text_align & 24) {
-    case 0: voff = 0; break;    // TA_TOP
+    case 0: voff = 0.9 * em; break;    // TA_TOP
     case 8: voff = -0.22 * em; break;  // TA_BOTTOM
     default: break;                    // TA_BASELINE
     }
