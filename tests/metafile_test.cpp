@@ -101,7 +101,7 @@ enum : std::uint32_t {
     EXTTEXTOUTW = 84, POLYGON16 = 86, POLYPOLYGON16 = 91, EXTCREATEPEN = 95, ALPHABLEND = 114,
 };
 constexpr std::int64_t stock(int n) { return 0x80000000LL + n; }
-constexpr int WHITE_BRUSH = 0, BLACK_BRUSH = 4, NULL_BRUSH = 5, BLACK_PEN = 7, NULL_PEN = 8;
+constexpr int BLACK_BRUSH = 4, NULL_BRUSH = 5, BLACK_PEN = 7, NULL_PEN = 8;
 
 std::string xform(float m11, float m12, float m21, float m22, float dx, float dy) {
     std::string s;
@@ -757,6 +757,48 @@ TEST(MetafileEmf, BitmapBesideOtherDrawingIsAnEmbeddedImage) {
     EXPECT_EQ(bmp.substr(54), four_pixels().bits);
 }
 
+TEST(MetafileEmf, FullFrameBitmapIsThePictureOnlyWhenNothingShowsBesideIt) {
+    struct cover_case {
+        const char* name;
+        std::function<void(emf&)> before, after;
+        const char* mime;
+    };
+    const std::vector<cover_case> cases = {
+        {"drawing underneath is hidden", [](emf& e) { e.rec(ELLIPSE, {0, 0, 48, 24}); }, [](emf&) {},
+         "image/bmp"},
+        {"a clip the size of the frame changes nothing", [](emf& e) { e.rec(INTERSECTCLIPRECT, {0, 0, 48, 24}); },
+         [](emf&) {}, "image/bmp"},
+        {"drawing on top shows", [](emf&) {}, [](emf& e) { e.rec(RECTANGLE, {1, 1, 5, 5}); }, "image/svg+xml"},
+        {"a clip narrows the bitmap", [](emf& e) { e.rec(INTERSECTCLIPRECT, {0, 0, 20, 24}); }, [](emf&) {},
+         "image/svg+xml"},
+    };
+    for (const cover_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emf e(48, 24);
+        c.before(e);
+        e.record(STRETCHDIBITS, stretchdibits(0, 0, 48, 24, four_pixels(), 2, 2));
+        c.after(e);
+        EXPECT_EQ(docx::convert_metafile(e.done()).mime, c.mime);
+    }
+}
+
+TEST(MetafileEmf, StretchDibitsCountsSourceRowsFromTheBottom) {
+    // Source row 0 of a bottom-up DIB is its last row on screen: y 1 from the top.
+    emf e(96, 96);
+    std::string body = stretchdibits(10, 10, 20, 10, four_pixels(), 2, 1);
+    e.rec(RECTANGLE, {50, 50, 60, 60});
+    e.record(STRETCHDIBITS, body);
+    auto s = render(e.done());
+    ASSERT_TRUE(s->ok);
+    pugi::xml_node crop = s->doc.select_node("//svg/g/svg").node();
+    ASSERT_TRUE(crop) << s->image.data;
+    EXPECT_EQ(attr(crop, "viewBox"), "0 1 2 1");
+    EXPECT_EQ(attr(crop, "x") + " " + attr(crop, "y") + " " + attr(crop, "width") + " " + attr(crop, "height"),
+              "10 10 20 10");
+    EXPECT_EQ(attr(crop.child("image"), "width"), "2");
+    EXPECT_EQ(attr(crop.child("image"), "height"), "2");
+}
+
 TEST(MetafileEmf, ThirtyTwoBitPixelsLoseTheirUnusedAlphaByte) {
     // GDI ignores the fourth byte in StretchDIBits; a browser would not.
     std::string bits = std::string("\x01\x02\x03\x00\x04\x05\x06\x7f", 8);
@@ -843,19 +885,21 @@ TEST(MetafileWmf, NewObjectsTakeTheLowestFreeSlot) {
     wmf w(100, 100, 96);
     w.record(META_CREATEBRUSHINDIRECT, wmf_brush(rgb(255, 0, 0)));  // slot 0
     w.record(META_CREATEBRUSHINDIRECT, wmf_brush(rgb(0, 255, 0)));  // slot 1
+    w.record(META_CREATEBRUSHINDIRECT, wmf_brush(rgb(1, 1, 1)));    // slot 2
+    w.rec(META_DELETEOBJECT, {2});
     w.rec(META_DELETEOBJECT, {0});
-    w.record(META_CREATEBRUSHINDIRECT, wmf_brush(rgb(0, 0, 255)));  // reuses slot 0
-    w.record(META_CREATEBRUSHINDIRECT, wmf_brush(rgb(9, 9, 9)));    // slot 2
-    w.rec(META_SELECTOBJECT, {0});
-    w.rec(META_RECTANGLE, {10, 10, 0, 0});
-    w.rec(META_SELECTOBJECT, {2});
-    w.rec(META_RECTANGLE, {20, 20, 0, 0});
+    w.record(META_CREATEBRUSHINDIRECT, wmf_brush(rgb(0, 0, 255)));  // the lower of 0 and 2
+    w.record(META_CREATEBRUSHINDIRECT, wmf_brush(rgb(9, 9, 9)));    // then 2
+    w.record(META_CREATEBRUSHINDIRECT, wmf_brush(rgb(7, 7, 7)));    // then a new slot 3
+    for (int slot : {0, 1, 2, 3}) {
+        w.rec(META_SELECTOBJECT, {slot});
+        w.rec(META_RECTANGLE, {10, 10, 0, 0});
+    }
     auto s = render(w.done());
     ASSERT_TRUE(s->ok);
-    auto paths = all(*s, "//path");
-    ASSERT_EQ(paths.size(), 2u);
-    EXPECT_EQ(attr(paths[0], "fill"), "#0000ff");
-    EXPECT_EQ(attr(paths[1], "fill"), "#090909");
+    std::vector<std::string> fills;
+    for (const pugi::xml_node& p : all(*s, "//path")) fills.push_back(attr(p, "fill"));
+    EXPECT_EQ(fills, (std::vector<std::string>{"#0000ff", "#00ff00", "#090909", "#070707"}));
 }
 
 TEST(MetafileWmf, AnsiTextIsDecodedByTheFontCharset) {

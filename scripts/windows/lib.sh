@@ -18,6 +18,7 @@ w2h_packages=(
   bzip2 xz-utils              # the source tarballs
   libcli11-dev                # header-only: its headers are copied for Windows
   python3                     # writes the test documents
+  locales                     # zh_CN for Wine's Chinese code page (936)
   # The same converter built for Linux, to compare output byte for byte.
   g++ pkg-config libzip-dev libpugixml-dev
 )
@@ -95,6 +96,18 @@ w2h_ensure_deb_src() {
   w2h_apt_updated=0
   w2h_apt_update
   [[ -n "$(apt-cache showsrc pugixml 2>/dev/null | head -1)" ]] || w2h_die "deb-src entries added but apt-cache showsrc finds nothing"
+}
+
+# Wine takes the Windows code page from the Linux locale and decodes the
+# arguments with it, so zh_CN.UTF-8 must exist; it is compiled into the deps
+# folder (LOCPATH) rather than into the system's locales.
+w2h_zh_locale() {
+  W2H_WINE_LOCPATH="$w2h_deps/locale"
+  export W2H_WINE_LOCPATH
+  [[ -f "$W2H_WINE_LOCPATH/zh_CN.UTF-8/LC_CTYPE" ]] && return 0
+  mkdir -p "$W2H_WINE_LOCPATH"
+  localedef -i zh_CN -f UTF-8 "$W2H_WINE_LOCPATH/zh_CN.UTF-8" >&2 ||
+    w2h_die "localedef zh_CN.UTF-8 failed (the locales package has the sources)"
 }
 
 w2h_wine_bin() {

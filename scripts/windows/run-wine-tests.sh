@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Runs the Windows build (from cross-build.sh) under Wine:
-#  1. docx_tests.exe, every test;
+#  1. docx_tests.exe, every test, with the Western (1252) and the Chinese
+#     (936) ANSI code page;
 #  2. the fuzz replay programs over their seeds and saved regressions;
 #  3. docx2html.exe on documents under a folder whose name has Chinese
 #     characters and spaces: output bytes (no BOM, LF line ends), exit codes
 #     (0 converted, 1 bad document, 2 usage error), standard input and
-#     output, the images folder, case-insensitive input protection;
+#     output, the images folder, case-insensitive input protection; with
+#     both code pages;
 #  4. when the corpus (../shared/corpus) and the Linux build of docx2html
-#     are there, every corpus document converted by both, output compared
-#     byte for byte.
+#     are there, every corpus document converted by both (Windows side with
+#     code page 936, as on a Chinese Windows), output and messages compared.
 # Ends with "wine: N passed, N failed" and exits 1 if anything failed.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -27,37 +29,54 @@ cleanup() {
 }
 trap cleanup EXIT
 w2h_wine_up
+w2h_zh_locale
 
 passed=0
 failed=0
 failures=()
-pass() { passed=$((passed + 1)); printf 'ok    %s\n' "$1"; }
+prefix=""  # put before each check's name
+pass() { passed=$((passed + 1)); printf 'ok    %s\n' "$prefix$1"; }
 fail() {
   failed=$((failed + 1))
-  failures+=("$1: $2")
-  printf 'FAIL  %s: %s\n' "$1" "$2"
+  failures+=("$prefix$1: $2")
+  printf 'FAIL  %s: %s\n' "$prefix$1" "$2"
 }
 
+# Code pages: Wine takes the ANSI code page from the locale; zh_CN gives 936
+# as on a Chinese Windows, the default here gives 1252.
+code_pages=("1252|" "936|zh_CN.UTF-8")
+
 # ------------------------------------------------------------ docx_tests.exe
-w2h_log "docx_tests.exe under Wine"
-t0=$SECONDS
-set +e
-(cd "$w2h_build/tests" && "$wine_run" ./docx_tests.exe --gtest_output="xml:$work/docx_tests.xml") \
-  >"$work/docx_tests.log" 2>&1 </dev/null
-rc=$?
-set -e
-grep -E '^\[(==========|  PASSED  |  SKIPPED |  FAILED  )\]' "$work/docx_tests.log" || true
-if [[ $rc == 0 ]] && grep -q '^\[  PASSED  \]' "$work/docx_tests.log"; then
-  pass "docx_tests.exe: $(grep -m1 '^\[  PASSED  \]' "$work/docx_tests.log" | sed 's/.*\] //') ($((SECONDS - t0)) s)"
+docx_tests() {  # LABEL
+  local label=$1 log="$work/docx_tests-$1.log" t0=$SECONDS rc names
+  w2h_log "docx_tests.exe under Wine, code page $label"
+  set +e
+  (cd "$w2h_build/tests" && "$wine_run" ./docx_tests.exe) >"$log" 2>&1 </dev/null
+  rc=$?
+  set -e
+  grep -E '^\[(==========|  PASSED  |  SKIPPED |  FAILED  )\]' "$log" || true
+  if [[ $rc == 0 ]] && grep -q '^\[  PASSED  \]' "$log"; then
+    pass "docx_tests.exe, code page $label: $(grep -m1 '^\[  PASSED  \]' "$log" | tr -d '\r' | sed 's/.*\] //') ($((SECONDS - t0)) s)"
+  else
+    # Each failing test with the lines it printed.
+    tr -d '\r' <"$log" |
+      awk '/^\[ RUN      \]/ {buf = ""} {buf = buf $0 "\n"} /^\[  FAILED  \] .*\(/ {printf "%s", buf}' |
+      grep -v '^\[ RUN' | head -60
+    names=$(tr -d '\r' <"$log" | sed -n 's/^\[  FAILED  \] \([^ ]*\) (.*/\1/p' | sort -u | tr '\n' ' ')
+    fail "docx_tests.exe, code page $label" "exit $rc; failed: ${names:-(crashed; see above)}"
+    tail -5 "$log"
+  fi
+}
+# Wine's own cmd answers in Chinese (GBK bytes) once the locale works.
+name="Chinese locale in effect under Wine"
+if W2H_WINE_LOCALE=zh_CN.UTF-8 "$wine_run" cmd /c chcp </dev/null 2>&1 | LC_ALL=C grep -q $'[\x80-\xff]'; then
+  pass "$name"
 else
-  # Each failing test with the lines it printed.
-  tr -d '\r' <"$work/docx_tests.log" |
-    awk '/^\[ RUN      \]/ {buf = ""} {buf = buf $0 "\n"} /^\[  FAILED  \] .*\(/ {printf "%s", buf}' |
-    grep -v '^\[ RUN' | head -60
-  names=$(tr -d '\r' <"$work/docx_tests.log" | sed -n 's/^\[  FAILED  \] \([^ ]*\) (.*/\1/p' | sort -u | tr '\n' ' ')
-  fail "docx_tests.exe" "exit $rc; failed: ${names:-(crashed; see above)}"
-  tail -5 "$work/docx_tests.log"
+  fail "$name" "cmd /c chcp did not answer in Chinese: the 936 runs below would use another code page"
 fi
+for cp in "${code_pages[@]}"; do
+  W2H_WINE_LOCALE=${cp#*|} docx_tests "${cp%%|*}"
+done
 
 # ------------------------------------------------------------ fuzz replays
 for t in package document parts; do
@@ -76,18 +95,12 @@ for t in package document parts; do
 done
 
 # ------------------------------------------------------------ docx2html.exe
-w2h_log "docx2html.exe under Wine"
-cp "$cli_exe" "$work/docx2html.exe"
-cd "$work"
-dir="测试 文件"
-mkdir -p "$dir"
-python3 "$w2h_root/scripts/windows/make_docx.py" good "$dir/报告 一.docx"
-python3 "$w2h_root/scripts/windows/make_docx.py" broken "$dir/坏 文件.docx"
-printf 'just some text, not a zip\n' >"$dir/文本.docx"
 chinese="你好，世界：报告一"
 escaped="a &lt; b &amp; c"
+dir="测试 文件"
 
-# cli ARGS...: runs docx2html.exe in $work; stdout in out, stderr in err, exit status in $rc.
+# cli ARGS...: runs docx2html.exe in the current folder; stdout in out,
+# stderr in err, exit status in $rc.
 cli() {
   set +e
   "$wine_run" ./docx2html.exe "$@" >out 2>err </dev/null
@@ -110,128 +123,146 @@ expect_rc() {  # NAME WANT
   return 1
 }
 
-name="stdout: Chinese path with spaces"
-cli "$dir/报告 一.docx"
-if expect_rc "$name" 0; then
-  if ! grep -qF "$chinese" out; then fail "$name" "the Chinese text is not in the output as UTF-8"
-  elif ! grep -qF "$escaped" out; then fail "$name" "'a < b & c' not escaped as expected"
-  elif ! grep -qF '<img src="data:image/png;base64,' out; then fail "$name" "no embedded picture"
-  elif has_bom out; then fail "$name" "output starts with a BOM"
-  elif has_cr out; then fail "$name" "output has CR bytes: standard output is in text mode"
-  else pass "$name"; fi
-fi
-cp out stdout.html
+cli_checks() {  # LABEL: in $work/LABEL
+  w2h_log "docx2html.exe under Wine, code page $1"
+  mkdir -p "$work/$1"
+  cd "$work/$1"
+  cp "$cli_exe" docx2html.exe
+  prefix="code page $1: "
+  mkdir -p "$dir"
+  python3 "$w2h_root/scripts/windows/make_docx.py" good "$dir/报告 一.docx"
+  python3 "$w2h_root/scripts/windows/make_docx.py" broken "$dir/坏 文件.docx"
+  printf 'just some text, not a zip\n' >"$dir/文本.docx"
 
-name="-o: file output, no BOM, LF line ends"
-cli -o "$dir/输出 一.html" "$dir/报告 一.docx"
-if expect_rc "$name" 0; then
-  f="$dir/输出 一.html"
-  if [[ ! -f "$f" ]]; then fail "$name" "no file written"
-  elif has_bom "$f"; then fail "$name" "file starts with a BOM"
-  elif has_cr "$f"; then fail "$name" "file has CR bytes"
-  elif ! cmp -s "$f" stdout.html; then fail "$name" "file differs from the standard output bytes"
-  elif [[ -s out ]]; then fail "$name" "also wrote to standard output"
-  else pass "$name"; fi
-fi
-
-name="-o over an existing output replaces it"
-printf 'old\n' >"$dir/输出 一.html"
-cli -o "$dir/输出 一.html" "$dir/报告 一.docx"
-if expect_rc "$name" 0; then
-  leftovers=$(find "$dir" -name '.docx2html-*' | wc -l)
-  if ! cmp -s "$dir/输出 一.html" stdout.html; then fail "$name" "old content still there"
-  elif [[ $leftovers != 0 ]]; then fail "$name" "$leftovers temporary files left behind"
-  else pass "$name"; fi
-fi
-
-name="-d: folder with Chinese name, generated file name"
-cli -d "$dir/输出 目录" "$dir/报告 一.docx"
-if expect_rc "$name" 0; then
-  if cmp -s "$dir/输出 目录/报告 一_docx.html" stdout.html; then pass "$name"
-  else fail "$name" "expected '$dir/输出 目录/报告 一_docx.html' with the same bytes; found: $(ls "$dir/输出 目录" 2>&1 | tr '\n' ' ')"; fi
-fi
-
-name="--images=files: picture beside the page, percent-encoded link"
-cli --images=files -o "$dir/页 一.html" "$dir/报告 一.docx"
-if expect_rc "$name" 0; then
-  link="$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "页 一_files")/image1.png"
-  if [[ ! -f "$dir/页 一_files/image1.png" ]]; then fail "$name" "no '$dir/页 一_files/image1.png'; found: $(ls "$dir" | tr '\n' ' ')"
-  elif ! head -c8 "$dir/页 一_files/image1.png" | od -An -c | grep -q 'P   N   G'; then fail "$name" "image1.png is not the PNG"
-  elif ! grep -qF "src=\"$link\"" "$dir/页 一.html"; then fail "$name" "no src=\"$link\" in the page"
-  else pass "$name"; fi
-fi
-
-name="standard input (-): the same bytes as from the file"
-cli_stdin "$dir/报告 一.docx" -
-if expect_rc "$name" 0; then
-  if cmp -s out stdout.html; then pass "$name"
-  else fail "$name" "differs from the file's output (standard input not read in binary mode?)"; fi
-fi
-
-name="--standalone: a whole page titled after the file"
-cli --standalone "$dir/报告 一.docx"
-if expect_rc "$name" 0; then
-  if ! grep -q '<meta charset="utf-8">' out; then fail "$name" "no charset meta"
-  elif has_bom out || has_cr out; then fail "$name" "BOM or CR bytes"
-  else pass "$name"; fi
-fi
-
-name="broken document: exit 1, its UTF-8 name in the message"
-cli "$dir/坏 文件.docx"
-if expect_rc "$name" 1; then
-  if grep -qF "docx2html: $dir/坏 文件.docx: " err; then pass "$name"
-  else fail "$name" "stderr does not name the file in UTF-8: $(head -c 300 err)"; fi
-fi
-
-name="text file named .docx: exit 1"
-cli "$dir/文本.docx"
-expect_rc "$name" 1 && pass "$name"
-
-name="missing file: exit 1"
-cli "$dir/没有.docx"
-expect_rc "$name" 1 && pass "$name"
-
-name="batch with one bad document: exit 1, the good one written"
-cli -q -d "$dir/批量" "$dir/报告 一.docx" "$dir/坏 文件.docx"
-if expect_rc "$name" 1; then
-  if cmp -s "$dir/批量/报告 一_docx.html" stdout.html && [[ ! -e "$dir/批量/坏 文件_docx.html" ]]; then pass "$name"
-  else fail "$name" "outputs: $(ls "$dir/批量" 2>&1 | tr '\n' ' ')"; fi
-fi
-
-name="-o naming the input in other letter case: refused (exit 2), input kept"
-sum_before=$(sha256sum "$dir/报告 一.docx" | cut -d' ' -f1)
-cli -o "$dir/报告 一.DOCX" "$dir/报告 一.docx"
-if expect_rc "$name" 2; then
-  if [[ "$(sha256sum "$dir/报告 一.docx" | cut -d' ' -f1)" == "$sum_before" ]]; then pass "$name"
-  else fail "$name" "the input was changed"; fi
-fi
-
-for usage in "--no-such-option|$dir/报告 一.docx" "" "-o|x.html|$dir/报告 一.docx|$dir/坏 文件.docx" \
-  "--images=files|$dir/报告 一.docx" "-j|0|$dir/报告 一.docx" "--track-changes=maybe|$dir/报告 一.docx" \
-  "-|-"; do
-  IFS='|' read -r -a args <<<"$usage"
-  name="usage error: docx2html ${args[*]:-(no arguments)}: exit 2"
-  cli "${args[@]}"
-  if expect_rc "$name" 2; then
-    if [[ -s out ]]; then fail "$name" "wrote to standard output"; else pass "$name"; fi
+  name="stdout: Chinese path with spaces"
+  cli "$dir/报告 一.docx"
+  if expect_rc "$name" 0; then
+    if ! grep -qF "$chinese" out; then fail "$name" "the Chinese text is not in the output as UTF-8"
+    elif ! grep -qF "$escaped" out; then fail "$name" "'a < b & c' not escaped as expected"
+    elif ! grep -qF '<img src="data:image/png;base64,' out; then fail "$name" "no embedded picture"
+    elif has_bom out; then fail "$name" "output starts with a BOM"
+    elif has_cr out; then fail "$name" "output has CR bytes: standard output is in text mode"
+    else pass "$name"; fi
   fi
+  cp out stdout.html
+
+  name="-o: file output, no BOM, LF line ends"
+  cli -o "$dir/输出 一.html" "$dir/报告 一.docx"
+  if expect_rc "$name" 0; then
+    f="$dir/输出 一.html"
+    if [[ ! -f "$f" ]]; then fail "$name" "no file written"
+    elif has_bom "$f"; then fail "$name" "file starts with a BOM"
+    elif has_cr "$f"; then fail "$name" "file has CR bytes"
+    elif ! cmp -s "$f" stdout.html; then fail "$name" "file differs from the standard output bytes"
+    elif [[ -s out ]]; then fail "$name" "also wrote to standard output"
+    else pass "$name"; fi
+  fi
+
+  name="-o over an existing output replaces it"
+  printf 'old\n' >"$dir/输出 一.html"
+  cli -o "$dir/输出 一.html" "$dir/报告 一.docx"
+  if expect_rc "$name" 0; then
+    leftovers=$(find "$dir" -name '.docx2html-*' | wc -l)
+    if ! cmp -s "$dir/输出 一.html" stdout.html; then fail "$name" "old content still there"
+    elif [[ $leftovers != 0 ]]; then fail "$name" "$leftovers temporary files left behind"
+    else pass "$name"; fi
+  fi
+
+  name="-d: folder with Chinese name, generated file name"
+  cli -d "$dir/输出 目录" "$dir/报告 一.docx"
+  if expect_rc "$name" 0; then
+    if cmp -s "$dir/输出 目录/报告 一_docx.html" stdout.html; then pass "$name"
+    else fail "$name" "expected '$dir/输出 目录/报告 一_docx.html' with the same bytes; found: $(ls "$dir/输出 目录" 2>&1 | tr '\n' ' ')"; fi
+  fi
+
+  name="--images=files: picture beside the page, percent-encoded link"
+  cli --images=files -o "$dir/页 一.html" "$dir/报告 一.docx"
+  if expect_rc "$name" 0; then
+    link="$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "页 一_files")/image1.png"
+    if [[ ! -f "$dir/页 一_files/image1.png" ]]; then fail "$name" "no '$dir/页 一_files/image1.png'; found: $(ls "$dir" | tr '\n' ' ')"
+    elif ! head -c8 "$dir/页 一_files/image1.png" | od -An -c | grep -q 'P   N   G'; then fail "$name" "image1.png is not the PNG"
+    elif ! grep -qF "src=\"$link\"" "$dir/页 一.html"; then fail "$name" "no src=\"$link\" in the page"
+    else pass "$name"; fi
+  fi
+
+  name="standard input (-): the same bytes as from the file"
+  cli_stdin "$dir/报告 一.docx" -
+  if expect_rc "$name" 0; then
+    if cmp -s out stdout.html; then pass "$name"
+    else fail "$name" "differs from the file's output (standard input not read in binary mode?)"; fi
+  fi
+
+  name="--standalone: a whole page titled after the file"
+  cli --standalone "$dir/报告 一.docx"
+  if expect_rc "$name" 0; then
+    if ! grep -q '<meta charset="utf-8">' out; then fail "$name" "no charset meta"
+    elif has_bom out || has_cr out; then fail "$name" "BOM or CR bytes"
+    else pass "$name"; fi
+  fi
+
+  name="broken document: exit 1, its UTF-8 name in the message"
+  cli "$dir/坏 文件.docx"
+  if expect_rc "$name" 1; then
+    if grep -qF "docx2html: $dir/坏 文件.docx: " err; then pass "$name"
+    else fail "$name" "stderr does not name the file in UTF-8: $(head -c 300 err)"; fi
+  fi
+
+  name="text file named .docx: exit 1"
+  cli "$dir/文本.docx"
+  expect_rc "$name" 1 && pass "$name"
+
+  name="missing file: exit 1"
+  cli "$dir/没有.docx"
+  expect_rc "$name" 1 && pass "$name"
+
+  name="batch with one bad document: exit 1, the good one written"
+  cli -q -d "$dir/批量" "$dir/报告 一.docx" "$dir/坏 文件.docx"
+  if expect_rc "$name" 1; then
+    if cmp -s "$dir/批量/报告 一_docx.html" stdout.html && [[ ! -e "$dir/批量/坏 文件_docx.html" ]]; then pass "$name"
+    else fail "$name" "outputs: $(ls "$dir/批量" 2>&1 | tr '\n' ' ')"; fi
+  fi
+
+  name="-o naming the input in other letter case: refused (exit 2), input kept"
+  sum_before=$(sha256sum "$dir/报告 一.docx" | cut -d' ' -f1)
+  cli -o "$dir/报告 一.DOCX" "$dir/报告 一.docx"
+  if expect_rc "$name" 2; then
+    if [[ "$(sha256sum "$dir/报告 一.docx" | cut -d' ' -f1)" == "$sum_before" ]]; then pass "$name"
+    else fail "$name" "the input was changed"; fi
+  fi
+
+  for usage in "--no-such-option|$dir/报告 一.docx" "" "-o|x.html|$dir/报告 一.docx|$dir/坏 文件.docx" \
+    "--images=files|$dir/报告 一.docx" "-j|0|$dir/报告 一.docx" "--track-changes=maybe|$dir/报告 一.docx" \
+    "-|-"; do
+    IFS='|' read -r -a args <<<"$usage"
+    name="usage error: docx2html ${args[*]:-(no arguments)}: exit 2"
+    cli "${args[@]}"
+    if expect_rc "$name" 2; then
+      if [[ -s out ]]; then fail "$name" "wrote to standard output"; else pass "$name"; fi
+    fi
+  done
+
+  name="--version: exit 0"
+  cli --version
+  if expect_rc "$name" 0; then
+    if grep -q '^docx2html [0-9]' out; then pass "$name"; else fail "$name" "printed: $(head -c 200 out)"; fi
+  fi
+
+  name="--help: exit 0"
+  cli --help
+  if expect_rc "$name" 0; then
+    if grep -q 'Exit status' out; then pass "$name"; else fail "$name" "no help text on standard output"; fi
+  fi
+  prefix=""
+}
+for cp in "${code_pages[@]}"; do
+  W2H_WINE_LOCALE=${cp#*|} cli_checks "${cp%%|*}"
 done
-
-name="--version: exit 0"
-cli --version
-if expect_rc "$name" 0; then
-  if grep -q '^docx2html [0-9]' out; then pass "$name"; else fail "$name" "printed: $(head -c 200 out)"; fi
-fi
-
-name="--help: exit 0"
-cli --help
-if expect_rc "$name" 0; then
-  if grep -q 'Exit status' out; then pass "$name"; else fail "$name" "no help text on standard output"; fi
-fi
 
 # ------------------------------------------------------------ Linux vs Windows
 if [[ -x "$native" && -d "$corpus" ]]; then
-  w2h_log "corpus: Linux docx2html vs docx2html.exe"
+  w2h_log "corpus: Linux docx2html vs docx2html.exe (code page 936)"
+  export W2H_WINE_LOCALE=zh_CN.UTF-8
+  cd "$work/936"
   ln -s "$(cd "$corpus" && pwd)" corpus
   for sub in corpus/*/; do
     sub=${sub%/}

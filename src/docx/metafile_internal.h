@@ -236,7 +236,7 @@ public:
 private:
     device_context dc_;
     std::vector<device_context> saved_;
-    double view_x_, view_y_, view_w_, view_h_, width_px_, height_px_;
+    double view_x_, view_y_, view_w_, view_h_;
     double px_unit_;  // device units per CSS pixel at natural size
     double ppmm_x_ = 96 / 25.4, ppmm_y_ = 96 / 25.4;
     std::size_t limit_;
@@ -282,7 +282,6 @@ private:
 
     // What was drawn, to notice a picture that is one bitmap.
     int drawn_ = 0;
-    int hidden_fills_ = 0;  // drawn fills lying inside the picture, which a full bitmap hides
     bool single_bitmap_ok_ = false;
     std::shared_ptr<const bitmap> single_bitmap_;
 
@@ -298,7 +297,7 @@ private:
     bool brush_visible(const brush_def& b) const;
     double device_scale() const;
     bool emit_shape(const std::string& d, bool fill, bool stroke);
-    bool within_view(point p) const;
+    bool clip_spares_view(double tol_x, double tol_y) const;
     void push_clip(int id);
     std::string outside_path() const;
     void add_to_path_or_draw(const std::string& d, bool closed, bool fill, bool stroke);

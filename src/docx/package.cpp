@@ -142,8 +142,9 @@ package_error package::read(const std::string& part, std::string& out) {
     zip_stat_t st;
     zip_stat_init(&st);
     std::uint64_t declared = 0, compressed = 0;
+    bool declared_known = false;
     if (zip_stat_index(zip_, index, 0, &st) == 0) {
-        if (st.valid & ZIP_STAT_SIZE) declared = st.size;
+        if (st.valid & ZIP_STAT_SIZE) declared = st.size, declared_known = true;
         if (st.valid & ZIP_STAT_COMP_SIZE) compressed = st.comp_size;
     }
     // A part that says it is larger than we accept is refused before any
@@ -168,6 +169,14 @@ package_error package::read(const std::string& part, std::string& out) {
         if (n == 0) break;
         out.append(chunk, static_cast<std::size_t>(n));
         total_read_ += static_cast<std::uint64_t>(n);
+        if (declared_known && out.size() > declared) {
+            // More bytes than the package says: a damaged entry, or a bomb
+            // hiding its size. Either way nothing more is inflated.
+            zip_fclose(f);
+            out.clear();
+            out.shrink_to_fit();
+            return {error_kind::damaged, "part " + part + " is larger than the package says (corrupt or hostile)"};
+        }
         std::uint64_t size = out.size();
         bool bomb = size > limits::ratio_check_min_size && size > (compressed + 1) * limits::max_compression_ratio;
         if (size > limits::max_part_size || total_read_ > limits::max_total_size || bomb) {

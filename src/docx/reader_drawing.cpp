@@ -1,5 +1,6 @@
 // Drawings (DrawingML and VML): pictures, groups, canvases and text boxes.
 #include "html_escape.h"
+#include "metafile.h"
 #include "reader.h"
 
 #include <cstdlib>
@@ -107,6 +108,14 @@ void reader::add_image(const std::string& rel_id, bool linked, double w, double 
             package_error e = pkg_.read(rel->target, bytes);
             std::string kind;
             if (e.kind == error_kind::none) m.mime = sniff_image(bytes, kind);
+            if (e.kind == error_kind::none && m.mime.empty() && (kind == "EMF" || kind == "WMF")) {
+                // Browsers can't show metafiles; their drawing is redone as SVG.
+                converted_image c = convert_metafile(bytes);
+                if (!c.mime.empty()) {
+                    m.mime = std::move(c.mime);
+                    bytes = std::move(c.data);
+                }
+            }
             if (e.kind != error_kind::none) {
                 msgs_.add("image left out: " + e.message, place());
                 media_index = -1;

@@ -90,8 +90,7 @@ std::string generic_family(const font_def& f) {
 
 svg_player::svg_player(double view_x, double view_y, double view_w, double view_h, double width_px,
                        double height_px, std::size_t output_limit)
-    : view_x_(view_x), view_y_(view_y), view_w_(view_w), view_h_(view_h), width_px_(width_px),
-      height_px_(height_px), limit_(output_limit) {
+    : view_x_(view_x), view_y_(view_y), view_w_(view_w), view_h_(view_h), limit_(output_limit) {
     px_unit_ = view_w / width_px;
     if (!std::isfinite(px_unit_) || px_unit_ <= 0) px_unit_ = 1;
     out_.reserve(4096);
@@ -600,19 +599,18 @@ void svg_player::rectangle(double l, double t, double r, double b) {
     w.line({r, b});
     w.line({l, b});
     d += 'Z';
-    if (!in_path_ && !pen_visible() && m.b == 0 && m.c == 0) {
-        // A plain background fill, which a bitmap drawn over it may hide.
-        if (emit_shape(d, true, false) && within_view(m.apply({l, t})) && within_view(m.apply({r, b})))
-            ++hidden_fills_;
-        return;
-    }
     add_to_path_or_draw(d, true, true, true);
 }
 
-bool svg_player::within_view(point p) const {
-    double tol_x = std::max(2 * px_unit_, 0.02 * view_w_), tol_y = std::max(2 * px_unit_, 0.02 * view_h_);
-    return p.x >= view_x_ - tol_x && p.x <= view_x_ + view_w_ + tol_x && p.y >= view_y_ - tol_y &&
-           p.y <= view_y_ + view_h_ + tol_y;
+bool svg_player::clip_spares_view(double tol_x, double tol_y) const {
+    for (int id : dc_.clip) {
+        if (id < 0 || static_cast<std::size_t>(id) >= clips_.size()) continue;
+        const clip_shape& c = clips_[static_cast<std::size_t>(id)];
+        if (!c.is_rect || c.rect[0] > view_x_ + tol_x || c.rect[1] > view_y_ + tol_y ||
+            c.rect[2] < view_x_ + view_w_ - tol_x || c.rect[3] < view_y_ + view_h_ - tol_y)
+            return false;
+    }
+    return true;
 }
 
 void svg_player::ellipse_arc_path(std::string& d, point c, double rx, double ry, double t0, double sweep,
@@ -763,12 +761,7 @@ void svg_player::fill_rects(const std::vector<double>& ltrb, const brush_def& br
     int saved_mode = dc_.fill_mode;
     dc_.brush = brush;
     dc_.fill_mode = 2;  // overlapping region rectangles all count
-    bool inside = m.b == 0 && m.c == 0;
-    for (std::size_t i = 0; inside && i + 3 < ltrb.size(); i += 4) {
-        point p = m.apply({ltrb[i], ltrb[i + 1]}), q = m.apply({ltrb[i + 2], ltrb[i + 3]});
-        inside = within_view(p) && within_view(q);
-    }
-    if (emit_shape(d, true, false) && inside) ++hidden_fills_;
+    emit_shape(d, true, false);
     dc_.brush = saved;
     dc_.fill_mode = saved_mode;
 }
@@ -1195,16 +1188,15 @@ void svg_player::place_bitmap(const blit& where, const std::shared_ptr<const bit
     append(e);
     if (failed_) return;
 
-    // One opaque bitmap over the whole picture, on top of nothing but what
-    // it hides, is the picture.
+    // An opaque bitmap over the whole, unclipped picture hides all drawn
+    // before it: unless more is drawn on top, it is the picture.
     double tol_x = std::max(2 * px_unit_, 0.02 * view_w_), tol_y = std::max(2 * px_unit_, 0.02 * view_h_);
     bool covers = simple && full && where.opacity >= 1 && !bmp->has_alpha &&
                   std::fabs(im.e - view_x_) <= tol_x && std::fabs(im.f - view_y_) <= tol_y &&
                   std::fabs(im.e + im.a * sw - (view_x_ + view_w_)) <= tol_x &&
-                  std::fabs(im.f + im.d * sh - (view_y_ + view_h_)) <= tol_y;
-    bool hides_earlier = drawn_ == 0 || (drawn_ == hidden_fills_);
+                  std::fabs(im.f + im.d * sh - (view_y_ + view_h_)) <= tol_y && clip_spares_view(tol_x, tol_y);
     ++drawn_;
-    if (covers && hides_earlier) {
+    if (covers) {
         single_bitmap_ = bmp;
         single_bitmap_ok_ = true;
     } else {
