@@ -9,8 +9,10 @@
 #include <unordered_map>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <sys/stat.h>
 #else
 #include <unistd.h>
 #endif
@@ -28,7 +30,13 @@ std::string errno_text(int e) { return std::error_code(e, std::generic_category(
 
 std::FILE* create_new(const fs::path& p) {
 #ifdef _WIN32
-    return _wfopen(p.c_str(), L"wbx");
+    // msvcrt.dll, which MinGW links, predates fopen's "x": ask for
+    // exclusive creation at the descriptor level instead.
+    int fd = _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* f = _wfdopen(fd, L"wb");
+    if (!f) _close(fd);
+    return f;
 #else
     return std::fopen(p.c_str(), "wbx");
 #endif

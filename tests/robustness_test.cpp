@@ -692,7 +692,9 @@ TEST(Robustness, CorpusFilesGiveTheirExpectedResult) {
             ASSERT_NE(it, tags.end()) << file << ": unknown tag " << tag;
             expected = it->second;
         }
-        std::ifstream in(root / file, std::ios::binary);
+        // The manifest is UTF-8; a path made from a narrow string would read
+        // it in the ANSI code page on Windows.
+        std::ifstream in(root / std::filesystem::u8path(file), std::ios::binary);
         ASSERT_TRUE(in) << file;
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         docx::result r = docx::convert(bytes);

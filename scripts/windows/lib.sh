@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts in this folder; sourced, not run.
 # Paths, the Debian packages the Windows cross-build needs, and a Wine prefix
 # in a temporary folder.
