@@ -25,4 +25,8 @@ if [[ $ci == 1 ]]; then
     echo "== Fuzzing"
     scripts/fuzz.sh 60
   fi
+  echo "== Windows x86-64: MinGW-w64 cross-build, tests under Wine"
+  scripts/windows/ci.sh
+  echo "== Linux tests (see above)"
+  (cd build-test && ctest -j"$(nproc)" 2>&1 | tail -3)
 fi
