@@ -114,9 +114,10 @@ std::string docx_builder::build() const {
     if (!z) throw std::runtime_error("zip_open_from_source failed");
     zip_source_keep(src);
     for (const auto& [name, bytes] : parts) {
-        void* copy = std::malloc(bytes.size() ? bytes.size() : 1);
-        std::memcpy(copy, bytes.data(), bytes.size());
-        zip_source_t* s = zip_source_buffer(z, copy, bytes.size(), 1);
+        // libzip never frees a zero-length buffer, so empty parts get none.
+        void* copy = bytes.empty() ? nullptr : std::malloc(bytes.size());
+        if (copy) std::memcpy(copy, bytes.data(), bytes.size());
+        zip_source_t* s = zip_source_buffer(z, copy, bytes.size(), copy ? 1 : 0);
         zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     }
     if (zip_close(z) != 0) throw std::runtime_error("zip_close failed");

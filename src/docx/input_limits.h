@@ -12,8 +12,8 @@ namespace docx::limits {
 constexpr std::size_t max_zip_entries = 20000;
 // Uncompressed bytes of one part, and of all parts read. The largest real
 // document.xml we know is ~13 MB; these leave wide room but stop zip bombs.
-constexpr std::uint64_t max_part_size = 256ull << 20;
-constexpr std::uint64_t max_total_size = 512ull << 20;
+constexpr std::uint64_t max_part_size = 128ull << 20;
+constexpr std::uint64_t max_total_size = 384ull << 20;
 // Deflate tops out near 1032:1; beyond that on a large part it is a bomb.
 constexpr std::uint64_t max_compression_ratio = 1100;
 // Ratio is only judged past this size; tiny parts compress absurdly well.
