@@ -28,5 +28,5 @@ if [[ $ci == 1 ]]; then
   echo "== Windows x86-64: MinGW-w64 cross-build, tests under Wine"
   scripts/windows/ci.sh
   echo "== Linux tests (see above)"
-  (cd build-test && ctest -j"$(nproc)" 2>&1 | tail -3)
+  (cd build-test && ctest -j"$(nproc)" 2>&1 | grep -E "tests passed|tests failed")
 fi
