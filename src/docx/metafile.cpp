@@ -1,6 +1,7 @@
 // EMF/WMF conversion: the public entry points and the pieces both formats
 // share: little-endian reading, bitmaps to BMP/PNG files, 8-bit text.
 #include "metafile.h"
+#include "symbols.h"
 #include "metafile_internal.h"
 
 #include <algorithm>
@@ -678,24 +679,7 @@ void append_xml_escaped(std::string& out, std::string_view s) {
     }
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+void append_utf8(std::string& out, char32_t c) { docx::append_utf8(out, static_cast<std::uint32_t>(c)); }
 
 }  // namespace metafile_detail
 

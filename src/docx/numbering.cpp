@@ -1,5 +1,7 @@
 #include "numbering.h"
 
+#include "symbols.h"
+
 #include "input_limits.h"
 #include "xml.h"
 
@@ -26,23 +28,7 @@ constexpr int level_count = limits::max_list_level + 1;
 // ---------------------------------------------------------------------------
 // UTF-8
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+void append_utf8(std::string& out, char32_t c) { docx::append_utf8(out, static_cast<std::uint32_t>(c)); }
 
 // Decodes one code point at s[i] and advances i; malformed bytes give U+FFFD.
 char32_t next_code_point(std::string_view s, std::size_t& i) {

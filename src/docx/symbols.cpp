@@ -87,6 +87,7 @@ std::uint32_t map_symbol(const std::string& font, std::uint32_t code) {
 }
 
 void append_utf8(std::string& out, std::uint32_t cp) {
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
