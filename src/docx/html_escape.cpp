@@ -6,7 +6,7 @@ namespace docx {
 namespace {
 
 // Decodes one UTF-8 sequence at s[i]; returns its length, 0 when invalid.
-std::size_t utf8_length(std::string_view s, std::size_t i, std::uint32_t& cp) {
+inline std::size_t utf8_length(std::string_view s, std::size_t i, std::uint32_t& cp) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     std::size_t n;
     if (c < 0x80) {
@@ -35,7 +35,7 @@ std::size_t utf8_length(std::string_view s, std::size_t i, std::uint32_t& cp) {
     return n;
 }
 
-bool allowed_in_html(std::uint32_t cp) {
+inline bool allowed_in_html(std::uint32_t cp) {
     if (cp < 0x20) return cp == '\t' || cp == '\n';
     if (cp >= 0x7F && cp <= 0x9F) return false;
     if (cp >= 0xFDD0 && cp <= 0xFDEF) return false;
@@ -43,37 +43,67 @@ bool allowed_in_html(std::uint32_t cp) {
     return true;
 }
 
+// What a byte asks of the escaper: copy it, replace it by an entity, look
+// at the whole UTF-8 sequence it starts, or check it as a control byte.
+enum byte_class : unsigned char { copy, entity, multibyte, control };
+
+constexpr byte_class classify(unsigned char c, bool attribute) {
+    return c >= 0x80                                         ? multibyte
+         : c == '&' || c == '<' || c == '>'                  ? entity
+         : attribute && c == '"'                             ? entity
+         : c < 0x20 || c == 0x7F                             ? control
+                                                             : copy;
+}
+
+template <bool Attribute>
+struct byte_table {
+    byte_class at[256];
+    constexpr byte_table() : at() {
+        for (int c = 0; c < 256; ++c) at[c] = classify(static_cast<unsigned char>(c), Attribute);
+    }
+};
+
 template <bool Attribute>
 void append_escaped(std::string& out, std::string_view text) {
+    static constexpr byte_table<Attribute> table;
     out.reserve(out.size() + text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // Fast path: plain ASCII that needs no escaping.
-        std::size_t start = i;
-        while (i < text.size()) {
-            unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c < 0x20 || c >= 0x7F || c == '&' || c == '<' || c == '>' || (Attribute && c == '"')) break;
-            ++i;
+    // Bytes that stay as they are accumulate in [run, i) and are copied at once.
+    std::size_t run = 0, i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (table.at[c]) {
+            case copy:
+                ++i;
+                continue;
+            case multibyte: {
+                std::uint32_t cp = 0;
+                std::size_t len = utf8_length(text, i, cp);
+                if (len != 0 && allowed_in_html(cp)) {
+                    i += len;
+                    continue;
+                }
+                out.append(text.data() + run, i - run);
+                i += len != 0 ? len : 1;  // invalid byte or disallowed character: dropped
+                run = i;
+                continue;
+            }
+            case control:
+                if (c == '\t' || c == '\n') {
+                    ++i;
+                    continue;
+                }
+                out.append(text.data() + run, i - run);
+                run = ++i;
+                continue;
+            case entity:
+                out.append(text.data() + run, i - run);
+                out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&quot;";
+                run = ++i;
+                continue;
         }
-        out.append(text.data() + start, i - start);
-        if (i >= text.size()) break;
-        char c = text[i];
-        switch (c) {
-            case '&': out += "&amp;"; ++i; continue;
-            case '<': out += "&lt;"; ++i; continue;
-            case '>': out += "&gt;"; ++i; continue;
-            case '"': out += "&quot;"; ++i; continue;
-            default: break;
-        }
-        std::uint32_t cp = 0;
-        std::size_t n = utf8_length(text, i, cp);
-        if (n == 0) {
-            ++i;  // invalid byte: dropped
-            continue;
-        }
-        if (allowed_in_html(cp)) out.append(text.data() + i, n);
-        i += n;
     }
+    out.append(text.data() + run, i - run);
 }
 
 bool starts_with_scheme(std::string_view url, std::string_view scheme) {

@@ -102,6 +102,10 @@ private:
     std::unordered_set<std::string> used_ids_;
     std::vector<int> refs_written_;
     std::vector<open_tag> tags_;
+    // The format tags_ stands for; no tags is the plain format.
+    run_format tags_format_;
+    bool tags_in_link_ = false;
+    std::vector<open_tag> want_;
     int link_open_ = -1;
     std::string prefix_;  // a note's back link, put before its first paragraph's text
     bool warned_unsafe_ = false;
@@ -383,6 +387,7 @@ private:
             out_ += '>';
             tags_.pop_back();
         }
+        if (keep == 0) tags_format_ = run_format();
     }
 
     void set_link(int link) {
@@ -405,36 +410,37 @@ private:
     }
 
     void set_format(const run_format& f) {
-        std::vector<open_tag> want;
-        wanted_tags(f, want);
+        // Neighbouring items often differ only in link or kind: skip the
+        // tag comparison when nothing that decides the tags has changed.
+        bool in_link = link_open_ >= 0;
+        if (f == tags_format_ && in_link == tags_in_link_) return;
+        wanted_tags(f, want_);
         std::size_t common = 0;
-        while (common < want.size() && common < tags_.size() && want[common] == tags_[common]) ++common;
+        while (common < want_.size() && common < tags_.size() && want_[common] == tags_[common]) ++common;
         close_tags(common);
-        for (std::size_t i = common; i < want.size(); ++i) {
-            out_ += want[i].open;
-            tags_.push_back(std::move(want[i]));
+        for (std::size_t i = common; i < want_.size(); ++i) {
+            out_ += want_[i].open;
+            tags_.push_back(std::move(want_[i]));
         }
+        tags_format_ = f;
+        tags_in_link_ = in_link;
     }
 
     void text(const std::string& s) {
-        // Runs of spaces are significant in Word; keep them visible.
-        bool prev_space = !out_.empty() && out_.back() == ' ';
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            if (s[i] == ' ') {
-                if (prev_space) {
-                    append_text(out_, std::string_view(s).substr(start, i - start));
-                    out_ += "\xC2\xA0";
-                    start = i + 1;
-                    prev_space = false;
-                    continue;
-                }
-                prev_space = true;
-            } else {
-                prev_space = false;
-            }
+        // Runs of spaces are significant in Word; keep them visible: every
+        // second space of a run (and a space after one already written)
+        // becomes a no-break space.
+        std::string_view rest = s;
+        if (!rest.empty() && rest[0] == ' ' && !out_.empty() && out_.back() == ' ') {
+            out_ += "\xC2\xA0";
+            rest.remove_prefix(1);
         }
-        append_text(out_, std::string_view(s).substr(start));
+        for (std::size_t pair = rest.find("  "); pair != std::string_view::npos; pair = rest.find("  ")) {
+            append_text(out_, rest.substr(0, pair + 1));
+            out_ += "\xC2\xA0";
+            rest.remove_prefix(pair + 2);
+        }
+        append_text(out_, rest);
     }
 
     void inlines(const paragraph& p) {

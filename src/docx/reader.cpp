@@ -468,8 +468,9 @@ void reader::read_inlines(const pugi::xml_node& parent, inline_state st, paragra
     }
 }
 
-void reader::read_run(const pugi::xml_node& r, const inline_state& st, paragraph& para) {
-    pugi::xml_node rpr = r.child("w:rPr");
+const run_props& reader::base_run_props(const inline_state& st, const char* run_style) {
+    run_base& b = run_base_;
+    if (b.valid && b.heading == st.heading && b.para_style == st.para_style && b.run_style == run_style) return b.props;
     run_props rp = styles_.defaults_run();
     // A heading's own look (bold, colour) is what h1-h6 already say; only
     // hiding is taken from a heading style.
@@ -479,7 +480,19 @@ void reader::read_run(const pugi::xml_node& r, const inline_state& st, paragraph
     } else {
         rp.merge(from_para);
     }
-    if (const char* rs = child_val(rpr, "w:rStyle")) rp.merge(styles_.run_chain(rs));
+    if (*run_style) rp.merge(styles_.run_chain(run_style));
+    b.valid = true;
+    b.heading = st.heading;
+    b.para_style = st.para_style;
+    b.run_style = run_style;
+    b.props = std::move(rp);
+    return b.props;
+}
+
+void reader::read_run(const pugi::xml_node& r, const inline_state& st, paragraph& para) {
+    pugi::xml_node rpr = r.child("w:rPr");
+    const char* rs = child_val(rpr, "w:rStyle");
+    run_props rp = base_run_props(st, rs ? rs : "");
     if (rpr) rp.merge(read_run_props(rpr));
     run_format fmt;
     rp.apply_to(fmt);

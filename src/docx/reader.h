@@ -67,6 +67,16 @@ private:
     int depth_ = 0;
     bool warned_depth_ = false;
     std::set<std::string> warned_;
+    // Defaults + paragraph style + run style of the last run read: runs
+    // side by side nearly always share them, so they are merged once.
+    struct run_base {
+        bool valid = false;
+        bool heading = false;
+        std::string para_style, run_style;
+        run_props props;
+    } run_base_;
+
+    const run_props& base_run_props(const inline_state& st, const char* run_style);
 
     void warn_once(const std::string& what, const std::string& place = {});
     std::string place() const { return "paragraph " + std::to_string(paragraph_number_); }

@@ -109,61 +109,100 @@ std::uint32_t highlight_color(const char* name) {
     return no_color;
 }
 
+namespace {
+
+bool iequals_prefix(std::string_view s, std::string_view lower_prefix) {
+    if (s.size() < lower_prefix.size()) return false;
+    for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower_prefix[i]) return false;
+    }
+    return true;
+}
+
+bool is_symbol_font(std::string_view font) {
+    return (font.size() == 6 && iequals_prefix(font, "symbol")) || iequals_prefix(font, "wingdings") ||
+           (font.size() == 8 && iequals_prefix(font, "webdings"));
+}
+
+std::int8_t on_off_of(const pugi::xml_node& c) {
+    pugi::xml_attribute v = c.attribute("w:val");
+    return static_cast<std::int8_t>(!v || on_off_value(v.value()) ? 1 : 0);
+}
+
+}  // namespace
+
 run_props read_run_props(const pugi::xml_node& rpr) {
     run_props p;
     if (!rpr) return p;
-    p.bold = tri(rpr, "w:b");
-    p.italic = tri(rpr, "w:i");
-    p.strike = tri(rpr, "w:strike");
-    p.double_strike = tri(rpr, "w:dstrike");
-    p.small_caps = tri(rpr, "w:smallCaps");
-    p.all_caps = tri(rpr, "w:caps");
-    p.vanish = tri(rpr, "w:vanish");
-    p.web_hidden = tri(rpr, "w:webHidden");
-    if (const char* u = child_val(rpr, "w:u")) {
-        std::string_view v = u;
-        underline_kind k = underline_kind::single;
-        if (v == "none") k = underline_kind::none;
-        else if (v == "double") k = underline_kind::double_line;
-        else if (v.find("dotted") != std::string_view::npos || v.find("Dot") != std::string_view::npos) k = underline_kind::dotted;
-        else if (v.find("ash") != std::string_view::npos) k = underline_kind::dashed;
-        else if (v.find("wav") != std::string_view::npos) k = underline_kind::wavy;
-        p.underline = static_cast<std::int8_t>(k);
-    }
-    if (const char* va = child_val(rpr, "w:vertAlign")) {
-        std::string_view v = va;
-        p.vertical = static_cast<std::int8_t>(v == "superscript" ? vertical_kind::superscript
-                                              : v == "subscript" ? vertical_kind::subscript
-                                                                 : vertical_kind::baseline);
-    }
-    if (const char* em = child_val(rpr, "w:em")) {
-        std::string_view v = em;
-        emphasis_kind k = v == "dot" ? emphasis_kind::dot
-                        : v == "comma" ? emphasis_kind::comma
-                        : v == "circle" ? emphasis_kind::circle
-                        : v == "underDot" ? emphasis_kind::under_dot
-                                          : emphasis_kind::none;
-        p.emphasis = static_cast<std::int8_t>(k);
-    }
-    if (pugi::xml_node c = rpr.child("w:color")) {
-        p.color_set = true;
-        p.color = parse_color(attr(c, "w:val"));
-    }
-    if (const char* h = child_val(rpr, "w:highlight")) {
-        p.highlight_set = true;
-        p.highlight = highlight_color(h);
-    }
-    if (pugi::xml_node s = rpr.child("w:shd")) {
-        p.shading_set = true;
-        p.shading = parse_color(attr(s, "w:fill"));
-        if (p.shading == 0xFFFFFF) p.shading = no_color;
-    }
-    if (const char* sz = child_val(rpr, "w:sz")) p.size = static_cast<int>(parse_int(sz, -1, 2, 3276));
-    if (pugi::xml_node f = rpr.child("w:rFonts")) {
-        std::string font = attr(f, "w:ascii");
-        if (font.empty()) font = attr(f, "w:hAnsi");
-        std::string l = lower(font);
-        if (l == "symbol" || l.compare(0, 9, "wingdings") == 0 || l == "webdings") p.symbol_font = font;
+    // One pass over the children; the first of each kind counts, as with
+    // child(). Runs carry an rPr each, so this is on the hot path.
+    bool size_seen = false, font_seen = false;
+    for (pugi::xml_node c = rpr.first_child(); c; c = c.next_sibling()) {
+        const char* name = c.name();
+        if (name[0] != 'w' || name[1] != ':') continue;
+        std::string_view local = name + 2;
+        auto set_tri = [&](std::int8_t& field) {
+            if (field < 0) field = on_off_of(c);
+        };
+        if (local == "b") set_tri(p.bold);
+        else if (local == "i") set_tri(p.italic);
+        else if (local == "strike") set_tri(p.strike);
+        else if (local == "dstrike") set_tri(p.double_strike);
+        else if (local == "smallCaps") set_tri(p.small_caps);
+        else if (local == "caps") set_tri(p.all_caps);
+        else if (local == "vanish") set_tri(p.vanish);
+        else if (local == "webHidden") set_tri(p.web_hidden);
+        else if (local == "u") {
+            if (p.underline >= 0) continue;
+            std::string_view v = attr(c, "w:val");
+            underline_kind k = underline_kind::single;
+            if (v == "none") k = underline_kind::none;
+            else if (v == "double") k = underline_kind::double_line;
+            else if (v.find("dotted") != std::string_view::npos || v.find("Dot") != std::string_view::npos) k = underline_kind::dotted;
+            else if (v.find("ash") != std::string_view::npos) k = underline_kind::dashed;
+            else if (v.find("wav") != std::string_view::npos) k = underline_kind::wavy;
+            p.underline = static_cast<std::int8_t>(k);
+        } else if (local == "vertAlign") {
+            if (p.vertical >= 0) continue;
+            std::string_view v = attr(c, "w:val");
+            p.vertical = static_cast<std::int8_t>(v == "superscript" ? vertical_kind::superscript
+                                                  : v == "subscript" ? vertical_kind::subscript
+                                                                     : vertical_kind::baseline);
+        } else if (local == "em") {
+            if (p.emphasis >= 0) continue;
+            std::string_view v = attr(c, "w:val");
+            emphasis_kind k = v == "dot" ? emphasis_kind::dot
+                            : v == "comma" ? emphasis_kind::comma
+                            : v == "circle" ? emphasis_kind::circle
+                            : v == "underDot" ? emphasis_kind::under_dot
+                                              : emphasis_kind::none;
+            p.emphasis = static_cast<std::int8_t>(k);
+        } else if (local == "color") {
+            if (p.color_set) continue;
+            p.color_set = true;
+            p.color = parse_color(attr(c, "w:val"));
+        } else if (local == "highlight") {
+            if (p.highlight_set) continue;
+            p.highlight_set = true;
+            p.highlight = highlight_color(attr(c, "w:val"));
+        } else if (local == "shd") {
+            if (p.shading_set) continue;
+            p.shading_set = true;
+            p.shading = parse_color(attr(c, "w:fill"));
+            if (p.shading == 0xFFFFFF) p.shading = no_color;
+        } else if (local == "sz") {
+            if (size_seen) continue;
+            size_seen = true;
+            p.size = static_cast<int>(parse_int(attr(c, "w:val"), -1, 2, 3276));
+        } else if (local == "rFonts") {
+            if (font_seen) continue;
+            font_seen = true;
+            std::string_view font = attr(c, "w:ascii");
+            if (font.empty()) font = attr(c, "w:hAnsi");
+            if (is_symbol_font(font)) p.symbol_font = std::string(font);
+        }
     }
     return p;
 }
