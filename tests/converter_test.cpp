@@ -381,6 +381,15 @@ TEST(package, strict_namespaces_and_other_prefixes_read_the_same) {
     EXPECT_EQ(html_of(b), "<p><strong>strict</strong></p>\n");
 }
 
+TEST(package, namespaces_declared_below_the_root_are_honoured) {
+    // Word declares everything on the root; other producers bind prefixes
+    // further down, and may even rebind ours to a foreign namespace.
+    const std::string body =
+        "<q:p xmlns:q=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><q:r><q:t>bound inside</q:t>"
+        "</q:r></q:p><w:p><w:r><w:t>kept</w:t></w:r><w:r xmlns:w=\"urn:other\"><w:t>foreign</w:t></w:r></w:p>";
+    EXPECT_EQ(html_of_body(body), "<p>bound inside</p>\n<p>kept</p>\n");
+}
+
 TEST(package, utf16_parts_read_correctly) {
     std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?><w:document ") + docx_test::ooxml_namespaces +
                       "><w:body><w:p><w:r><w:t>\xE4\xB8\xAD\xE6\x96\x87</w:t></w:r></w:p></w:body></w:document>";

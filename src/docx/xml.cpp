@@ -78,8 +78,11 @@ struct binding {
 
 class canonicaliser {
 public:
-    // Returns false when the tree is deeper than the limit.
-    bool run(pugi::xml_node root);
+    // Returns false when the tree is deeper than the limit. With
+    // `below_root_plain` (see needs_walk), only the root element's
+    // declarations are looked at, and the walk is skipped when they bind
+    // every namespace to its usual prefix.
+    bool run(pugi::xml_node root, bool below_root_plain);
 
 private:
     std::vector<binding> scope_;
@@ -185,7 +188,37 @@ private:
     }
 };
 
-bool canonicaliser::run(pugi::xml_node root) {
+// Nesting depth check without renaming anything: pugixml's own traversal is
+// far cheaper than the walk above.
+class depth_check : public pugi::xml_tree_walker {
+public:
+    bool too_deep = false;
+    bool for_each(pugi::xml_node&) override {
+        // depth() counts from 0 for the top element, the walk above from 1.
+        if (depth() + 1 > limits::max_xml_depth) too_deep = true;
+        return !too_deep;
+    }
+};
+
+bool canonicaliser::run(pugi::xml_node root, bool below_root_plain) {
+    if (below_root_plain) {
+        pugi::xml_node top = root.first_child();
+        while (top && top.type() != pugi::node_element) top = top.next_sibling();
+        bool other_top = false;
+        for (pugi::xml_node n = top.next_sibling(); n && !other_top; n = n.next_sibling())
+            other_top = n.type() == pugi::node_element;
+        if (top && !other_top) {
+            declare(top);
+            bool plain = renaming_ == 0;
+            unbind_to(0);
+            if (plain) {
+                depth_check check;
+                root.traverse(check);
+                if (!check.too_deep) return true;
+                // Deep: the walk below finds where and refuses the part.
+            }
+        }
+    }
     struct frame {
         pugi::xml_node node;
         std::size_t scope_mark;
@@ -286,10 +319,57 @@ void drop_declared_entities(std::string& text) {
     text.swap(out);
 }
 
+// A look at the raw text, before in-place parsing changes it: false when
+// the tree walk above would change nothing but the root's bindings, i.e.
+// there is no namespace declaration after the root element's start tag and
+// no mc:AlternateContent. Anything this look is unsure of (UTF-16, a
+// DOCTYPE, no root found) answers true.
+bool needs_walk(std::string_view t) {
+    if (t.size() < 2 || t[0] == '\0' || t[1] == '\0' || static_cast<unsigned char>(t[0]) >= 0xFE) return true;
+    const char* p = t.data();
+    const char* const end = p + t.size();
+    // memchr for the first byte (rare in markup for these patterns), then compare.
+    auto find = [&](const char* from, std::string_view what) -> const char* {
+        while (static_cast<std::size_t>(end - from) >= what.size()) {
+            const void* hit = std::memchr(from, what[0], static_cast<std::size_t>(end - from) - what.size() + 1);
+            if (!hit) return nullptr;
+            from = static_cast<const char*>(hit);
+            if (std::memcmp(from, what.data(), what.size()) == 0) return from;
+            ++from;
+        }
+        return nullptr;
+    };
+    if (find(p, "AlternateContent")) return true;
+    // The root's start tag: the first '<' not opening a declaration, PI or comment.
+    while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p))))) {
+        if (++p >= end) return true;
+        if (*p == '?') {
+            if (!(p = find(p, "?>"))) return true;
+        } else if (*p == '!') {
+            if (std::string_view(p, static_cast<std::size_t>(end - p)).compare(0, 3, "!--") != 0) return true;
+            if (!(p = find(p, "-->"))) return true;
+        } else {
+            break;
+        }
+    }
+    if (!p) return true;
+    // Its end: attribute values may hold '>'.
+    while (p < end && *p != '>') {
+        if (*p == '"' || *p == '\'') {
+            const void* close = std::memchr(p + 1, *p, static_cast<std::size_t>(end - p - 1));
+            if (!close) return true;
+            p = static_cast<const char*>(close);
+        }
+        ++p;
+    }
+    return p >= end || find(p, "xmlns") != nullptr;
+}
+
 }  // namespace
 
 void parse_xml(std::string buffer, xml_part& out) {
     drop_declared_entities(buffer);
+    const bool walk = needs_walk(buffer);
     out.buffer = std::move(buffer);
     out.ok = false;
     pugi::xml_parse_result r = out.doc.load_buffer_inplace(out.buffer.data(), out.buffer.size(),
@@ -299,7 +379,7 @@ void parse_xml(std::string buffer, xml_part& out) {
         out.error = std::string(r.description()) + " at byte " + std::to_string(r.offset);
         return;
     }
-    if (!canonicaliser().run(out.doc)) {
+    if (!canonicaliser().run(out.doc, !walk)) {
         out.error = "elements nested too deeply";
         out.too_deep = true;
         return;
