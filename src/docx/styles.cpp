@@ -14,8 +14,6 @@ std::string lower(std::string s) {
     return s;
 }
 
-std::int8_t tri(const pugi::xml_node& parent, const char* child) { return static_cast<std::int8_t>(on_off(parent, child)); }
-
 // "heading 1", "标题 1", "Überschrift 1" ... → 1; 0 when not a heading name.
 int heading_from_name(const std::string& name) {
     static const char* const prefixes[] = {"heading", "标题", "標題", "überschrift", "titre", "título", "titolo",
@@ -218,38 +216,54 @@ int para_props::first_line_em10(int font_size_half_points) const {
 para_props read_para_props(const pugi::xml_node& ppr) {
     para_props p;
     if (!ppr) return p;
-    if (const char* jc = child_val(ppr, "w:jc")) {
-        std::string_view v = jc;
-        align_kind a = align_kind::none;
-        if (v == "left" || v == "start") a = align_kind::left;
-        else if (v == "center") a = align_kind::center;
-        else if (v == "right" || v == "end") a = align_kind::right;
-        else if (v == "both" || v == "distribute" || v == "lowKashida" || v == "mediumKashida" || v == "highKashida")
-            a = align_kind::justify;
-        p.align = static_cast<std::int8_t>(a);
-    }
-    p.rtl = tri(ppr, "w:bidi");
-    if (const char* ol = child_val(ppr, "w:outlineLvl")) p.outline_level = static_cast<int>(parse_int(ol, 9, 0, 9));
-    if (pugi::xml_node np = ppr.child("w:numPr")) {
-        if (const char* id = child_val(np, "w:numId")) p.num_id = static_cast<int>(parse_int(id, 0, 0, 1 << 30));
-        if (const char* lv = child_val(np, "w:ilvl"))
-            p.ilvl = static_cast<int>(parse_int(lv, 0, 0, limits::max_list_level));
-    }
-    if (pugi::xml_node ind = ppr.child("w:ind")) {
-        pugi::xml_attribute chars = ind.attribute("w:firstLineChars");
-        pugi::xml_attribute hchars = ind.attribute("w:hangingChars");
-        pugi::xml_attribute first = ind.attribute("w:firstLine");
-        pugi::xml_attribute hanging = ind.attribute("w:hanging");
-        if (chars && parse_int(chars.value(), 0, -100000, 100000) != 0) {
-            p.indent_set = p.indent_in_chars = true;
-            p.first_line = static_cast<int>(parse_int(chars.value(), 0, -10000, 10000));
-        } else if (hchars && parse_int(hchars.value(), 0, -100000, 100000) != 0) {
-            p.indent_set = p.indent_in_chars = true;
-            p.first_line = -static_cast<int>(parse_int(hchars.value(), 0, -10000, 10000));
-        } else if (first || hanging) {
-            p.indent_set = true;
-            p.first_line = static_cast<int>(first ? parse_int(first.value(), 0, -100000, 100000)
-                                                  : -parse_int(hanging.value(), 0, -100000, 100000));
+    // One pass over the children, the first of each kind counting (as
+    // child() would): every paragraph has a pPr.
+    bool align_seen = false, outline_seen = false, num_seen = false, ind_seen = false;
+    for (pugi::xml_node c = ppr.first_child(); c; c = c.next_sibling()) {
+        const char* name = c.name();
+        if (name[0] != 'w' || name[1] != ':') continue;
+        std::string_view local = name + 2;
+        if (local == "jc") {
+            if (align_seen) continue;
+            align_seen = true;
+            std::string_view v = attr(c, "w:val");
+            align_kind a = align_kind::none;
+            if (v == "left" || v == "start") a = align_kind::left;
+            else if (v == "center") a = align_kind::center;
+            else if (v == "right" || v == "end") a = align_kind::right;
+            else if (v == "both" || v == "distribute" || v == "lowKashida" || v == "mediumKashida" || v == "highKashida")
+                a = align_kind::justify;
+            p.align = static_cast<std::int8_t>(a);
+        } else if (local == "bidi") {
+            if (p.rtl < 0) p.rtl = on_off_of(c);
+        } else if (local == "outlineLvl") {
+            if (outline_seen) continue;
+            outline_seen = true;
+            p.outline_level = static_cast<int>(parse_int(attr(c, "w:val"), 9, 0, 9));
+        } else if (local == "numPr") {
+            if (num_seen) continue;
+            num_seen = true;
+            if (const char* id = child_val(c, "w:numId")) p.num_id = static_cast<int>(parse_int(id, 0, 0, 1 << 30));
+            if (const char* lv = child_val(c, "w:ilvl"))
+                p.ilvl = static_cast<int>(parse_int(lv, 0, 0, limits::max_list_level));
+        } else if (local == "ind") {
+            if (ind_seen) continue;
+            ind_seen = true;
+            pugi::xml_attribute chars = c.attribute("w:firstLineChars");
+            pugi::xml_attribute hchars = c.attribute("w:hangingChars");
+            pugi::xml_attribute first = c.attribute("w:firstLine");
+            pugi::xml_attribute hanging = c.attribute("w:hanging");
+            if (chars && parse_int(chars.value(), 0, -100000, 100000) != 0) {
+                p.indent_set = p.indent_in_chars = true;
+                p.first_line = static_cast<int>(parse_int(chars.value(), 0, -10000, 10000));
+            } else if (hchars && parse_int(hchars.value(), 0, -100000, 100000) != 0) {
+                p.indent_set = p.indent_in_chars = true;
+                p.first_line = -static_cast<int>(parse_int(hchars.value(), 0, -10000, 10000));
+            } else if (first || hanging) {
+                p.indent_set = true;
+                p.first_line = static_cast<int>(first ? parse_int(first.value(), 0, -100000, 100000)
+                                                      : -parse_int(hanging.value(), 0, -100000, 100000));
+            }
         }
     }
     return p;
@@ -281,7 +295,11 @@ void styles::load(const pugi::xml_node& root, messages& msgs) {
 }
 
 const styles::resolved& styles::resolve(const std::string& style_id) {
+    // Paragraph after paragraph asks about the same style.
+    if (last_resolved_ && style_id == last_id_) return *last_resolved_;
     resolved& r = cache_[style_id];
+    last_id_ = style_id;
+    last_resolved_ = &r;
     if (r.done) return r;
     r.done = true;
     // Walk up the chain (nearest first), bounded against basedOn cycles.

@@ -99,7 +99,9 @@ private:
         bool title = false;
     };
     std::unordered_map<std::string, definition> defs_;
-    std::unordered_map<std::string, resolved> cache_;
+    std::unordered_map<std::string, resolved> cache_;  // nodes stay put: references are kept
+    std::string last_id_;
+    const resolved* last_resolved_ = nullptr;
     run_props default_run_;
     para_props default_para_;
     std::string default_para_style_;
