@@ -11,6 +11,8 @@
 # Writes docs/bench/compare.md (Markdown table of medians and ratios),
 # compare.dat (median wall seconds) and compare.png (gnuplot, log time
 # axis) unless --no-save.
+# docx2html is built with -DWORD2HTML_STATIC=ON (static libzip from
+# scripts/static-deps.sh, which runs first).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,7 +28,7 @@ while [ $# -gt 0 ]; do
     --build-dir) build=$2; shift 2 ;;
     --no-save) save=0; shift ;;
     --install) install=1; shift ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
     *) echo "compare.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -45,10 +47,14 @@ if [ "$install" = 1 ]; then
   fi
 fi
 
-if [ ! -x "$build/cli/docx2html" ] || [ ! -x "$build/bench/make_docs" ]; then
-  cmake -S "$root" -B "$build" -DWORD2HTML_GUI=OFF -DWORD2HTML_TESTS=OFF -DWORD2HTML_BENCH=ON \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
+# The static build: on small documents, loading Debian's shared libzip
+# (OpenSSL, libbz2) costs more than converting. Reconfigured every run so an
+# older shared build folder switches over.
+static_deps="${W2H_STATIC_DEPS_DIR:-$root/build-static-deps}"
+W2H_STATIC_DEPS_DIR="$static_deps" "$root/scripts/static-deps.sh"
+static_deps=$(cd "$static_deps" && pwd)
+cmake -S "$root" -B "$build" -DWORD2HTML_GUI=OFF -DWORD2HTML_TESTS=OFF -DWORD2HTML_BENCH=ON \
+  -DCMAKE_BUILD_TYPE=Release -DWORD2HTML_STATIC=ON -DWORD2HTML_STATIC_PREFIX="$static_deps/prefix" >/dev/null
 cmake --build "$build" -j2 >/dev/null
 
 work=$(mktemp -d)

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Shared by the scripts in this folder; sourced, not run.
 # Paths, the Debian packages the Windows cross-build needs, and a Wine prefix
-# in a temporary folder.
+# in a temporary folder; the shared helpers come from ../debian-source.sh.
 
 w2h_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 w2h_deps="${W2H_DEPS_DIR:-$w2h_root/build-win-deps}"
@@ -24,80 +24,8 @@ w2h_packages=(
   g++ pkg-config libzip-dev libpugixml-dev
 )
 
-w2h_log() { printf '== %s\n' "$*" >&2; }
-w2h_die() { printf 'error: %s\n' "$*" >&2; exit 1; }
-
-w2h_as_root() {
-  if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
-}
-
-w2h_apt_updated=0
-w2h_apt_update() {
-  if [[ $w2h_apt_updated == 0 ]]; then
-    w2h_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2
-    w2h_apt_updated=1
-  fi
-}
-
-w2h_install_packages() {
-  local missing=() p
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  ((${#missing[@]})) || return 0
-  w2h_log "installing ${missing[*]}"
-  w2h_apt_update
-  w2h_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
-}
-
-# apt-get source needs deb-src entries. They are added for the same mirror
-# and suites as the machine's own Debian entries, in the same format
-# (deb822 .sources or one-line .list). Security suites are left out: the
-# mirror here does not serve their source files, and the base suite has
-# every package this needs.
-w2h_ensure_deb_src() {
-  if [[ -n "$(apt-cache showsrc pugixml 2>/dev/null | head -1)" ]]; then return 0; fi
-  local d=/etc/apt/sources.list.d
-  local found
-  found=$(grep -l '^Types:.*\bdeb\b' "$d"/*.sources 2>/dev/null | head -1 || true)
-  if [[ -n "$found" ]]; then
-    # Each stanza of plain deb entries, security suites dropped.
-    awk -v RS= '
-      {
-        n = split($0, lines, "\n"); plain = 0; off = 0; out = ""
-        for (i = 1; i <= n; i++) {
-          line = lines[i]
-          if (line ~ /^#/) continue
-          if (line ~ /^Types:/) {
-            m = split(substr(line, 7), t, " ")
-            for (j = 1; j <= m; j++) if (t[j] == "deb") plain = 1
-            line = "Types: deb-src"
-          } else if (line ~ /^Enabled: *no/) {
-            off = 1
-          } else if (line ~ /^URIs:.*security/) {
-            off = 1
-          } else if (line ~ /^Suites:/) {
-            m = split(substr(line, 8), t, " "); suites = ""
-            for (j = 1; j <= m; j++) if (t[j] !~ /security/) suites = suites " " t[j]
-            if (suites == "") off = 1
-            line = "Suites:" suites
-          }
-          out = out line "\n"
-        }
-        if (plain && !off) printf "%s\n", out
-      }' "$found" | w2h_as_root tee "$d/debian-src.sources" >/dev/null
-    w2h_log "added $d/debian-src.sources (from $found)"
-  elif grep -qE '^deb ' /etc/apt/sources.list 2>/dev/null; then
-    grep -E '^deb ' /etc/apt/sources.list | grep -v security | sed 's/^deb /deb-src /' |
-      w2h_as_root tee "$d/debian-src.list" >/dev/null
-    w2h_log "added $d/debian-src.list (from /etc/apt/sources.list)"
-  else
-    w2h_die "no Debian apt sources found to add deb-src entries for"
-  fi
-  w2h_apt_updated=0
-  w2h_apt_update
-  [[ -n "$(apt-cache showsrc pugixml 2>/dev/null | head -1)" ]] || w2h_die "deb-src entries added but apt-cache showsrc finds nothing"
-}
+# Logging, apt and deb-src helpers, building from Debian source packages.
+source "$w2h_root/scripts/debian-source.sh"
 
 # Wine takes the Windows code page from the Linux locale and decodes the
 # arguments with it, so zh_CN.UTF-8 must exist; it is compiled into the deps
