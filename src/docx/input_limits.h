@@ -25,6 +25,10 @@ constexpr int max_xml_depth = 256;
 // Tables inside tables, sdt inside sdt and the like, as the reader recurses.
 constexpr int max_block_nesting = 64;
 
+// A main document larger than this has its body parsed in slices of about
+// this size, so the XML tree held at once stays a few MB (see body_chunks.h).
+constexpr std::size_t body_slice_bytes = 1u << 20;
+
 // Numbers from the document that size loops or arrays.
 constexpr int max_grid_span = 1000;     // columns one cell may span
 constexpr int max_list_level = 8;       // w:ilvl is 0..8

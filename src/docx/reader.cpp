@@ -1,6 +1,7 @@
 #include "reader.h"
 
 #include "alt_chunk.h"
+#include "body_chunks.h"
 #include "html_escape.h"
 #include "input_limits.h"
 #include "math.h"
@@ -80,6 +81,18 @@ std::unique_ptr<xml_part> reader::load_part(const std::string& part, const char*
     return x;
 }
 
+namespace {
+
+package_error main_part_error(const xml_part& main) {
+    if (main.too_deep)
+        return {error_kind::too_large, "the main document's elements are nested too deeply for the converter"};
+    return {error_kind::damaged, "the main document is not well-formed XML (" + main.error + ")"};
+}
+
+pugi::xml_node body_of(const xml_part& main) { return main.doc.child("w:document").child("w:body"); }
+
+}  // namespace
+
 package_error reader::read(document& out) {
     doc_ = &out;
     part_ = pkg_.main_part();
@@ -89,14 +102,32 @@ package_error reader::read(document& out) {
         e.message = "the main document can't be read: " + e.message;
         return e;
     }
+    // A large body is parsed a slice at a time (see body_chunks.h); the
+    // text stays, each slice's tree goes once it has been read.
+    body_slices slices;
+    // One slice would only copy the text; then the whole is parsed in place.
+    const bool sliced =
+        text.size() > slice_bytes_ && slice_body(text, slice_bytes_, slices) && slices.cuts.size() > 1;
+    // A slice that fails to parse means the part is damaged; parsing it
+    // whole names the fault as the unsliced path would.
+    auto whole_error = [&](const xml_part& slice) {
+        xml_part whole;
+        parse_xml(text, whole);
+        return whole.ok ? main_part_error(slice) : main_part_error(whole);
+    };
+
     xml_part main;
-    parse_xml(std::move(text), main);
-    if (main.too_deep)
-        return {error_kind::too_large, "the main document's elements are nested too deeply for the converter"};
-    if (!main.ok)
-        return {error_kind::damaged, "the main document is not well-formed XML (" + main.error + ")"};
-    pugi::xml_node body = main.doc.child("w:document").child("w:body");
-    if (!body) return {error_kind::damaged, "the main document has no body"};
+    if (sliced) {
+        // Note number formats come from the body's sectPr, usually its last child.
+        if (slices.sect_end > 0) {
+            parse_xml(slices.wrap(text, slices.sect_begin, slices.sect_end), main);
+            if (!main.ok) return whole_error(main);
+        }
+    } else {
+        parse_xml(std::move(text), main);
+        if (!main.ok) return main_part_error(main);
+        if (!body_of(main)) return {error_kind::damaged, "the main document has no body"};
+    }
 
     load_styles_and_numbering();
     load_settings();
@@ -107,12 +138,25 @@ package_error reader::read(document& out) {
             break;
         }
     }
-    if (pugi::xml_node sect = body.child("w:sectPr")) {
+    if (pugi::xml_node sect = body_of(main).child("w:sectPr")) {
         if (const char* f = child_val(sect.child("w:footnotePr"), "w:numFmt")) footnote_format_ = f;
         if (const char* f = child_val(sect.child("w:endnotePr"), "w:numFmt")) endnote_format_ = f;
     }
 
-    read_blocks(body, out.body);
+    if (!sliced) {
+        read_blocks(body_of(main), out.body);
+    } else {
+        main = xml_part();
+        std::size_t from = slices.body_open_end;
+        for (std::size_t to : slices.cuts) {
+            xml_part slice;
+            parse_xml(slices.wrap(text, from, to), slice);
+            if (!slice.ok) return whole_error(slice);
+            read_blocks(body_of(slice), out.body);
+            from = to;
+        }
+        text = std::string();
+    }
 
     std::string core = pkg_.target_of_type("", "core-properties");
     if (!core.empty() && pkg_.has(core)) {

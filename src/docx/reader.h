@@ -4,6 +4,7 @@
 #pragma once
 
 #include "convert.h"
+#include "input_limits.h"
 #include "messages.h"
 #include "model.h"
 #include "numbering.h"
@@ -22,7 +23,10 @@ namespace docx {
 
 class reader {
 public:
-    reader(package& pkg, const options& opts, messages& msgs) : pkg_(pkg), opts_(opts), msgs_(msgs) {}
+    // `slice_bytes`: main documents larger than this have their body parsed
+    // in slices of about this size (see body_chunks.h).
+    reader(package& pkg, const options& opts, messages& msgs, std::size_t slice_bytes = limits::body_slice_bytes)
+        : pkg_(pkg), opts_(opts), msgs_(msgs), slice_bytes_(slice_bytes) {}
     package_error read(document& out);
 
 private:
@@ -48,6 +52,7 @@ private:
     package& pkg_;
     const options& opts_;
     messages& msgs_;
+    std::size_t slice_bytes_;
     document* doc_ = nullptr;
     std::string part_;  // the part whose relationships apply (main, notes)
     styles styles_;

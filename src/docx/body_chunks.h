@@ -1,0 +1,34 @@
+// The main document's body, read a slice at a time.
+//
+// A DOM costs four to five times the XML it holds. Parsing a large
+// document.xml whole would keep all of it in memory while the model is
+// built, so its body is cut between top-level children (paragraphs, tables)
+// into slices of about `chunk_bytes`, and each slice is parsed on its own,
+// wrapped in the document's own root and body start tags so that every
+// namespace binding stays as written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace docx {
+
+struct body_slices {
+    std::size_t body_open_end = 0;    // just past the body's start tag
+    std::size_t body_close = 0;       // where the body's end tag starts
+    std::vector<std::size_t> cuts;    // slice ends, each after a top-level child; the last is body_close
+    std::size_t sect_begin = 0, sect_end = 0;  // the body's first sectPr child, when sect_end > 0
+
+    // head + text[from, to) + tail, ready to parse.
+    std::string wrap(std::string_view text, std::size_t from, std::size_t to) const;
+};
+
+// Finds the body and its top-level children. False when the text is not
+// plain UTF-8 markup of the usual shape (a DOCTYPE, UTF-16, no body, markup
+// this scan can't follow): the caller then parses the text whole, which also
+// gives the right error for a damaged part.
+bool slice_body(std::string_view text, std::size_t chunk_bytes, body_slices& out);
+
+}  // namespace docx

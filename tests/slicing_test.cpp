@@ -1,0 +1,144 @@
+// A large body is parsed a slice at a time; what is read must not depend on
+// where the slices fall.
+#include "body_chunks.h"
+#include "docx_builder.h"
+#include "html_writer.h"
+#include "messages.h"
+#include "package.h"
+#include "reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <limits>
+#include <string>
+
+namespace {
+
+using docx_test::docx_builder;
+
+constexpr std::size_t whole = std::numeric_limits<std::size_t>::max();
+
+struct outcome {
+    docx::error_kind kind = docx::error_kind::none;
+    std::string message;
+    std::string html;
+};
+
+outcome read_sliced(const std::string& bytes, std::size_t slice_bytes) {
+    outcome o;
+    docx::package pkg;
+    docx::package_error e = pkg.open(bytes);
+    if (e.kind == docx::error_kind::none) {
+        docx::messages msgs;
+        docx::document doc;
+        docx::options opts;
+        e = docx::reader(pkg, opts, msgs, slice_bytes).read(doc);
+        if (e.kind == docx::error_kind::none) o.html = docx::write_html(doc, msgs);
+    }
+    o.kind = e.kind;
+    o.message = e.message;
+    return o;
+}
+
+std::string p(const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
+
+std::string item(int num, const std::string& text) {
+    return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"" + std::to_string(num) +
+           "\"/></w:numPr></w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
+
+// Everything whose reading carries state from one top-level child to the
+// next, plus markup that a tag scanner could trip on.
+std::string stateful_body() {
+    std::string b;
+    b += item(1, "one") + "<!-- a comment with <w:p> inside -->" + item(1, "two");
+    b += "<w:bookmarkStart w:id=\"0\" w:name=\"target\"/>" + p("bookmarked") + "<w:bookmarkEnd w:id=\"0\"/>";
+    // A field whose instruction and result run over three paragraphs.
+    b += "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> HYPERLINK \"https://example.com/\" "
+         "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>link start</w:t></w:r></w:p>";
+    b += p("inside the field");
+    b += "<w:p><w:r><w:t>link end</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>";
+    b += "<w:tbl><w:tr><w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr>" + p("merged") + "</w:tc><w:tc>" + p("a") +
+         "</w:tc></w:tr><w:tr><w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p/></w:tc><w:tc>" + p("b") + "</w:tc></w:tr></w:tbl>";
+    b += item(1, "three, after the table");
+    b += "<w:sdt><w:sdtContent>" + p("in a content control") + item(1, "four") + "</w:sdtContent></w:sdt>";
+    b += "<w:p><w:r><w:t xml:space=\"preserve\">a &gt; b, <![CDATA[<not markup/>]]></w:t></w:r></w:p>";
+    b += "<w:p><w:hyperlink w:anchor=\"target\" w:tooltip=\"x > y /> z\"><w:r><w:t>back</w:t></w:r></w:hyperlink></w:p>";
+    b += "<w:p><w:r><mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+         "<mc:Choice Requires=\"w14\"><w:t>chosen</w:t></mc:Choice><mc:Fallback><w:t>fallback</w:t></mc:Fallback>"
+         "</mc:AlternateContent></w:r><w:r><w:footnoteReference w:id=\"2\"/></w:r></w:p>";
+    b += "<w:p><w:r><w:footnoteReference w:id=\"3\"/></w:r></w:p>";
+    b += "<w:sectPr><w:footnotePr><w:numFmt w:val=\"lowerRoman\"/></w:footnotePr></w:sectPr>";
+    return b;
+}
+
+docx_builder stateful_document() {
+    docx_builder b;
+    b.body(stateful_body())
+        .numbering("<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+                   "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1)\"/></w:lvl></w:abstractNum>"
+                   "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>")
+        .footnotes("<w:footnote w:id=\"2\"><w:p><w:r><w:t>note two</w:t></w:r></w:p></w:footnote>"
+                   "<w:footnote w:id=\"3\"><w:p><w:r><w:t>note three</w:t></w:r></w:p></w:footnote>");
+    return b;
+}
+
+TEST(slicing, the_scanner_cuts_after_top_level_children_only) {
+    const std::string xml = std::string("<?xml version=\"1.0\"?><w:document") + docx_test::ooxml_namespaces +
+                            "><w:body>" + stateful_body() + "</w:body></w:document>";
+    docx::body_slices s;
+    ASSERT_TRUE(docx::slice_body(xml, 1, s));
+    // 16 top-level elements: one slice each, the last ending at </w:body>.
+    EXPECT_EQ(s.cuts.size(), 16u);
+    EXPECT_EQ(xml.compare(s.cuts.back(), 9, "</w:body>"), 0);
+    EXPECT_EQ(xml.compare(s.sect_begin, 10, "<w:sectPr>"), 0);
+    EXPECT_EQ(xml.compare(s.sect_end - 11, 11, "</w:sectPr>"), 0);
+    std::size_t from = s.body_open_end;
+    for (std::size_t to : s.cuts) {
+        EXPECT_EQ(xml[from], '<') << from;
+        EXPECT_EQ(xml[to - 1], '>') << to;
+        from = to;
+    }
+    docx::body_slices none;
+    EXPECT_FALSE(docx::slice_body("<!DOCTYPE x><w:document><w:body/></w:document>", 1, none));
+    EXPECT_FALSE(docx::slice_body("<w:document><w:p/></w:document>", 1, none));
+}
+
+TEST(slicing, any_slice_size_reads_the_same_document) {
+    const std::string bytes = stateful_document().build();
+    const outcome reference = read_sliced(bytes, whole);
+    ASSERT_EQ(reference.kind, docx::error_kind::none) << reference.message;
+    for (const char* text : {"1)", "3)", "4)", "link start", "href=\"https://example.com/\"", "a &gt; b, ",
+                             "href=\"#target\"", "chosen", "note two", ">ii<", "rowspan=\"2\""})
+        EXPECT_NE(reference.html.find(text), std::string::npos) << text << " missing from\n" << reference.html;
+    for (std::size_t slice : {std::size_t(1), std::size_t(200), std::size_t(700)}) {
+        const outcome sliced = read_sliced(bytes, slice);
+        EXPECT_EQ(sliced.kind, docx::error_kind::none) << slice << ": " << sliced.message;
+        EXPECT_EQ(sliced.html, reference.html) << "slices of " << slice << " bytes";
+    }
+}
+
+TEST(slicing, damaged_and_too_deep_bodies_fail_as_when_read_whole) {
+    std::string deep;
+    for (int i = 0; i < 1000; ++i) deep += "<w:sdt><w:sdtContent>";
+    deep += p("x");
+    for (int i = 0; i < 1000; ++i) deep += "</w:sdtContent></w:sdt>";
+    const std::string bodies[] = {
+        p("before") + "<w:p><w:r><w:t>unclosed</w:r></w:p>" + p("after"),
+        p("before") + "</w:tbl>" + p("after"),
+        p("before") + "<w:p><w:r w:rsidR=\"00>unterminated</w:r></w:p>" + p("after"),
+        p("before") + deep + p("after"),
+    };
+    for (const std::string& body : bodies) {
+        const std::string bytes = docx_builder().body(body).build();
+        const outcome reference = read_sliced(bytes, whole);
+        EXPECT_NE(reference.kind, docx::error_kind::none) << body.substr(0, 80);
+        const outcome sliced = read_sliced(bytes, 1);
+        EXPECT_EQ(sliced.kind, reference.kind) << body.substr(0, 80);
+        EXPECT_EQ(sliced.message, reference.message);
+        EXPECT_TRUE(sliced.html.empty());
+    }
+}
+
+}  // namespace
