@@ -1,5 +1,10 @@
 #include "fuzz_support.h"
 
+#include "html_writer.h"
+#include "messages.h"
+#include "package.h"
+#include "reader.h"
+
 #include <zip.h>
 
 #include <cstdint>
@@ -322,6 +327,33 @@ void convert_and_check(std::string_view package_bytes, const docx::options& opts
     std::string problem = result_problem(r, opts);
     if (!problem.empty()) {
         std::fprintf(stderr, "conversion result breaks an invariant: %s\n", problem.c_str());
+        std::abort();
+    }
+}
+
+void check_sliced_reading(std::string_view package_bytes, const docx::options& opts) {
+    struct outcome {
+        docx::error_kind kind = docx::error_kind::none;
+        std::string message, html;
+    };
+    auto read = [&](std::size_t slice_bytes) {
+        outcome o;
+        docx::package pkg;
+        docx::package_error e = pkg.open(package_bytes);
+        if (e.kind == docx::error_kind::none) {
+            docx::messages msgs;
+            docx::document doc;
+            e = docx::reader(pkg, opts, msgs, slice_bytes).read(doc);
+            if (e.kind == docx::error_kind::none) o.html = docx::write_html(doc, msgs);
+        }
+        o.kind = e.kind;
+        o.message = e.message;
+        return o;
+    };
+    const outcome sliced = read(1), whole = read(static_cast<std::size_t>(-1));
+    if (sliced.kind != whole.kind || sliced.message != whole.message || sliced.html != whole.html) {
+        std::fprintf(stderr, "sliced reading differs from whole reading: %s / %s\n", sliced.message.c_str(),
+                     whole.message.c_str());
         std::abort();
     }
 }

@@ -50,6 +50,10 @@ docx::options options_for(std::string_view data);
 // invariant so libFuzzer records it as a crash.
 void convert_and_check(std::string_view package_bytes, const docx::options& opts);
 
+// Reads the package with its body parsed in the smallest slices and whole,
+// and aborts when the two disagree (error, message or HTML).
+void check_sliced_reading(std::string_view package_bytes, const docx::options& opts);
+
 // The invariants, separately (returns "" when all hold).
 std::string result_problem(const docx::result& r, const docx::options& opts);
 
