@@ -1,9 +1,6 @@
 #include "fuzz_support.h"
 
-#include "html_writer.h"
-#include "messages.h"
-#include "package.h"
-#include "reader.h"
+#include "convert_in_slices.h"
 
 #include <zip.h>
 
@@ -332,28 +329,12 @@ void convert_and_check(std::string_view package_bytes, const docx::options& opts
 }
 
 void check_sliced_reading(std::string_view package_bytes, const docx::options& opts) {
-    struct outcome {
-        docx::error_kind kind = docx::error_kind::none;
-        std::string message, html;
-    };
-    auto read = [&](std::size_t slice_bytes) {
-        outcome o;
-        docx::package pkg;
-        docx::package_error e = pkg.open(package_bytes);
-        if (e.kind == docx::error_kind::none) {
-            docx::messages msgs;
-            docx::document doc;
-            e = docx::reader(pkg, opts, msgs, slice_bytes).read(doc);
-            if (e.kind == docx::error_kind::none) o.html = docx::write_html(doc, msgs);
-        }
-        o.kind = e.kind;
-        o.message = e.message;
-        return o;
-    };
-    const outcome sliced = read(1), whole = read(static_cast<std::size_t>(-1));
-    if (sliced.kind != whole.kind || sliced.message != whole.message || sliced.html != whole.html) {
-        std::fprintf(stderr, "sliced reading differs from whole reading: %s / %s\n", sliced.message.c_str(),
-                     whole.message.c_str());
+    const docx::result sliced = docx::convert_in_slices(package_bytes, opts, 1);
+    const docx::result whole = docx::convert_in_slices(package_bytes, opts, static_cast<std::size_t>(-1));
+    if (sliced.error != whole.error || sliced.error_message != whole.error_message || sliced.html != whole.html ||
+        sliced.messages != whole.messages) {
+        std::fprintf(stderr, "sliced reading differs from whole reading: %s / %s\n", sliced.error_message.c_str(),
+                     whole.error_message.c_str());
         std::abort();
     }
 }

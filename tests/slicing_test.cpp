@@ -1,11 +1,8 @@
 // A large body is parsed a slice at a time; what is read must not depend on
 // where the slices fall.
 #include "body_chunks.h"
+#include "convert_in_slices.h"
 #include "docx_builder.h"
-#include "html_writer.h"
-#include "messages.h"
-#include "package.h"
-#include "reader.h"
 
 #include <gtest/gtest.h>
 
@@ -19,26 +16,8 @@ using docx_test::docx_builder;
 
 constexpr std::size_t whole = std::numeric_limits<std::size_t>::max();
 
-struct outcome {
-    docx::error_kind kind = docx::error_kind::none;
-    std::string message;
-    std::string html;
-};
-
-outcome read_sliced(const std::string& bytes, std::size_t slice_bytes) {
-    outcome o;
-    docx::package pkg;
-    docx::package_error e = pkg.open(bytes);
-    if (e.kind == docx::error_kind::none) {
-        docx::messages msgs;
-        docx::document doc;
-        docx::options opts;
-        e = docx::reader(pkg, opts, msgs, slice_bytes).read(doc);
-        if (e.kind == docx::error_kind::none) o.html = docx::write_html(doc, msgs);
-    }
-    o.kind = e.kind;
-    o.message = e.message;
-    return o;
+docx::result read_sliced(const std::string& bytes, std::size_t slice_bytes) {
+    return docx::convert_in_slices(bytes, docx::options(), slice_bytes);
 }
 
 std::string p(const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
@@ -107,15 +86,16 @@ TEST(slicing, the_scanner_cuts_after_top_level_children_only) {
 
 TEST(slicing, any_slice_size_reads_the_same_document) {
     const std::string bytes = stateful_document().build();
-    const outcome reference = read_sliced(bytes, whole);
-    ASSERT_EQ(reference.kind, docx::error_kind::none) << reference.message;
+    const docx::result reference = read_sliced(bytes, whole);
+    ASSERT_EQ(reference.error, docx::error_kind::none) << reference.error_message;
     for (const char* text : {"1)", "3)", "4)", "link start", "href=\"https://example.com/\"", "a &gt; b, ",
                              "href=\"#target\"", "chosen", "note two", ">ii<", "rowspan=\"2\""})
         EXPECT_NE(reference.html.find(text), std::string::npos) << text << " missing from\n" << reference.html;
     for (std::size_t slice : {std::size_t(1), std::size_t(200), std::size_t(700)}) {
-        const outcome sliced = read_sliced(bytes, slice);
-        EXPECT_EQ(sliced.kind, docx::error_kind::none) << slice << ": " << sliced.message;
+        const docx::result sliced = read_sliced(bytes, slice);
+        EXPECT_EQ(sliced.error, docx::error_kind::none) << slice << ": " << sliced.error_message;
         EXPECT_EQ(sliced.html, reference.html) << "slices of " << slice << " bytes";
+        EXPECT_EQ(sliced.messages, reference.messages);
     }
 }
 
@@ -132,11 +112,11 @@ TEST(slicing, damaged_and_too_deep_bodies_fail_as_when_read_whole) {
     };
     for (const std::string& body : bodies) {
         const std::string bytes = docx_builder().body(body).build();
-        const outcome reference = read_sliced(bytes, whole);
-        EXPECT_NE(reference.kind, docx::error_kind::none) << body.substr(0, 80);
-        const outcome sliced = read_sliced(bytes, 1);
-        EXPECT_EQ(sliced.kind, reference.kind) << body.substr(0, 80);
-        EXPECT_EQ(sliced.message, reference.message);
+        const docx::result reference = read_sliced(bytes, whole);
+        EXPECT_NE(reference.error, docx::error_kind::none) << body.substr(0, 80);
+        const docx::result sliced = read_sliced(bytes, 1);
+        EXPECT_EQ(sliced.error, reference.error) << body.substr(0, 80);
+        EXPECT_EQ(sliced.error_message, reference.error_message);
         EXPECT_TRUE(sliced.html.empty());
     }
 }

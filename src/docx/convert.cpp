@@ -1,4 +1,5 @@
 #include "convert.h"
+#include "convert_in_slices.h"
 
 #include "html_writer.h"
 #include "input_limits.h"
@@ -11,7 +12,9 @@
 
 namespace docx {
 
-result convert(std::string_view bytes, const options& opts) {
+result convert(std::string_view bytes, const options& opts) { return convert_in_slices(bytes, opts, limits::body_slice_bytes); }
+
+result convert_in_slices(std::string_view bytes, const options& opts, std::size_t slice_bytes) {
     result r;
     try {
         package pkg;
@@ -19,7 +22,7 @@ result convert(std::string_view bytes, const options& opts) {
         if (e.kind == error_kind::none) {
             messages msgs;
             document doc;
-            e = reader(pkg, opts, msgs).read(doc);
+            e = reader(pkg, opts, msgs, slice_bytes).read(doc);
             if (e.kind == error_kind::none) {
                 r.html = write_html(doc, msgs, opts.image_prefix, &r.files);
                 // A Word document always has at least one paragraph; an empty
