@@ -199,7 +199,7 @@ if [ "$callgrind" = 1 ]; then
     echo "bench.sh: callgrind on $book" >&2
     for kind in floor convert; do
       pattern='bench::floor_work*'
-      [ "$kind" = convert ] && pattern='docx::convert*'
+      [ "$kind" = convert ] && pattern='docx::convert(*'
       valgrind --tool=callgrind --callgrind-out-file="$work/$kind.cg" --toggle-collect="$pattern" \
         "$build/bench/run_once" "$kind" "$work/$book.docx" >/dev/null 2>&1
       printf '%s\t%s\t%s\n' "$book" "$kind" \
@@ -230,7 +230,7 @@ PY
     echo "bench.sh: callgrind on $name" >&2
     valgrind --tool=callgrind --callgrind-out-file="$work/floor.cg" --toggle-collect='bench::floor_work*' \
       "$build/bench/run_once" floor "$path" >/dev/null 2>&1
-    valgrind --tool=callgrind --callgrind-out-file="$work/convert.cg" --toggle-collect='docx::convert*' \
+    valgrind --tool=callgrind --callgrind-out-file="$work/convert.cg" --toggle-collect='docx::convert(*' \
       "$build/bench/run_once" convert "$path" >/dev/null 2>&1
     callgrind_annotate --inclusive=yes --threshold=100 "$work/convert.cg" >"$work/convert.txt" 2>/dev/null
     callgrind_annotate "$work/floor.cg" >"$work/floor.txt" 2>/dev/null

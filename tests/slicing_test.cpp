@@ -99,6 +99,26 @@ TEST(slicing, any_slice_size_reads_the_same_document) {
     }
 }
 
+TEST(slicing, markup_that_misleads_the_quick_scan_still_reads_right) {
+    // '>' inside attribute values: the first makes a start tag look empty,
+    // the second an empty tag look like a start, so between them the scan
+    // is one level off and may cut inside the paragraph.
+    const std::string body = p("first") +
+                             "<w:p><w:r><w:t w:x=\"a/>b\">tricky</w:t></w:r><w:bookmarkStart w:id=\"5\" w:name=\"c>d\"/>"
+                             "<w:r><w:t> and more</w:t></w:r></w:p>" +
+                             p("after") + p("last");
+    const std::string bytes = docx_builder().body(body).build();
+    const docx::result reference = read_sliced(bytes, whole);
+    ASSERT_EQ(reference.error, docx::error_kind::none) << reference.error_message;
+    EXPECT_EQ(reference.html, "<p>first</p>\n<p>tricky and more</p>\n<p>after</p>\n<p>last</p>\n");
+    for (std::size_t slice : {std::size_t(1), std::size_t(40), std::size_t(100)}) {
+        const docx::result sliced = read_sliced(bytes, slice);
+        EXPECT_EQ(sliced.error, docx::error_kind::none) << slice << ": " << sliced.error_message;
+        EXPECT_EQ(sliced.html, reference.html) << "slices of " << slice << " bytes";
+        EXPECT_EQ(sliced.messages, reference.messages);
+    }
+}
+
 TEST(slicing, damaged_and_too_deep_bodies_fail_as_when_read_whole) {
     std::string deep;
     for (int i = 0; i < 1000; ++i) deep += "<w:sdt><w:sdtContent>";

@@ -5,8 +5,10 @@
 namespace docx {
 namespace {
 
-// Walks the markup of well-formed XML tag by tag. Text between tags is
-// skipped with memchr; inside a tag, quoted attribute values may hold '>'.
+// Walks the markup tag by tag, fast rather than exact: a start tag ends at
+// its first '>', so an attribute value holding '>' can mislead it. A wrong
+// cut then leaves a slice with an unclosed element, which the parser
+// refuses, and the reader starts over with the text whole (see reader.cpp).
 class tag_scanner {
 public:
     enum kind { start, empty, end, other, done, bad };
@@ -15,7 +17,7 @@ public:
 
     std::size_t pos = 0;  // after next(): just past the tag
     std::size_t tag_begin = 0;
-    std::string_view name;  // start, empty and end tags
+    std::size_t name_begin = 0;  // start, empty and end tags; see name()
 
     kind next() {
         const char* base = text_.data();
@@ -32,24 +34,20 @@ public:
             if (text_.compare(i, 9, "<![CDATA[") == 0) return skip_to(i + 9, "]]>");
             return bad;  // a DOCTYPE or worse
         }
-        bool closing = c == '/';
-        std::size_t name_begin = i + (closing ? 2 : 1);
-        std::size_t j = name_begin;
-        while (j < n && !is_space(base[j]) && base[j] != '>' && base[j] != '/') ++j;
-        name = text_.substr(name_begin, j - name_begin);
-        if (name.empty()) return bad;
-        while (j < n && base[j] != '>') {
-            if (base[j] == '"' || base[j] == '\'') {
-                const void* q = std::memchr(base + j + 1, base[j], n - j - 1);
-                if (!q) return bad;
-                j = static_cast<std::size_t>(static_cast<const char*>(q) - base);
-            }
-            ++j;
-        }
-        if (j >= n) return bad;
+        name_begin = i + (c == '/' ? 2 : 1);
+        const void* gt = std::memchr(base + name_begin, '>', n - name_begin);
+        if (!gt) return bad;
+        std::size_t j = static_cast<std::size_t>(static_cast<const char*>(gt) - base);
         pos = j + 1;
-        if (closing) return end;
+        if (c == '/') return end;
         return base[j - 1] == '/' ? empty : start;
+    }
+
+    // The tag's qualified name; only asked for where it matters.
+    std::string_view name() const {
+        std::size_t j = name_begin;
+        while (j < text_.size() && !is_space(text_[j]) && text_[j] != '>' && text_[j] != '/') ++j;
+        return text_.substr(name_begin, j - name_begin);
     }
 
     static std::string_view local(std::string_view qname) {
@@ -79,6 +77,7 @@ bool slice_body(std::string_view text, std::size_t chunk_bytes, body_slices& out
     tag_scanner s(text);
     // The root element, then the body among its children.
     tag_scanner::kind k;
+    std::string_view body_name;
     while ((k = s.next()) == tag_scanner::other) {
     }
     if (k != tag_scanner::start) return false;
@@ -87,7 +86,10 @@ bool slice_body(std::string_view text, std::size_t chunk_bytes, body_slices& out
         k = s.next();
         if (k == tag_scanner::done || k == tag_scanner::bad) return false;
         if (k == tag_scanner::start) {
-            if (depth == 0 && tag_scanner::local(s.name) == "body") break;
+            if (depth == 0 && tag_scanner::local(s.name()) == "body") {
+                body_name = s.name();
+                break;
+            }
             ++depth;
         } else if (k == tag_scanner::end) {
             if (--depth < 0) return false;  // the root closed without a body
@@ -103,6 +105,8 @@ bool slice_body(std::string_view text, std::size_t chunk_bytes, body_slices& out
         if (k == tag_scanner::done || k == tag_scanner::bad) return false;
         if (k == tag_scanner::other) continue;
         if (k == tag_scanner::end && depth == 0) {
+            // Anything but the body's own end tag means the scan lost count.
+            if (s.name() != body_name) return false;
             out.body_close = s.tag_begin;
             break;
         }
@@ -116,7 +120,7 @@ bool slice_body(std::string_view text, std::size_t chunk_bytes, body_slices& out
             child_ended = depth == 0;
         }
         if (!child_ended) continue;
-        if (out.sect_end == 0 && tag_scanner::local(s.name) == "sectPr") {
+        if (out.sect_end == 0 && tag_scanner::local(s.name()) == "sectPr") {
             out.sect_begin = child_begin;
             out.sect_end = s.pos;
         }

@@ -28,7 +28,9 @@ struct body_slices {
 // Finds the body and its top-level children. False when the text is not
 // plain UTF-8 markup of the usual shape (a DOCTYPE, UTF-16, no body, markup
 // this scan can't follow): the caller then parses the text whole, which also
-// gives the right error for a damaged part.
+// gives the right error for a damaged part. The scan is quick, not exact
+// (see body_chunks.cpp): a slice that fails to parse must send the caller
+// back to the whole text.
 bool slice_body(std::string_view text, std::size_t chunk_bytes, body_slices& out);
 
 }  // namespace docx

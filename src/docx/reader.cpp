@@ -93,6 +93,11 @@ pugi::xml_node body_of(const xml_part& main) { return main.doc.child("w:document
 
 }  // namespace
 
+package_error reader::slicing_failed() {
+    slicing_failed_ = true;
+    return {error_kind::damaged, "the main document could not be read in slices"};
+}
+
 package_error reader::read(document& out) {
     doc_ = &out;
     part_ = pkg_.main_part();
@@ -108,20 +113,12 @@ package_error reader::read(document& out) {
     // One slice would only copy the text; then the whole is parsed in place.
     const bool sliced =
         text.size() > slice_bytes_ && slice_body(text, slice_bytes_, slices) && slices.cuts.size() > 1;
-    // A slice that fails to parse means the part is damaged; parsing it
-    // whole names the fault as the unsliced path would.
-    auto whole_error = [&](const xml_part& slice) {
-        xml_part whole;
-        parse_xml(text, whole);
-        return whole.ok ? main_part_error(slice) : main_part_error(whole);
-    };
-
     xml_part main;
     if (sliced) {
         // Note number formats come from the body's sectPr, usually its last child.
         if (slices.sect_end > 0) {
             parse_xml(slices.wrap(text, slices.sect_begin, slices.sect_end), main);
-            if (!main.ok) return whole_error(main);
+            if (!main.ok || !body_of(main)) return slicing_failed();
         }
     } else {
         parse_xml(std::move(text), main);
@@ -151,8 +148,9 @@ package_error reader::read(document& out) {
         for (std::size_t to : slices.cuts) {
             xml_part slice;
             parse_xml(slices.wrap(text, from, to), slice);
-            if (!slice.ok) return whole_error(slice);
-            read_blocks(body_of(slice), out.body);
+            pugi::xml_node body = slice.ok ? body_of(slice) : pugi::xml_node();
+            if (!body) return slicing_failed();
+            read_blocks(body, out.body);
             from = to;
         }
         text = std::string();

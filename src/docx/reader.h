@@ -28,6 +28,10 @@ public:
     reader(package& pkg, const options& opts, messages& msgs, std::size_t slice_bytes = limits::body_slice_bytes)
         : pkg_(pkg), opts_(opts), msgs_(msgs), slice_bytes_(slice_bytes) {}
     package_error read(document& out);
+    // True after read() gave up on a slice that would not parse (a damaged
+    // part, or a cut in the wrong place): read the part again whole, with a
+    // new reader and document.
+    bool needs_whole_reading() const { return slicing_failed_; }
 
 private:
     // What the inline walk carries down into nested elements.
@@ -53,6 +57,7 @@ private:
     const options& opts_;
     messages& msgs_;
     std::size_t slice_bytes_;
+    bool slicing_failed_ = false;
     document* doc_ = nullptr;
     std::string part_;  // the part whose relationships apply (main, notes)
     styles styles_;
@@ -81,6 +86,7 @@ private:
         run_props props;
     } run_base_;
 
+    package_error slicing_failed();
     const run_props& base_run_props(const inline_state& st, const char* run_style);
 
     void warn_once(const std::string& what, const std::string& place = {});
