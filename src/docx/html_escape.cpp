@@ -77,6 +77,18 @@ void append_escaped(std::string& out, std::string_view text) {
                 ++i;
                 continue;
             case multibyte: {
+                // Three-byte characters (CJK text) first: valid, not a
+                // surrogate and not among the noncharacters U+FDD0..U+FDEF,
+                // U+FFFE, U+FFFF.
+                if ((c & 0xF0) == 0xE0 && i + 2 < n) {
+                    unsigned char c1 = static_cast<unsigned char>(text[i + 1]);
+                    unsigned char c2 = static_cast<unsigned char>(text[i + 2]);
+                    if ((c1 & 0xC0) == 0x80 && (c2 & 0xC0) == 0x80 && (c != 0xE0 || c1 >= 0xA0) &&
+                        (c != 0xED || c1 < 0xA0) && c != 0xEF) {
+                        i += 3;
+                        continue;
+                    }
+                }
                 std::uint32_t cp = 0;
                 std::size_t len = utf8_length(text, i, cp);
                 if (len != 0 && allowed_in_html(cp)) {

@@ -422,8 +422,10 @@ void reader::add_text(paragraph& para, const run_format& fmt, const inline_state
     std::size_t start = target->size();
     target->append(text.data(), text.size());
     // One block per line in the output: line ends inside text become spaces.
-    for (std::size_t i = start; i < target->size(); ++i)
-        if ((*target)[i] == '\n' || (*target)[i] == '\r') (*target)[i] = ' ';
+    // They are rare, so look for them with memchr before touching bytes.
+    if (std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '\r', text.size()))
+        for (std::size_t i = start; i < target->size(); ++i)
+            if ((*target)[i] == '\n' || (*target)[i] == '\r') (*target)[i] = ' ';
 }
 
 void reader::read_inlines(const pugi::xml_node& parent, inline_state st, paragraph& para, int depth) {
