@@ -101,6 +101,19 @@ private:
     void read_paragraph(const pugi::xml_node& p, std::vector<block>& out);
     void read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out);
     void read_table(const pugi::xml_node& tbl, std::vector<block>& out);
+    // A table read in parts: its properties first, then rows (possibly from
+    // several slices of a large body), then the finished block.
+    struct table_reading {
+        std::unique_ptr<table> t;
+        std::vector<long long> grid_cols;
+        long long grid_total = 0;
+        bool fixed = false;
+        std::vector<std::pair<int, int>> merge_owner;  // grid column → (row, cell) a vertical merge continues
+        bool header_run = true;
+    };
+    table_reading begin_table(const pugi::xml_node& tbl);
+    void read_table_rows(const pugi::xml_node& tbl, table_reading& tr);
+    void end_table(table_reading& tr, std::vector<block>& out);
     void collect_rows(const pugi::xml_node& parent, std::vector<pugi::xml_node>& rows, int depth);
     void collect_cells(const pugi::xml_node& parent, std::vector<pugi::xml_node>& cells, int depth);
 

@@ -66,41 +66,58 @@ void reader::read_table(const pugi::xml_node& tbl, std::vector<block>& out) {
         warn_once("tables nested too deeply left out", place());
         return;
     }
-    ++depth_;
-    auto t = std::make_unique<table>();
+    table_reading tr = begin_table(tbl);
+    read_table_rows(tbl, tr);
+    end_table(tr, out);
+}
+
+reader::table_reading reader::begin_table(const pugi::xml_node& tbl) {
+    table_reading tr;
+    tr.t = std::make_unique<table>();
+    table& t = *tr.t;
     pugi::xml_node tpr = tbl.child("w:tblPr");
-    t->width_percent = percent(tpr.child("w:tblW"));
+    t.width_percent = percent(tpr.child("w:tblW"));
     if (const char* jc = child_val(tpr, "w:jc")) {
         std::string_view v = jc;
-        if (v == "center") t->align = align_kind::center;
-        else if (v == "right" || v == "end") t->align = align_kind::right;
+        if (v == "center") t.align = align_kind::center;
+        else if (v == "right" || v == "end") t.align = align_kind::right;
     }
     pugi::xml_node borders = tpr.child("w:tblBorders");
     if (!borders) borders = styles_.table_borders(attr(tpr.child("w:tblStyle"), "w:val"));
     bool grid_h = borders && (has_line(borders, "w:insideH") || has_line(borders, "w:top"));
     bool grid_v = borders && (has_line(borders, "w:insideV") || has_line(borders, "w:left") || has_line(borders, "w:start"));
-    border grid;
     if (grid_h || grid_v) {
-        grid = read_border(borders.child("w:insideH"));
-        if (grid.kind == border_kind::none) grid = read_border(borders.child("w:top"));
-        if (grid.kind == border_kind::none) grid = read_border(borders.child("w:insideV"));
+        t.grid = read_border(borders.child("w:insideH"));
+        if (t.grid.kind == border_kind::none) t.grid = read_border(borders.child("w:top"));
+        if (t.grid.kind == border_kind::none) t.grid = read_border(borders.child("w:insideV"));
     }
-
-    std::vector<long long> grid_cols;
     for (pugi::xml_node gc : tbl.child("w:tblGrid").children("w:gridCol"))
-        grid_cols.push_back(parse_int(attr(gc, "w:w"), 0, 0, 1000000));
-    long long grid_total = 0;
-    for (long long c : grid_cols) grid_total += c;
-    bool fixed = std::strcmp(attr(tpr.child("w:tblLayout"), "w:type"), "fixed") == 0 || t->width_percent > 0;
+        tr.grid_cols.push_back(parse_int(attr(gc, "w:w"), 0, 0, 1000000));
+    for (long long c : tr.grid_cols) tr.grid_total += c;
+    tr.fixed = std::strcmp(attr(tpr.child("w:tblLayout"), "w:type"), "fixed") == 0 || t.width_percent > 0;
+    return tr;
+}
 
+void reader::end_table(table_reading& tr, std::vector<block>& out) {
+    block b;
+    b.kind = block::table_block;
+    b.tbl = std::move(tr.t);
+    out.push_back(std::move(b));
+}
+
+void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
+    ++depth_;
+    table* t = tr.t.get();
+    const std::vector<long long>& grid_cols = tr.grid_cols;
+    const long long grid_total = tr.grid_total;
+    const bool fixed = tr.fixed;
+    std::vector<std::pair<int, int>>& merge_owner = tr.merge_owner;
+    bool& header_run = tr.header_run;
     std::vector<pugi::xml_node> rows;
     collect_rows(tbl, rows, 0);
-    // Grid column → (row, cell) that a vertical merge continues.
-    std::vector<std::pair<int, int>> merge_owner;
-    bool header_run = true;
-    for (pugi::xml_node tr : rows) {
+    for (pugi::xml_node row_node : rows) {
         row r;
-        pugi::xml_node trpr = tr.child("w:trPr");
+        pugi::xml_node trpr = row_node.child("w:trPr");
         bool header = header_run && trpr.child("w:tblHeader") && on_off(trpr, "w:tblHeader") == 1;
         header_run = header;
         r.header = header;
@@ -113,7 +130,7 @@ void reader::read_table(const pugi::xml_node& tbl, std::vector<block>& out) {
             col += before;
         }
         std::vector<pugi::xml_node> cells;
-        collect_cells(tr, cells, 0);
+        collect_cells(row_node, cells, 0);
         int row_index = static_cast<int>(t->rows.size());
         for (pugi::xml_node tc : cells) {
             pugi::xml_node tcpr = tc.child("w:tcPr");
@@ -172,11 +189,6 @@ void reader::read_table(const pugi::xml_node& tbl, std::vector<block>& out) {
         t->rows.push_back(std::move(r));
     }
     --depth_;
-    t->grid = grid;
-    block b;
-    b.kind = block::table_block;
-    b.tbl = std::move(t);
-    out.push_back(std::move(b));
 }
 
 }  // namespace docx
