@@ -69,16 +69,26 @@ TEST(slicing, the_scanner_cuts_after_top_level_children_only) {
     docx::body_slices s;
     ASSERT_TRUE(docx::slice_body(xml, 1, s));
     // 16 top-level elements: one slice each, the last ending at </w:body>.
-    EXPECT_EQ(s.cuts.size(), 16u);
-    EXPECT_EQ(xml.compare(s.cuts.back(), 9, "</w:body>"), 0);
+    // The table is small, but with slices of one byte each of its two rows
+    // ends a slice, and its end tag makes one more.
+    ASSERT_EQ(s.slices.size(), 18u);
+    EXPECT_EQ(s.slices.back().to, s.body_close);
+    EXPECT_EQ(xml.compare(s.body_close, 9, "</w:body>"), 0);
     EXPECT_EQ(xml.compare(s.sect_begin, 10, "<w:sectPr>"), 0);
     EXPECT_EQ(xml.compare(s.sect_end - 11, 11, "</w:sectPr>"), 0);
-    std::size_t from = s.body_open_end;
-    for (std::size_t to : s.cuts) {
-        EXPECT_EQ(xml[from], '<') << from;
-        EXPECT_EQ(xml[to - 1], '>') << to;
-        from = to;
+    std::size_t from = s.body_open_end, in_table = 0;
+    for (const docx::body_slices::slice& sl : s.slices) {
+        EXPECT_EQ(sl.from, from);
+        EXPECT_EQ(xml[sl.from], '<') << sl.from;
+        EXPECT_EQ(xml[sl.to - 1], '>') << sl.to;
+        if (sl.ends_in_table) {
+            ++in_table;
+            EXPECT_EQ(xml.compare(sl.to - 7, 7, "</w:tr>"), 0);
+            EXPECT_EQ(sl.table_name, "w:tbl");
+        }
+        from = sl.to;
     }
+    EXPECT_EQ(in_table, 2u);
     docx::body_slices none;
     EXPECT_FALSE(docx::slice_body("<!DOCTYPE x><w:document><w:body/></w:document>", 1, none));
     EXPECT_FALSE(docx::slice_body("<w:document><w:p/></w:document>", 1, none));
@@ -92,6 +102,39 @@ TEST(slicing, any_slice_size_reads_the_same_document) {
                              "href=\"#target\"", "chosen", "note two", ">ii<", "rowspan=\"2\""})
         EXPECT_NE(reference.html.find(text), std::string::npos) << text << " missing from\n" << reference.html;
     for (std::size_t slice : {std::size_t(1), std::size_t(200), std::size_t(700)}) {
+        const docx::result sliced = read_sliced(bytes, slice);
+        EXPECT_EQ(sliced.error, docx::error_kind::none) << slice << ": " << sliced.error_message;
+        EXPECT_EQ(sliced.html, reference.html) << "slices of " << slice << " bytes";
+        EXPECT_EQ(sliced.messages, reference.messages);
+    }
+}
+
+TEST(slicing, a_table_cut_between_rows_reads_as_one_table) {
+    auto cell = [](const std::string& props, const std::string& content) {
+        return "<w:tc>" + (props.empty() ? std::string() : "<w:tcPr>" + props + "</w:tcPr>") + content + "</w:tc>";
+    };
+    std::string rows;
+    rows += "<w:tr><w:trPr><w:tblHeader/></w:trPr>" + cell("", p("head 1")) + cell("", p("head 2")) + cell("", p("head 3")) + "</w:tr>";
+    rows += "<w:tr><w:trPr><w:tblHeader/></w:trPr>" + cell("<w:gridSpan w:val=\"3\"/>", p("head wide")) + "</w:tr>";
+    for (int i = 0; i < 12; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string merge = i % 4 == 0 ? "<w:vMerge w:val=\"restart\"/>" : "<w:vMerge/>";
+        rows += "<w:tr>" + cell(merge, i % 4 == 0 ? p("merged " + n) : "<w:p/>") + cell("", p("cell " + n)) +
+                cell("<w:shd w:val=\"clear\" w:fill=\"FFEE00\"/>", p("shaded " + n)) + "</w:tr>";
+        if (i == 5) rows += "<w:bookmarkStart w:id=\"9\" w:name=\"between\"/>";
+    }
+    rows += "<w:sdt><w:sdtContent><w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr>" + cell("", p("in sdt")) +
+            cell("", "<w:tbl><w:tr>" + cell("", p("nested")) + "</w:tr></w:tbl><w:p/>") + "</w:tr></w:sdtContent></w:sdt>";
+    const std::string table = "<w:tbl><w:tblPr><w:tblW w:w=\"5000\" w:type=\"pct\"/><w:tblBorders><w:insideH w:val=\"single\"/>"
+                              "</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"2000\"/>"
+                              "<w:gridCol w:w=\"3000\"/></w:tblGrid>" + rows + "</w:tbl>";
+    const std::string body = p("before") + table + table + p("after");
+    const std::string bytes = docx_builder().body(body).build();
+    const docx::result reference = read_sliced(bytes, whole);
+    ASSERT_EQ(reference.error, docx::error_kind::none) << reference.error_message;
+    for (const char* text : {"<thead>", "colspan=\"3\"", "rowspan=\"4\"", "merged 8", "in sdt", "nested", "#FFEE00"})
+        EXPECT_NE(reference.html.find(text), std::string::npos) << text << " missing from\n" << reference.html;
+    for (std::size_t slice : {std::size_t(1), std::size_t(300), std::size_t(900)}) {
         const docx::result sliced = read_sliced(bytes, slice);
         EXPECT_EQ(sliced.error, docx::error_kind::none) << slice << ": " << sliced.error_message;
         EXPECT_EQ(sliced.html, reference.html) << "slices of " << slice << " bytes";

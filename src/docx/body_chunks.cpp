@@ -96,10 +96,27 @@ bool slice_body(std::string_view text, std::size_t chunk_bytes, body_slices& out
         }
     }
     out.body_open_end = s.pos;
-    // Top-level children of the body; a cut may follow any of them.
-    std::size_t slice_start = s.pos;
+    // Top-level children of the body; a cut may follow any of them, and,
+    // inside a top-level table, any of its rows once its properties are past.
+    body_slices::slice current;
+    current.from = s.pos;
+    auto cut = [&](std::size_t at, bool in_table) {
+        current.to = at;
+        current.ends_in_table = in_table;
+        out.slices.push_back(current);
+        body_slices::slice next;
+        next.from = at;
+        next.continues_table = in_table;
+        if (in_table) {
+            next.table_begin = current.table_begin;
+            next.table_head_end = current.table_head_end;
+            next.table_name = current.table_name;
+        }
+        current = next;
+    };
     depth = 0;
     std::size_t child_begin = 0;
+    bool in_table = false, rows_started = false;
     for (;;) {
         k = s.next();
         if (k == tag_scanner::done || k == tag_scanner::bad) return false;
@@ -110,34 +127,68 @@ bool slice_body(std::string_view text, std::size_t chunk_bytes, body_slices& out
             out.body_close = s.tag_begin;
             break;
         }
-        if (depth == 0) child_begin = s.tag_begin;
-        bool child_ended = false;
+        if (depth == 0) {
+            child_begin = s.tag_begin;
+            in_table = k == tag_scanner::start && tag_scanner::local(s.name()) == "tbl";
+            if (in_table) {
+                rows_started = false;
+                current.table_begin = s.tag_begin;
+                current.table_head_end = s.pos;
+                current.table_name = s.name();
+            }
+        }
+        bool child_ended = false, table_child_ended = false;
         if (k == tag_scanner::start) {
             ++depth;
         } else if (k == tag_scanner::end) {
-            child_ended = --depth == 0;
+            --depth;
+            child_ended = depth == 0;
+            table_child_ended = in_table && depth == 1;
         } else {  // empty
             child_ended = depth == 0;
+            table_child_ended = in_table && depth == 1;
+        }
+        if (table_child_ended) {
+            std::string_view local = tag_scanner::local(s.name());
+            if (!rows_started && (local == "tblPr" || local == "tblGrid")) {
+                current.table_head_end = s.pos;
+            } else {
+                rows_started = true;
+                if (s.pos - current.from >= chunk_bytes) cut(s.pos, true);
+            }
+            continue;
         }
         if (!child_ended) continue;
         if (out.sect_end == 0 && tag_scanner::local(s.name()) == "sectPr") {
             out.sect_begin = child_begin;
             out.sect_end = s.pos;
         }
-        if (s.pos - slice_start >= chunk_bytes) {
-            out.cuts.push_back(s.pos);
-            slice_start = s.pos;
-        }
+        in_table = false;
+        if (s.pos - current.from >= chunk_bytes) cut(s.pos, false);
     }
-    if (out.cuts.empty() || out.cuts.back() != out.body_close) out.cuts.push_back(out.body_close);
+    if (out.slices.empty() || current.from != out.body_close) cut(out.body_close, false);
     return true;
 }
 
 std::string body_slices::wrap(std::string_view text, std::size_t from, std::size_t to) const {
+    slice s;
+    s.from = from;
+    s.to = to;
+    return wrap(text, s);
+}
+
+std::string body_slices::wrap(std::string_view text, const slice& s) const {
     std::string out;
-    out.reserve(body_open_end + (to - from) + (text.size() - body_close));
+    std::size_t head = s.continues_table ? s.table_head_end - s.table_begin : 0;
+    out.reserve(body_open_end + head + (s.to - s.from) + s.table_name.size() + 3 + (text.size() - body_close));
     out.append(text.substr(0, body_open_end));
-    out.append(text.substr(from, to - from));
+    if (s.continues_table) out.append(text.substr(s.table_begin, head));
+    out.append(text.substr(s.from, s.to - s.from));
+    if (s.ends_in_table) {
+        out += "</";
+        out.append(s.table_name);
+        out += '>';
+    }
     out.append(text.substr(body_close));
     return out;
 }

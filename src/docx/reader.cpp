@@ -98,6 +98,44 @@ package_error reader::slicing_failed() {
     return {error_kind::damaged, "the main document could not be read in slices"};
 }
 
+// One slice of the body: its top-level children as read_blocks would read
+// them, except that a table cut between slices is carried over in
+// open_table_. False when the slice is not what the scan promised.
+bool reader::read_slice(std::string text, bool continues_table, bool ends_in_table, std::vector<block>& out) {
+    xml_part slice;
+    parse_xml(std::move(text), slice);
+    pugi::xml_node body = slice.ok ? body_of(slice) : pugi::xml_node();
+    if (!body) return false;
+    pugi::xml_node first, last;
+    for (pugi::xml_node n = body.first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_element) continue;
+        if (!first) first = n;
+        last = n;
+    }
+    if (continues_table && !open_table_) return false;
+    ++depth_;
+    for (pugi::xml_node n = body.first_child(); n; n = n.next_sibling()) {
+        bool goes_on = continues_table && n == first;
+        bool stays_open = ends_in_table && n == last;
+        if (!goes_on && !stays_open) {
+            read_block(n, out);
+            continue;
+        }
+        if (!is(n, "w:tbl")) {
+            --depth_;
+            return false;
+        }
+        if (!goes_on) open_table_ = std::make_unique<table_reading>(begin_table(n));
+        read_table_rows(n, *open_table_);
+        if (!stays_open) {
+            end_table(*open_table_, out);
+            open_table_.reset();
+        }
+    }
+    --depth_;
+    return true;
+}
+
 package_error reader::read(document& out) {
     doc_ = &out;
     part_ = pkg_.main_part();
@@ -112,7 +150,7 @@ package_error reader::read(document& out) {
     body_slices slices;
     // One slice would only copy the text; then the whole is parsed in place.
     const bool sliced =
-        text.size() > slice_bytes_ && slice_body(text, slice_bytes_, slices) && slices.cuts.size() > 1;
+        text.size() > slice_bytes_ && slice_body(text, slice_bytes_, slices) && slices.slices.size() > 1;
     xml_part main;
     if (sliced) {
         // Note number formats come from the body's sectPr, usually its last child.
@@ -144,15 +182,9 @@ package_error reader::read(document& out) {
         read_blocks(body_of(main), out.body);
     } else {
         main = xml_part();
-        std::size_t from = slices.body_open_end;
-        for (std::size_t to : slices.cuts) {
-            xml_part slice;
-            parse_xml(slices.wrap(text, from, to), slice);
-            pugi::xml_node body = slice.ok ? body_of(slice) : pugi::xml_node();
-            if (!body) return slicing_failed();
-            read_blocks(body, out.body);
-            from = to;
-        }
+        for (const body_slices::slice& sl : slices.slices)
+            if (!read_slice(slices.wrap(text, sl), sl.continues_table, sl.ends_in_table, out.body))
+                return slicing_failed();
         text = std::string();
     }
 

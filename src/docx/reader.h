@@ -87,6 +87,7 @@ private:
     } run_base_;
 
     package_error slicing_failed();
+    bool read_slice(std::string text, bool continues_table, bool ends_in_table, std::vector<block>& out);
     const run_props& base_run_props(const inline_state& st, const char* run_style);
 
     void warn_once(const std::string& what, const std::string& place = {});
@@ -114,6 +115,7 @@ private:
     table_reading begin_table(const pugi::xml_node& tbl);
     void read_table_rows(const pugi::xml_node& tbl, table_reading& tr);
     void end_table(table_reading& tr, std::vector<block>& out);
+    std::unique_ptr<table_reading> open_table_;  // a table cut between body slices
     void collect_rows(const pugi::xml_node& parent, std::vector<pugi::xml_node>& rows, int depth);
     void collect_cells(const pugi::xml_node& parent, std::vector<pugi::xml_node>& cells, int depth);
 
