@@ -5,10 +5,13 @@
 #include "docx_builder.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -63,35 +66,64 @@ docx_builder stateful_document() {
     return b;
 }
 
-TEST(slicing, the_scanner_cuts_after_top_level_children_only) {
+// Feeds `xml` in pieces of `piece` bytes; the slices handed out.
+std::vector<docx::body_slicer::slice> slices_of(const std::string& xml, std::size_t slice_bytes, std::size_t piece,
+                                               bool* ok = nullptr) {
+    docx::body_slicer slicer(slice_bytes);
+    std::vector<docx::body_slicer::slice> out;
+    bool fine = true;
+    for (std::size_t at = 0; at < xml.size() && fine; at += piece) fine = slicer.feed(std::string_view(xml).substr(at, piece));
+    fine = fine && slicer.finish();
+    docx::body_slicer::slice s;
+    while (slicer.take(s)) out.push_back(std::move(s));
+    if (ok) *ok = fine;
+    return out;
+}
+
+TEST(slicing, the_slicer_cuts_between_top_level_children_and_table_rows) {
     const std::string xml = std::string("<?xml version=\"1.0\"?><w:document") + docx_test::ooxml_namespaces +
                             "><w:body>" + stateful_body() + "</w:body></w:document>";
-    docx::body_slices s;
-    ASSERT_TRUE(docx::slice_body(xml, 1, s));
-    // 16 top-level elements: one slice each, the last ending at </w:body>.
-    // The table is small, but with slices of one byte each of its two rows
-    // ends a slice, and its end tag makes one more.
-    ASSERT_EQ(s.slices.size(), 18u);
-    EXPECT_EQ(s.slices.back().to, s.body_close);
-    EXPECT_EQ(xml.compare(s.body_close, 9, "</w:body>"), 0);
-    EXPECT_EQ(xml.compare(s.sect_begin, 10, "<w:sectPr>"), 0);
-    EXPECT_EQ(xml.compare(s.sect_end - 11, 11, "</w:sectPr>"), 0);
-    std::size_t from = s.body_open_end, in_table = 0;
-    for (const docx::body_slices::slice& sl : s.slices) {
-        EXPECT_EQ(sl.from, from);
-        EXPECT_EQ(xml[sl.from], '<') << sl.from;
-        EXPECT_EQ(xml[sl.to - 1], '>') << sl.to;
-        if (sl.ends_in_table) {
-            ++in_table;
-            EXPECT_EQ(xml.compare(sl.to - 7, 7, "</w:tr>"), 0);
-            EXPECT_EQ(sl.table_name, "w:tbl");
-        }
-        from = sl.to;
+    const auto reference = slices_of(xml, 1, xml.size());
+    // 16 top-level elements, one slice each; the table's two rows each end
+    // a slice and its end tag makes one more; the document's end the last.
+    ASSERT_EQ(reference.size(), 19u);
+    int ends_in_table = 0, continues_table = 0;
+    for (const auto& s : reference) {
+        pugi::xml_document doc;
+        EXPECT_TRUE(doc.load_string(s.xml.c_str())) << s.xml;
+        EXPECT_TRUE(doc.child("w:document").child("w:body")) << s.xml;
+        ends_in_table += s.ends_in_table;
+        continues_table += s.continues_table;
     }
-    EXPECT_EQ(in_table, 2u);
-    docx::body_slices none;
-    EXPECT_FALSE(docx::slice_body("<!DOCTYPE x><w:document><w:body/></w:document>", 1, none));
-    EXPECT_FALSE(docx::slice_body("<w:document><w:p/></w:document>", 1, none));
+    EXPECT_EQ(ends_in_table, 2);
+    EXPECT_EQ(continues_table, 2);
+    EXPECT_NE(reference.back().xml.find("</w:body></w:document>"), std::string::npos);
+    // However the text arrives, the same slices come out.
+    for (std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(4096)}) {
+        const auto again = slices_of(xml, 1, piece);
+        ASSERT_EQ(again.size(), reference.size()) << piece;
+        for (std::size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].xml, reference[i].xml) << piece << " " << i;
+    }
+}
+
+TEST(slicing, text_that_is_not_sliced_comes_back_whole) {
+    const std::string xml = std::string("<?xml version=\"1.0\"?><w:document") + docx_test::ooxml_namespaces +
+                            "><w:body>" + p("small") + "</w:body></w:document>";
+    docx::body_slicer big(1u << 20);
+    ASSERT_TRUE(big.feed(xml.substr(0, 50)) && big.feed(xml.substr(50)) && big.finish());
+    EXPECT_FALSE(big.started());
+    EXPECT_EQ(big.give_back(), xml);
+    // Shapes the slicer won't take: refused before any slice goes out.
+    for (const std::string odd : {std::string("<!DOCTYPE x><w:document><w:body>") + p("x") + "</w:body></w:document>",
+                                  std::string("\xFF\xFE<\0w\0", 6), std::string("<w:document><w:p/></w:document>")}) {
+        bool ok = true;
+        EXPECT_TRUE(slices_of(odd, 1, 3, &ok).empty()) << odd;
+        EXPECT_FALSE(ok) << odd;
+    }
+    // Text that ends inside the body is only found out at the end.
+    bool ok = true;
+    slices_of(std::string("<w:document><w:body>") + p("cut short") + p("here"), 1, 3, &ok);
+    EXPECT_FALSE(ok);
 }
 
 TEST(slicing, any_slice_size_reads_the_same_document) {

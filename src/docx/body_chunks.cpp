@@ -5,192 +5,227 @@
 namespace docx {
 namespace {
 
-// Walks the markup tag by tag, fast rather than exact: a start tag ends at
-// its first '>', so an attribute value holding '>' can mislead it. A wrong
-// cut then leaves a slice with an unclosed element, which the parser
-// refuses, and the reader starts over with the text whole (see reader.cpp).
-class tag_scanner {
-public:
-    enum kind { start, empty, end, other, done, bad };
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-    explicit tag_scanner(std::string_view text) : text_(text) {}
+// The qualified name at the start of a tag's text (up to space, '/' or the end).
+std::string_view name_of(std::string_view tag_text) {
+    std::size_t k = 0;
+    while (k < tag_text.size() && !is_space(tag_text[k]) && tag_text[k] != '/') ++k;
+    return tag_text.substr(0, k);
+}
 
-    std::size_t pos = 0;  // after next(): just past the tag
-    std::size_t tag_begin = 0;
-    std::size_t name_begin = 0;  // start, empty and end tags; see name()
-
-    kind next() {
-        const char* base = text_.data();
-        const std::size_t n = text_.size();
-        const void* lt = pos < n ? std::memchr(base + pos, '<', n - pos) : nullptr;
-        if (!lt) return done;
-        std::size_t i = static_cast<std::size_t>(static_cast<const char*>(lt) - base);
-        tag_begin = i;
-        if (i + 1 >= n) return bad;
-        char c = base[i + 1];
-        if (c == '?') return skip_to(i + 2, "?>");
-        if (c == '!') {
-            if (text_.compare(i, 4, "<!--") == 0) return skip_to(i + 4, "-->");
-            if (text_.compare(i, 9, "<![CDATA[") == 0) return skip_to(i + 9, "]]>");
-            return bad;  // a DOCTYPE or worse
-        }
-        name_begin = i + (c == '/' ? 2 : 1);
-        const void* gt = std::memchr(base + name_begin, '>', n - name_begin);
-        if (!gt) return bad;
-        std::size_t j = static_cast<std::size_t>(static_cast<const char*>(gt) - base);
-        pos = j + 1;
-        if (c == '/') return end;
-        return base[j - 1] == '/' ? empty : start;
-    }
-
-    // The tag's qualified name; only asked for where it matters.
-    std::string_view name() const {
-        std::size_t j = name_begin;
-        while (j < text_.size() && !is_space(text_[j]) && text_[j] != '>' && text_[j] != '/') ++j;
-        return text_.substr(name_begin, j - name_begin);
-    }
-
-    static std::string_view local(std::string_view qname) {
-        std::size_t colon = qname.find(':');
-        return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
-    }
-
-private:
-    std::string_view text_;
-
-    static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-    kind skip_to(std::size_t from, std::string_view terminator) {
-        std::size_t at = text_.find(terminator, from);
-        if (at == std::string_view::npos) return bad;
-        pos = at + terminator.size();
-        return other;
-    }
-};
+std::string_view local_name(std::string_view qname) {
+    std::size_t colon = qname.find(':');
+    return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+}
 
 }  // namespace
 
-bool slice_body(std::string_view text, std::size_t chunk_bytes, body_slices& out) {
-    out = body_slices();
-    if (text.size() < 2 || text[0] == '\0' || text[1] == '\0' || static_cast<unsigned char>(text[0]) >= 0xFE)
-        return false;
-    tag_scanner s(text);
-    // The root element, then the body among its children.
-    tag_scanner::kind k;
-    std::string_view body_name;
-    while ((k = s.next()) == tag_scanner::other) {
-    }
-    if (k != tag_scanner::start) return false;
-    int depth = 0;
-    for (;;) {
-        k = s.next();
-        if (k == tag_scanner::done || k == tag_scanner::bad) return false;
-        if (k == tag_scanner::start) {
-            if (depth == 0 && tag_scanner::local(s.name()) == "body") {
-                body_name = s.name();
-                break;
-            }
-            ++depth;
-        } else if (k == tag_scanner::end) {
-            if (--depth < 0) return false;  // the root closed without a body
-        }
-    }
-    out.body_open_end = s.pos;
-    // Top-level children of the body; a cut may follow any of them, and,
-    // inside a top-level table, any of its rows once its properties are past.
-    body_slices::slice current;
-    current.from = s.pos;
-    auto cut = [&](std::size_t at, bool in_table) {
-        current.to = at;
-        current.ends_in_table = in_table;
-        out.slices.push_back(current);
-        body_slices::slice next;
-        next.from = at;
-        next.continues_table = in_table;
-        if (in_table) {
-            next.table_begin = current.table_begin;
-            next.table_head_end = current.table_head_end;
-            next.table_name = current.table_name;
-        }
-        current = next;
+body_slicer::tag body_slicer::next_tag(std::size_t& tag_end, std::string_view& name) {
+    const char* base = buf_.data();
+    const std::size_t n = buf_.size();
+    std::size_t i = scan_ - base_;
+    auto find = [&](std::size_t from, std::string_view what) -> std::size_t {
+        std::size_t at = std::string_view(buf_).find(what, from);
+        return at == std::string_view::npos ? at : at + what.size();
     };
-    depth = 0;
-    std::size_t child_begin = 0;
-    bool in_table = false, rows_started = false;
-    for (;;) {
-        k = s.next();
-        if (k == tag_scanner::done || k == tag_scanner::bad) return false;
-        if (k == tag_scanner::other) continue;
-        if (k == tag_scanner::end && depth == 0) {
-            // Anything but the body's own end tag means the scan lost count.
-            if (s.name() != body_name) return false;
-            out.body_close = s.tag_begin;
-            break;
-        }
-        if (depth == 0) {
-            child_begin = s.tag_begin;
-            in_table = k == tag_scanner::start && tag_scanner::local(s.name()) == "tbl";
-            if (in_table) {
-                rows_started = false;
-                current.table_begin = s.tag_begin;
-                current.table_head_end = s.pos;
-                current.table_name = s.name();
-            }
-        }
-        bool child_ended = false, table_child_ended = false;
-        if (k == tag_scanner::start) {
-            ++depth;
-        } else if (k == tag_scanner::end) {
-            --depth;
-            child_ended = depth == 0;
-            table_child_ended = in_table && depth == 1;
-        } else {  // empty
-            child_ended = depth == 0;
-            table_child_ended = in_table && depth == 1;
-        }
-        if (table_child_ended) {
-            std::string_view local = tag_scanner::local(s.name());
-            if (!rows_started && (local == "tblPr" || local == "tblGrid")) {
-                current.table_head_end = s.pos;
-            } else {
-                rows_started = true;
-                if (s.pos - current.from >= chunk_bytes) cut(s.pos, true);
-            }
-            continue;
-        }
-        if (!child_ended) continue;
-        if (out.sect_end == 0 && tag_scanner::local(s.name()) == "sectPr") {
-            out.sect_begin = child_begin;
-            out.sect_end = s.pos;
-        }
-        in_table = false;
-        if (s.pos - current.from >= chunk_bytes) cut(s.pos, false);
+    std::size_t end;
+    if (i + 1 >= n) return last_ ? tag::bad : tag::more;
+    char c = base[i + 1];
+    if (c == '?') {
+        end = find(i + 2, "?>");
+    } else if (c == '!') {
+        if (n - i < 9 && !last_) return tag::more;
+        if (buf_.compare(i, 4, "<!--") == 0) end = find(i + 4, "-->");
+        else if (buf_.compare(i, 9, "<![CDATA[") == 0) end = find(i + 9, "]]>");
+        else return tag::bad;  // a DOCTYPE or worse
+    } else {
+        std::size_t name_begin = i + (c == '/' ? 2 : 1);
+        const void* gt = std::memchr(base + name_begin, '>', n - name_begin);
+        if (!gt) return last_ ? tag::bad : tag::more;
+        std::size_t j = static_cast<std::size_t>(static_cast<const char*>(gt) - base);
+        // The name is only looked at near the top of the tree; it is found
+        // on demand (name_of) from here.
+        name = std::string_view(base + name_begin, j - name_begin);
+        tag_end = base_ + j + 1;
+        if (c == '/') return tag::end;
+        return base[j - 1] == '/' ? tag::empty : tag::start;
     }
-    if (out.slices.empty() || current.from != out.body_close) cut(out.body_close, false);
+    if (end == std::string_view::npos) return last_ ? tag::bad : tag::more;
+    tag_end = base_ + end;
+    return tag::other;
+}
+
+bool body_slicer::feed(std::string_view piece) {
+    if (phase_ == phase::failed) return false;
+    buf_.append(piece.data(), piece.size());
+    return scan();
+}
+
+bool body_slicer::finish() {
+    if (phase_ == phase::failed) return false;
+    last_ = true;
+    if (!scan()) return false;
+    if (phase_ != phase::after_body) {
+        phase_ = phase::failed;
+        return false;
+    }
     return true;
 }
 
-std::string body_slices::wrap(std::string_view text, std::size_t from, std::size_t to) const {
-    slice s;
-    s.from = from;
-    s.to = to;
-    return wrap(text, s);
+bool body_slicer::scan() {
+    if (scan_ == 0 && buf_.size() >= 2) {
+        // UTF-16 and other encodings are left to the parser, whole.
+        if (buf_[0] == '\0' || buf_[1] == '\0' || static_cast<unsigned char>(buf_[0]) >= 0xFE) {
+            phase_ = phase::failed;
+            return false;
+        }
+    }
+    for (;;) {
+        if (phase_ == phase::after_body) {
+            // The rest goes with the last slice, once all of it is here. A
+            // body that never filled a slice is better parsed in place.
+            if (last_ && handed_out_) cut(base_ + buf_.size(), false, {});
+            return true;
+        }
+        const void* lt = scan_ - base_ < buf_.size()
+                             ? std::memchr(buf_.data() + (scan_ - base_), '<', buf_.size() - (scan_ - base_))
+                             : nullptr;
+        if (!lt) {
+            scan_ = base_ + buf_.size();
+            return true;  // text only; finish() decides whether that is an end
+        }
+        scan_ = base_ + static_cast<std::size_t>(static_cast<const char*>(lt) - buf_.data());
+        std::size_t tag_begin = scan_, tag_end = 0;
+        std::string_view name;
+        tag k = next_tag(tag_end, name);
+        if (k == tag::more) return true;
+        if (k == tag::bad) {
+            phase_ = phase::failed;
+            return false;
+        }
+        scan_ = tag_end;
+        if (k == tag::other) continue;
+
+        if (phase_ == phase::prolog) {
+            if (k != tag::start) {
+                phase_ = phase::failed;
+                return false;
+            }
+            root_name_ = std::string(name_of(name));
+            phase_ = phase::root;
+            continue;
+        }
+        if (phase_ == phase::root) {
+            if (k == tag::start && depth_ == 0 && local_name(name_of(name)) == "body") {
+                body_name_ = std::string(name_of(name));
+                head_ = std::string(text(base_, tag_end));
+                closing_ = "</" + body_name_ + "></" + root_name_ + ">";
+                from_ = tag_end;
+                phase_ = phase::body;
+                continue;
+            }
+            if (k == tag::start) ++depth_;
+            if (k == tag::end && --depth_ < 0) {
+                phase_ = phase::failed;  // the root closed without a body
+                return false;
+            }
+            continue;
+        }
+
+        // In the body.
+        if (k == tag::end && depth_ == 0) {
+            // Anything but the body's own end tag means the scan lost count.
+            if (name_of(name) != body_name_) {
+                phase_ = phase::failed;
+                return false;
+            }
+            phase_ = phase::after_body;
+            // The last slice: from from_ to the end of the text.
+            continue;
+        }
+        if (depth_ == 0) {
+            in_table_ = k == tag::start && local_name(name_of(name)) == "tbl";
+            if (in_table_) {
+                rows_started_ = false;
+                table_begin_ = tag_begin;
+                table_name_ = std::string(name_of(name));
+                table_head_.clear();
+            }
+        }
+        if (in_table_ && depth_ == 1 && k != tag::end) table_child_begin_ = tag_begin;
+        bool child_ended = false, table_child_ended = false;
+        if (k == tag::start) {
+            ++depth_;
+        } else if (k == tag::end) {
+            --depth_;
+            child_ended = depth_ == 0;
+            table_child_ended = in_table_ && depth_ == 1;
+        } else {
+            child_ended = depth_ == 0;
+            table_child_ended = in_table_ && depth_ == 1;
+        }
+        if (table_child_ended) {
+            if (!rows_started_) {
+                std::string_view local = local_name(name_of(name));
+                if (local == "tblPr" || local == "tblGrid") continue;
+            }
+            if (!rows_started_) {
+                // The table's start tag and properties, repeated in every
+                // slice that goes on with it.
+                rows_started_ = true;
+                table_head_ = std::string(text(table_begin_, table_child_begin_));
+            }
+            if (tag_end - from_ >= slice_bytes_) cut(tag_end, true, closing_);
+            continue;
+        }
+        if (!child_ended) continue;
+        in_table_ = false;
+        if (tag_end - from_ >= slice_bytes_) cut(tag_end, false, closing_);
+    }
 }
 
-std::string body_slices::wrap(std::string_view text, const slice& s) const {
-    std::string out;
-    std::size_t head = s.continues_table ? s.table_head_end - s.table_begin : 0;
-    out.reserve(body_open_end + head + (s.to - s.from) + s.table_name.size() + 3 + (text.size() - body_close));
-    out.append(text.substr(0, body_open_end));
-    if (s.continues_table) out.append(text.substr(s.table_begin, head));
-    out.append(text.substr(s.from, s.to - s.from));
-    if (s.ends_in_table) {
-        out += "</";
-        out.append(s.table_name);
-        out += '>';
+void body_slicer::cut(std::size_t at, bool in_table, std::string_view tail) {
+    slice s;
+    s.continues_table = continues_table_;
+    s.ends_in_table = in_table;
+    // After the body, text(from_, at) already runs through the document's end.
+    std::string_view body = text(from_, at);
+    s.xml.reserve(head_.size() + table_head_.size() + body.size() + table_name_.size() + 3 + tail.size());
+    s.xml += head_;
+    if (continues_table_) s.xml += table_head_;
+    s.xml += body;
+    if (in_table) {
+        s.xml += "</";
+        s.xml += table_name_;
+        s.xml += '>';
     }
-    out.append(text.substr(body_close));
-    return out;
+    s.xml += tail;
+    ready_.push_back(std::move(s));
+    handed_out_ = true;
+    continues_table_ = in_table;
+    from_ = at;
+    release(at);
+}
+
+void body_slicer::release(std::size_t upto) {
+    // Drop text no slice needs any more; compact only when it pays.
+    std::size_t dead = upto - base_;
+    if (dead < (1u << 16) || dead < buf_.size() / 2) return;
+    buf_.erase(0, dead);
+    base_ = upto;
+}
+
+bool body_slicer::take(slice& out) {
+    if (ready_.empty()) return false;
+    out = std::move(ready_.front());
+    ready_.pop_front();
+    return true;
+}
+
+std::string body_slicer::give_back() {
+    phase_ = phase::failed;
+    return std::move(buf_);
 }
 
 }  // namespace docx

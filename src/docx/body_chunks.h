@@ -1,52 +1,84 @@
-// The main document's body, read a slice at a time.
+// The main document's body, read a slice at a time while it is inflated.
 //
-// A DOM costs four to five times the XML it holds. Parsing a large
-// document.xml whole would keep all of it in memory while the model is
-// built, so its body is cut between top-level children (paragraphs, tables)
-// (or, inside a large top-level table, between its rows) into slices of
-// about `chunk_bytes`, and each slice is parsed on its own,
-// wrapped in the document's own root and body start tags so that every
-// namespace binding stays as written.
+// A DOM costs four to five times the XML it holds, and the XML itself is
+// as large as the model built from it. So a large document.xml is never
+// held whole: as its text arrives, the body is cut between top-level
+// children (paragraphs, tables) — or, inside a large top-level table,
+// between its rows — into slices of about `slice_bytes`. Each slice is
+// parsed on its own, wrapped in the document's own root and body start
+// tags so that every namespace binding stays as written, and its text is
+// dropped once it has been handed out.
+//
+// The tag scan is quick, not exact: a start tag ends at its first '>', so
+// an attribute value holding '>' can mislead it. A wrong cut leaves a slice
+// with an unclosed element, which the parser refuses; the caller then reads
+// the part again whole.
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace docx {
 
-struct body_slices {
-    // text[from, to) of the body's content. A large top-level table may be
-    // cut between its rows: a slice that starts inside one repeats the
-    // table's start tag and properties (text[table_begin, table_head_end)),
-    // and one that ends inside it closes it (`table_name`).
+class body_slicer {
+public:
     struct slice {
-        std::size_t from = 0, to = 0;
+        std::string xml;               // a complete document holding the slice
         bool continues_table = false;  // its first child goes on with the table the last slice left open
         bool ends_in_table = false;    // its last child is a table the next slice goes on with
-        std::size_t table_begin = 0, table_head_end = 0;
-        std::string_view table_name;
     };
 
-    std::size_t body_open_end = 0;  // just past the body's start tag
-    std::size_t body_close = 0;     // where the body's end tag starts
-    std::vector<slice> slices;
-    std::size_t sect_begin = 0, sect_end = 0;  // the body's first sectPr child, when sect_end > 0
+    explicit body_slicer(std::size_t slice_bytes) : slice_bytes_(slice_bytes) {}
 
-    // What the parser gets for text[from, to): the document's start up to
-    // and including the body's start tag, the slice (with its table's head
-    // or end tag when it is cut inside one), the body's end to the end.
-    std::string wrap(std::string_view text, std::size_t from, std::size_t to) const;
-    std::string wrap(std::string_view text, const slice& s) const;
+    // The next piece of the part's text, then finish() after the last one.
+    // Both return false when the text is not of a shape this follows (UTF-16,
+    // a DOCTYPE, no body, markup cut short); nothing after that is accepted.
+    bool feed(std::string_view piece);
+    bool finish();
+
+    // The next slice ready to parse, in document order.
+    bool take(slice& out);
+
+    // Whether any slice has been handed out yet. Until then all text fed is
+    // kept, and give_back() returns it for reading the part whole.
+    bool started() const { return handed_out_; }
+    std::string give_back();
+
+private:
+    enum class phase { prolog, root, body, after_body, failed };
+    enum class tag { start, empty, end, other, more, bad };
+
+    std::size_t slice_bytes_;
+    phase phase_ = phase::prolog;
+    std::string buf_;        // text from absolute offset base_ on
+    std::size_t base_ = 0;
+    std::size_t scan_ = 0;   // absolute position of the next tag to look at
+    bool last_ = false;      // no more text comes
+    bool handed_out_ = false;
+    std::deque<slice> ready_;
+
+    std::string head_;       // the document up to and including the body's start tag
+    std::string closing_;    // end tags for body and root, as the slices before the last need
+    std::string root_name_, body_name_;
+    int depth_ = 0;          // below the root (prolog/root phases) or the body
+
+    // The slice being gathered.
+    std::size_t from_ = 0;   // absolute
+    bool continues_table_ = false;
+    // A top-level table being scanned.
+    bool in_table_ = false, rows_started_ = false;
+    std::size_t table_begin_ = 0, table_child_begin_ = 0;
+    std::string table_head_, table_name_;
+
+    // The tag at scan_: its kind, end (absolute, just past it) and, for
+    // start, empty and end tags, its text from the name on.
+    tag next_tag(std::size_t& tag_end, std::string_view& name);
+    bool scan();
+    void cut(std::size_t at, bool in_table, std::string_view tail);
+    std::string_view text(std::size_t from, std::size_t to) const { return std::string_view(buf_).substr(from - base_, to - from); }
+    void release(std::size_t upto);
 };
-
-// Finds the body and its top-level children. False when the text is not
-// plain UTF-8 markup of the usual shape (a DOCTYPE, UTF-16, no body, markup
-// this scan can't follow): the caller then parses the text whole, which also
-// gives the right error for a damaged part. The scan is quick, not exact
-// (see body_chunks.cpp): a slice that fails to parse must send the caller
-// back to the whole text.
-bool slice_body(std::string_view text, std::size_t chunk_bytes, body_slices& out);
 
 }  // namespace docx

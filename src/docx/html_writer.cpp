@@ -473,7 +473,7 @@ private:
                     std::string ref_id = "ref-" + n.id;
                     if (count > 1) ref_id += "-" + std::to_string(count);
                     out_ += "<sup><a href=\"#" + n.id + "\" id=\"" + ref_id + "\" class=\"note-ref\">";
-                    append_text(out_, it.text);
+                    append_text(out_, n.mark);
                     out_ += "</a></sup>";
                     break;
                 }

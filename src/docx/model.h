@@ -43,7 +43,7 @@ enum class inline_kind : std::uint8_t {
     text,         // text: UTF-8 characters
     line_break,   // <br>
     image,        // index: into document::images
-    note_ref,     // index: into document::notes; text: the mark shown
+    note_ref,     // index: into document::notes (whose mark is shown)
     math,         // text: MathML markup made by the math writer
     anchor,       // text: id of a bookmark that something links to
     ruby,         // text: base; annotation: the guide text

@@ -133,8 +133,31 @@ package_error package::open(std::string_view bytes) {
 
 bool package::has(const std::string& part) const { return entries_.count(lower(part)) != 0; }
 
+std::uint64_t package::declared_size(const std::string& part) const {
+    auto it = entries_.find(lower(part));
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (it == entries_.end() || zip_stat_index(zip_, static_cast<zip_uint64_t>(it->second), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_SIZE))
+        return 0;
+    return st.size;
+}
+
 package_error package::read(const std::string& part, std::string& out) {
     out.clear();
+    package_error e = read(part, [&out](std::string_view piece) {
+        out.append(piece.data(), piece.size());
+        return true;
+    }, &out);
+    if (e.kind != error_kind::none) {
+        out.clear();
+        out.shrink_to_fit();
+    }
+    return e;
+}
+
+package_error package::read(const std::string& part, const std::function<bool(std::string_view)>& sink,
+                            std::string* reserve_in) {
     auto it = entries_.find(lower(part));
     if (it == entries_.end()) return {error_kind::damaged, "part " + part + " is missing"};
     zip_uint64_t index = static_cast<zip_uint64_t>(it->second);
@@ -155,42 +178,38 @@ package_error package::read(const std::string& part, std::string& out) {
     if (!f) return {error_kind::damaged, "part " + part + " can't be read (" + zip_strerror(zip_) + ")"};
 
     // Declared sizes are only a hint for the first allocation.
-    if (declared <= limits::max_part_size && declared <= (compressed + 1) * limits::max_compression_ratio)
-        out.reserve(static_cast<std::size_t>(declared));
+    if (reserve_in && declared <= limits::max_part_size && declared <= (compressed + 1) * limits::max_compression_ratio)
+        reserve_in->reserve(static_cast<std::size_t>(declared));
     char chunk[65536];
+    std::uint64_t size = 0;
     for (;;) {
         zip_int64_t n = zip_fread(f, chunk, sizeof chunk);
         if (n < 0) {
             std::string why = zip_error_strerror(zip_file_get_error(f));
             zip_fclose(f);
-            out.clear();
             return {error_kind::damaged, "part " + part + " is corrupt (" + why + ")"};
         }
         if (n == 0) break;
-        out.append(chunk, static_cast<std::size_t>(n));
+        size += static_cast<std::uint64_t>(n);
         total_read_ += static_cast<std::uint64_t>(n);
-        if (declared_known && out.size() > declared) {
+        if (declared_known && size > declared) {
             // More bytes than the package says: a damaged entry, or a bomb
             // hiding its size. Either way nothing more is inflated.
             zip_fclose(f);
-            out.clear();
-            out.shrink_to_fit();
             return {error_kind::damaged, "part " + part + " is larger than the package says (corrupt or hostile)"};
         }
-        std::uint64_t size = out.size();
         bool bomb = size > limits::ratio_check_min_size && size > (compressed + 1) * limits::max_compression_ratio;
         if (size > limits::max_part_size || total_read_ > limits::max_total_size || bomb) {
             zip_fclose(f);
-            out.clear();
-            out.shrink_to_fit();
             return {error_kind::too_large, "part " + part + " unpacks to more than the converter accepts (" +
                                                (bomb ? "compression ratio too high" : "size limit") + ")"};
         }
+        if (!sink(std::string_view(chunk, static_cast<std::size_t>(n)))) {
+            zip_fclose(f);
+            return {};
+        }
     }
-    if (zip_fclose(f) != 0) {
-        out.clear();
-        return {error_kind::damaged, "part " + part + " is corrupt (checksum)"};
-    }
+    if (zip_fclose(f) != 0) return {error_kind::damaged, "part " + part + " is corrupt (checksum)"};
     return {};
 }
 

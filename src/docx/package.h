@@ -6,6 +6,7 @@
 #include "convert.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,9 +43,18 @@ public:
     const std::string& main_part() const { return main_part_; }
 
     bool has(const std::string& part) const;
+    // The uncompressed size the package states for a part (0 if unknown);
+    // a hint only, read() checks it.
+    std::uint64_t declared_size(const std::string& part) const;
     // Reads a whole part. kind is none on success, damaged for a corrupt
     // entry, too_large when a limit was hit.
     package_error read(const std::string& part, std::string& out);
+    // The same, a piece at a time as it is inflated, with the same limits
+    // and checks; the checksum is only known after the last piece. `sink`
+    // returning false stops the reading (and the result is then no error).
+    // `reserve_in`, when given, gets the declared size reserved.
+    package_error read(const std::string& part, const std::function<bool(std::string_view)>& sink,
+                       std::string* reserve_in = nullptr);
 
     // Relationships of a part (from its _rels/NAME.rels), cached.
     const std::vector<relationship>& relationships(const std::string& part);

@@ -93,6 +93,24 @@ pugi::xml_node body_of(const xml_part& main) { return main.doc.child("w:document
 
 }  // namespace
 
+// Note number formats from the body's (first) sectPr, over the settings'.
+void reader::section_formats(const pugi::xml_node& sect) {
+    if (section_seen_) return;
+    section_seen_ = true;
+    if (const char* f = child_val(sect.child("w:footnotePr"), "w:numFmt")) footnote_format_ = f;
+    if (const char* f = child_val(sect.child("w:endnotePr"), "w:numFmt")) endnote_format_ = f;
+}
+
+// Notes get their marks once the whole body is read: the sectPr that says
+// how to number them usually comes last.
+void reader::number_notes() {
+    for (const auto& [index, number] : auto_marks_) {
+        note& n = doc_->notes[static_cast<std::size_t>(index)];
+        n.mark = format_number(number, n.kind == note_kind::footnote ? footnote_format_ : endnote_format_);
+    }
+    auto_marks_.clear();
+}
+
 package_error reader::slicing_failed() {
     slicing_failed_ = true;
     return {error_kind::damaged, "the main document could not be read in slices"};
@@ -118,6 +136,7 @@ bool reader::read_slice(std::string text, bool continues_table, bool ends_in_tab
         bool goes_on = continues_table && n == first;
         bool stays_open = ends_in_table && n == last;
         if (!goes_on && !stays_open) {
+            if (is(n, "w:sectPr")) section_formats(n);
             read_block(n, out);
             continue;
         }
@@ -139,31 +158,7 @@ bool reader::read_slice(std::string text, bool continues_table, bool ends_in_tab
 package_error reader::read(document& out) {
     doc_ = &out;
     part_ = pkg_.main_part();
-    std::string text;
-    package_error e = pkg_.read(part_, text);
-    if (e.kind != error_kind::none) {
-        e.message = "the main document can't be read: " + e.message;
-        return e;
-    }
-    // A large body is parsed a slice at a time (see body_chunks.h); the
-    // text stays, each slice's tree goes once it has been read.
-    body_slices slices;
-    // One slice would only copy the text; then the whole is parsed in place.
-    const bool sliced =
-        text.size() > slice_bytes_ && slice_body(text, slice_bytes_, slices) && slices.slices.size() > 1;
-    xml_part main;
-    if (sliced) {
-        // Note number formats come from the body's sectPr, usually its last child.
-        if (slices.sect_end > 0) {
-            parse_xml(slices.wrap(text, slices.sect_begin, slices.sect_end), main);
-            if (!main.ok || !body_of(main)) return slicing_failed();
-        }
-    } else {
-        parse_xml(std::move(text), main);
-        if (!main.ok) return main_part_error(main);
-        if (!body_of(main)) return {error_kind::damaged, "the main document has no body"};
-    }
-
+    if (!pkg_.has(part_)) return {error_kind::damaged, "the main document can't be read: part " + part_ + " is missing"};
     load_styles_and_numbering();
     load_settings();
     load_notes();
@@ -173,20 +168,55 @@ package_error reader::read(document& out) {
             break;
         }
     }
-    if (pugi::xml_node sect = body_of(main).child("w:sectPr")) {
-        if (const char* f = child_val(sect.child("w:footnotePr"), "w:numFmt")) footnote_format_ = f;
-        if (const char* f = child_val(sect.child("w:endnotePr"), "w:numFmt")) endnote_format_ = f;
-    }
 
-    if (!sliced) {
-        read_blocks(body_of(main), out.body);
-    } else {
-        main = xml_part();
-        for (const body_slices::slice& sl : slices.slices)
-            if (!read_slice(slices.wrap(text, sl), sl.continues_table, sl.ends_in_table, out.body))
-                return slicing_failed();
-        text = std::string();
+    // A large body is read a slice at a time while it is inflated (see
+    // body_chunks.h); a small one, or one the slicer can't follow, whole.
+    body_slicer slicer(slice_bytes_);
+    bool sliced = pkg_.declared_size(part_) > slice_bytes_, slice_failed = false;
+    std::string whole;
+    auto read_ready = [&] {
+        body_slicer::slice s;
+        while (slicer.take(s)) {
+            if (!read_slice(std::move(s.xml), s.continues_table, s.ends_in_table, out.body)) return false;
+        }
+        return true;
+    };
+    auto fall_back_or_fail = [&] {
+        if (slicer.started()) return false;
+        sliced = false;
+        whole = slicer.give_back();
+        return true;
+    };
+    package_error e = pkg_.read(part_, [&](std::string_view piece) {
+        if (!sliced) {
+            whole.append(piece.data(), piece.size());
+            return true;
+        }
+        if ((slicer.feed(piece) || fall_back_or_fail()) && (!sliced || read_ready())) return true;
+        slice_failed = true;
+        return false;
+    }, sliced ? nullptr : &whole);
+    if (e.kind != error_kind::none) {
+        e.message = "the main document can't be read: " + e.message;
+        return e;
     }
+    if (slice_failed) return slicing_failed();
+    if (sliced) {
+        if (!slicer.finish() && !fall_back_or_fail()) return slicing_failed();
+        if (sliced && !slicer.started()) fall_back_or_fail();  // the body never filled a slice
+        if (sliced && !read_ready()) return slicing_failed();
+        if (sliced && open_table_) return slicing_failed();
+    }
+    if (!sliced) {
+        xml_part main;
+        parse_xml(std::move(whole), main);
+        if (!main.ok) return main_part_error(main);
+        pugi::xml_node body = body_of(main);
+        if (!body) return {error_kind::damaged, "the main document has no body"};
+        if (pugi::xml_node sect = body.child("w:sectPr")) section_formats(sect);
+        read_blocks(body, out.body);
+    }
+    number_notes();
 
     std::string core = pkg_.target_of_type("", "core-properties");
     if (!core.empty() && pkg_.has(core)) {
@@ -764,11 +794,13 @@ void reader::note_reference(const pugi::xml_node& ref, note_kind kind, const run
         n.kind = kind;
         if (kind == note_kind::footnote) {
             ++footnote_count_;
-            n.mark = custom_mark.empty() ? format_number(footnote_count_, footnote_format_) : custom_mark;
+            n.mark = custom_mark;
+            if (custom_mark.empty()) auto_marks_.emplace_back(static_cast<int>(doc_->notes.size()), footnote_count_);
             n.id = "fn" + std::to_string(footnote_count_);
         } else if (kind == note_kind::endnote) {
             ++endnote_count_;
-            n.mark = custom_mark.empty() ? format_number(endnote_count_, endnote_format_) : custom_mark;
+            n.mark = custom_mark;
+            if (custom_mark.empty()) auto_marks_.emplace_back(static_cast<int>(doc_->notes.size()), endnote_count_);
             n.id = "en" + std::to_string(endnote_count_);
         } else {
             ++comment_count_;
@@ -797,8 +829,7 @@ void reader::note_reference(const pugi::xml_node& ref, note_kind kind, const run
     inline_item it;
     it.kind = inline_kind::note_ref;
     it.format = fmt;
-    it.index = index;
-    it.text = doc_->notes[static_cast<std::size_t>(index)].mark;
+    it.index = index;  // the writer shows the note's mark, known at the end
     (void)st;
     para.content.push_back(std::move(it));
 }

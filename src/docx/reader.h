@@ -87,6 +87,10 @@ private:
     } run_base_;
 
     package_error slicing_failed();
+    void section_formats(const pugi::xml_node& sect);
+    void number_notes();
+    bool section_seen_ = false;
+    std::vector<std::pair<int, int>> auto_marks_;  // note index → its number, for notes without a custom mark
     bool read_slice(std::string text, bool continues_table, bool ends_in_table, std::vector<block>& out);
     const run_props& base_run_props(const inline_state& st, const char* run_style);
 
