@@ -58,7 +58,7 @@ std::string border_css(const border& b) {
                       : b.kind == border_kind::dotted ? "dotted"
                       : b.kind == border_kind::double_line ? "double"
                                                            : "solid";
-    int width = b.kind == border_kind::double_line ? std::max(3, b.width_px) : b.width_px;
+    int width = b.kind == border_kind::double_line ? std::max(3, int{b.width_px}) : int{b.width_px};
     return std::to_string(width) + "px " + style + " " + (b.color == no_color ? std::string("#000000") : hex_color(b.color));
 }
 
@@ -118,6 +118,35 @@ private:
             used_ids_.insert("ref-" + n.id);
         }
         refs_written_.assign(doc_.notes.size(), 0);
+        // One allocation of about the right size: growing by doubling would
+        // hold the old and the new copy at once, half again the HTML.
+        std::size_t size = estimate(doc_.body);
+        for (const note& n : doc_.notes) size += estimate(n.blocks) + 128;
+        out_.reserve(size + size / 8);
+    }
+
+    // Roughly the HTML the blocks make: their text and images plus typical
+    // markup around each paragraph, cell and run.
+    std::size_t estimate(const std::vector<block>& list) const {
+        // Images written as files leave only their name in the HTML.
+        std::size_t size = 0;
+        for (const block& b : list) {
+            size += 16;
+            if (b.tbl) {
+                for (const row& r : b.tbl->rows) {
+                    size += 16;
+                    for (const cell& c : r.cells) size += 16 + estimate(c.blocks);
+                }
+            }
+            for (const inline_item& it : b.para.content) {
+                size += 12 + it.text.size() + it.annotation.size();
+                if (it.kind == inline_kind::image && !(files_ && !image_prefix_.empty())) {
+                    const image& img = doc_.images[static_cast<std::size_t>(it.index)];
+                    if (img.media >= 0) size += doc_.media_parts[static_cast<std::size_t>(img.media)].data.size() / 3 * 4 + 64;
+                }
+            }
+        }
+        return size;
     }
 
     const std::string& id_for(const std::string& name) {
@@ -279,7 +308,7 @@ private:
             style += s;
         };
         if (c.width_percent > 0) add("width:" + std::to_string(std::min(c.width_percent, 100)) + "%");
-        if (!c.valign.empty()) add("vertical-align:" + c.valign);
+        if (c.valign) add(std::string("vertical-align:") + c.valign);
         if (c.shading != no_color) add("background-color:" + hex_color(c.shading));
         bool own = c.top.kind != border_kind::none || c.bottom.kind != border_kind::none ||
                    c.left.kind != border_kind::none || c.right.kind != border_kind::none;

@@ -108,7 +108,7 @@ enum class border_kind : std::uint8_t { none, solid, dashed, dotted, double_line
 struct border {
     border_kind kind = border_kind::none;
     std::uint32_t color = no_color;
-    int width_px = 1;
+    std::uint8_t width_px = 1;  // 1..6
 };
 
 struct cell {
@@ -116,7 +116,7 @@ struct cell {
     int rowspan = 1;
     bool header = false;
     align_kind align = align_kind::none;
-    std::string valign;  // "", "middle", "bottom"
+    const char* valign = nullptr;  // CSS vertical-align: "middle", "bottom", or none
     std::uint32_t shading = no_color;
     border top, bottom, left, right;
     int width_percent = 0;

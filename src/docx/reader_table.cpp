@@ -24,8 +24,7 @@ border read_border(const pugi::xml_node& b) {
     out.color = parse_color(attr(b, "w:color"));
     // w:sz is in eighths of a point.
     long long sz = parse_int(attr(b, "w:sz"), 4, 0, 96);
-    out.width_px = std::max(1, static_cast<int>((sz * 96 / 72 + 4) / 8));
-    if (out.width_px > 6) out.width_px = 6;
+    out.width_px = static_cast<std::uint8_t>(std::clamp(static_cast<int>((sz * 96 / 72 + 4) / 8), 1, 6));
     return out;
 }
 
