@@ -88,14 +88,17 @@ bool body_slicer::scan() {
             if (last_ && handed_out_) cut(base_ + buf_.size(), false, {});
             return true;
         }
-        const void* lt = scan_ - base_ < buf_.size()
-                             ? std::memchr(buf_.data() + (scan_ - base_), '<', buf_.size() - (scan_ - base_))
-                             : nullptr;
-        if (!lt) {
-            scan_ = base_ + buf_.size();
-            return true;  // text only; finish() decides whether that is an end
+        // Tags mostly follow one another directly: look before calling memchr.
+        const std::size_t at = scan_ - base_;
+        if (at >= buf_.size()) return true;
+        if (buf_[at] != '<') {
+            const void* lt = std::memchr(buf_.data() + at, '<', buf_.size() - at);
+            if (!lt) {
+                scan_ = base_ + buf_.size();
+                return true;  // text only; finish() decides whether that is an end
+            }
+            scan_ = base_ + static_cast<std::size_t>(static_cast<const char*>(lt) - buf_.data());
         }
-        scan_ = base_ + static_cast<std::size_t>(static_cast<const char*>(lt) - buf_.data());
         std::size_t tag_begin = scan_, tag_end = 0;
         std::string_view name;
         tag k = next_tag(tag_end, name);
