@@ -40,6 +40,29 @@ int percent(const pugi::xml_node& w) {
     return static_cast<int>(parse_int(attr(w, "w:w"), 0, 0, 5000) / 50);
 }
 
+// The cell properties the reader uses, found in one pass over w:tcPr (the
+// first of each, as child() would find): every cell has one.
+struct cell_props_nodes {
+    pugi::xml_node grid_span, v_merge, h_merge, shd, v_align, borders, width;
+
+    explicit cell_props_nodes(const pugi::xml_node& tcpr) {
+        for (pugi::xml_node n = tcpr.first_child(); n; n = n.next_sibling()) {
+            const char* name = n.name();
+            if (name[0] != 'w' || name[1] != ':') continue;
+            std::string_view local = name + 2;
+            pugi::xml_node* slot = local == "tcW"         ? &width
+                                 : local == "gridSpan"    ? &grid_span
+                                 : local == "vMerge"      ? &v_merge
+                                 : local == "hMerge"      ? &h_merge
+                                 : local == "shd"         ? &shd
+                                 : local == "vAlign"      ? &v_align
+                                 : local == "tcBorders"   ? &borders
+                                                          : nullptr;
+            if (slot && !*slot) *slot = n;
+        }
+    }
+};
+
 }  // namespace
 
 void reader::collect_rows(const pugi::xml_node& parent, std::vector<pugi::xml_node>& rows, int depth) {
@@ -132,12 +155,13 @@ void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
         collect_cells(row_node, cells, 0);
         int row_index = static_cast<int>(t->rows.size());
         for (pugi::xml_node tc : cells) {
-            pugi::xml_node tcpr = tc.child("w:tcPr");
-            int span = static_cast<int>(parse_int(child_val(tcpr, "w:gridSpan"), 1, 1, limits::max_grid_span));
-            pugi::xml_node vmerge = tcpr.child("w:vMerge");
+            const cell_props_nodes props(tc.child("w:tcPr"));
+            int span = static_cast<int>(
+                parse_int(props.grid_span ? attr(props.grid_span, "w:val") : nullptr, 1, 1, limits::max_grid_span));
+            pugi::xml_node vmerge = props.v_merge;
             std::string_view vm = vmerge ? attr(vmerge, "w:val") : "";
             bool continues = vmerge && vm != "restart";
-            if (std::string_view(attr(tcpr.child("w:hMerge"), "w:val")) == "continue" && !r.cells.empty()) {
+            if (std::string_view(attr(props.h_merge, "w:val")) == "continue" && !r.cells.empty()) {
                 // Old-style horizontal merge: widen the previous cell.
                 r.cells.back().colspan += span;
                 col += span;
@@ -156,16 +180,16 @@ void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
             cell c;
             c.colspan = span;
             c.header = header;
-            if (pugi::xml_node shd = tcpr.child("w:shd")) {
+            if (pugi::xml_node shd = props.shd) {
                 c.shading = parse_color(attr(shd, "w:fill"));
                 if (c.shading == 0xFFFFFF) c.shading = no_color;
             }
-            if (const char* va = child_val(tcpr, "w:vAlign")) {
-                std::string_view v = va;
+            if (props.v_align) {
+                std::string_view v = attr(props.v_align, "w:val");
                 if (v == "center") c.valign = "middle";
                 else if (v == "bottom") c.valign = "bottom";
             }
-            if (pugi::xml_node cb = tcpr.child("w:tcBorders")) {
+            if (pugi::xml_node cb = props.borders) {
                 c.top = read_border(cb.child("w:top"));
                 c.bottom = read_border(cb.child("w:bottom"));
                 c.left = read_border(cb.child("w:left"));
@@ -173,7 +197,7 @@ void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
                 c.right = read_border(cb.child("w:right"));
                 if (c.right.kind == border_kind::none) c.right = read_border(cb.child("w:end"));
             }
-            c.width_percent = percent(tcpr.child("w:tcW"));
+            c.width_percent = percent(props.width);
             if (!c.width_percent && fixed && grid_total > 0 && row_index == 0) {
                 long long w = 0;
                 for (int k = col; k < col + span && k < static_cast<int>(grid_cols.size()); ++k) w += grid_cols[k];
