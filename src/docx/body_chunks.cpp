@@ -88,6 +88,7 @@ bool body_slicer::scan() {
             if (last_ && handed_out_) cut(base_ + buf_.size(), false, {});
             return true;
         }
+        if (phase_ == phase::body) skip_inside_child();
         // Tags mostly follow one another directly: look before calling memchr.
         const std::size_t at = scan_ - base_;
         if (at >= buf_.size()) return true;
@@ -186,6 +187,37 @@ bool body_slicer::scan() {
         in_table_ = false;
         if (tag_end - from_ >= slice_bytes_) cut(tag_end, false, closing_);
     }
+}
+
+void body_slicer::skip_inside_child() {
+    // Deep inside a top-level child (or a table's row) only the depth
+    // matters, so most tags pass through this loop and nothing else. It
+    // stops once the depth is back where a tag could end the child, and
+    // before comments, processing instructions and CDATA, which the general
+    // path reads.
+    const int floor = in_table_ ? 2 : 1;
+    const char* const begin = buf_.data();
+    const char* const end = begin + buf_.size();
+    const char* p = begin + (scan_ - base_);
+    while (depth_ > floor) {
+        if (p == end) break;
+        if (*p != '<') {
+            p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+            if (!p) {
+                p = end;
+                break;
+            }
+        }
+        if (end - p < 2) break;
+        const char c = p[1];
+        if (c == '?' || c == '!') break;
+        const char* gt = static_cast<const char*>(std::memchr(p + 2, '>', static_cast<std::size_t>(end - p - 2)));
+        if (!gt) break;
+        if (c == '/') --depth_;
+        else if (gt[-1] != '/') ++depth_;
+        p = gt + 1;
+    }
+    scan_ = base_ + static_cast<std::size_t>(p - begin);
 }
 
 void body_slicer::cut(std::size_t at, bool in_table, std::string_view tail) {

@@ -76,6 +76,7 @@ private:
     // start, empty and end tags, its text from the name on.
     tag next_tag(std::size_t& tag_end, std::string_view& name);
     bool scan();
+    void skip_inside_child();
     void cut(std::size_t at, bool in_table, std::string_view tail);
     std::string_view text(std::size_t from, std::size_t to) const { return std::string_view(buf_).substr(from - base_, to - from); }
     void release(std::size_t upto);
