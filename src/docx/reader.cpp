@@ -285,6 +285,7 @@ void reader::read_block(const pugi::xml_node& n, std::vector<block>& out) {
     if (name[0] == 'w' && name[1] == ':') {
         const char* local = name + 2;
         if (!std::strcmp(local, "p")) return read_paragraph(n, out);
+        if (is_properties(local)) return;
         if (!std::strcmp(local, "tbl")) return read_table(n, out);
         if (!std::strcmp(local, "sdt")) return read_blocks(n.child("w:sdtContent"), out);
         if (!std::strcmp(local, "customXml") || !std::strcmp(local, "ins") || !std::strcmp(local, "moveTo") ||
@@ -501,6 +502,8 @@ void reader::read_inlines(const pugi::xml_node& parent, inline_state st, paragra
             const char* local = name + 2;
             if (!std::strcmp(local, "r")) {
                 read_run(n, st, para);
+            } else if (is_properties(local)) {
+                continue;
             } else if (!std::strcmp(local, "hyperlink")) {
                 inline_state inner = st;
                 std::string href;
@@ -613,6 +616,7 @@ void reader::read_run_content(const pugi::xml_node& r, const run_props& rp, cons
         const char* name = c.name();
         if (name[0] == 'w' && name[1] == ':') {
             const char* local = name + 2;
+            if (is_properties(local)) continue;
             if (!std::strcmp(local, "t")) {
                 if (hidden) {
                     if (*c.child_value()) warn_once("hidden text left out", place());

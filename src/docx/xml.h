@@ -41,6 +41,13 @@ inline const char* local_name(const char* qname) {
     return colon ? colon + 1 : qname;
 }
 
+// A properties element by its local name (rPr, pPr, tcPr, sectPr, ...):
+// read by whoever reads its parent, skipped by walks over content.
+inline bool is_properties(const char* local) {
+    const std::size_t n = std::strlen(local);
+    return n > 2 && local[n - 2] == 'P' && local[n - 1] == 'r';
+}
+
 // Attribute value or "" (pugixml's null attribute yields "").
 inline const char* attr(const pugi::xml_node& n, const char* qname) { return n.attribute(qname).value(); }
 
