@@ -190,17 +190,15 @@ bool body_slicer::scan() {
 }
 
 void body_slicer::skip_inside_child() {
-    // Deep inside a top-level child (or a table's row) only the depth
-    // matters, so most tags pass through this loop and nothing else. It
-    // stops once the depth is back where a tag could end the child, and
-    // before comments, processing instructions and CDATA, which the general
-    // path reads.
-    const int floor = in_table_ ? 2 : 1;
+    // Inside a top-level child (or a table's row) only the depth matters,
+    // so most tags pass through this loop and nothing else. It stops before
+    // a tag that starts or ends a child or a row, and before comments,
+    // processing instructions and CDATA, which the general path reads.
+    const int top = in_table_ ? 1 : 0;
     const char* const begin = buf_.data();
     const char* const end = begin + buf_.size();
     const char* p = begin + (scan_ - base_);
-    while (depth_ > floor) {
-        if (p == end) break;
+    while (p != end) {
         if (*p != '<') {
             p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
             if (!p) {
@@ -211,6 +209,7 @@ void body_slicer::skip_inside_child() {
         if (end - p < 2) break;
         const char c = p[1];
         if (c == '?' || c == '!') break;
+        if (c == '/' ? depth_ - 1 <= top : depth_ <= top) break;
         const char* gt = static_cast<const char*>(std::memchr(p + 2, '>', static_cast<std::size_t>(end - p - 2)));
         if (!gt) break;
         if (c == '/') --depth_;

@@ -4,7 +4,6 @@
 #include "html_escape.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,9 +12,11 @@ namespace docx {
 namespace {
 
 std::string hex_color(std::uint32_t rgb) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
-    return buf;
+    // By hand: snprintf cost as much as writing the rest of a coloured run.
+    static const char digits[] = "0123456789ABCDEF";
+    std::string css = "#000000";
+    for (int i = 6; i >= 1; --i, rgb >>= 4) css[static_cast<std::size_t>(i)] = digits[rgb & 0xF];
+    return css;
 }
 
 const char* align_css(align_kind a) {
