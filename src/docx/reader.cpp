@@ -15,15 +15,15 @@ namespace {
 
 // Blank for deciding whether a paragraph shows anything: spaces, tabs,
 // no-break and full-width spaces.
-bool is_space_only(const std::string& s) {
+bool is_space_only(std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
         if (c == ' ' || c == '\t' || c == '\n') continue;
-        if (s.compare(i, 2, "\xC2\xA0") == 0) {
+        if (s.substr(i, 2) == "\xC2\xA0") {
             i += 1;
             continue;
         }
-        if (s.compare(i, 3, "\xE3\x80\x80") == 0) {
+        if (s.substr(i, 3) == "\xE3\x80\x80") {
             i += 2;
             continue;
         }
