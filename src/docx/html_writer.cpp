@@ -29,14 +29,14 @@ const char* align_css(align_kind a) {
 }
 
 // list-style-type values we emit; anything else from the model is ignored.
-bool known_list_style(const std::string& s) {
-    static const char* const allowed[] = {"decimal",     "decimal-leading-zero", "lower-alpha", "upper-alpha",
+bool known_list_style(std::string_view s) {
+    static constexpr std::string_view allowed[] = {"decimal",     "decimal-leading-zero", "lower-alpha", "upper-alpha",
                                           "lower-roman", "upper-roman",          "disc",        "circle",
                                           "square",      "cjk-ideographic",      "simp-chinese-informal",
                                           "simp-chinese-formal", "cjk-decimal", "cjk-heavenly-stem",
                                           "cjk-earthly-branch", "lower-greek", "trad-chinese-informal",
                                           "trad-chinese-formal", "japanese-informal", "japanese-formal", "none"};
-    for (const char* a : allowed)
+    for (std::string_view a : allowed)
         if (s == a) return true;
     return false;
 }

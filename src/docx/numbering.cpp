@@ -492,6 +492,12 @@ struct level_def {
     bool legal = false;   // w:isLgl
     std::string style;    // w:pStyle
     symbol_font font = symbol_font::none;
+
+    // Worked out once when the level is read, not for every item.
+    bool has_label = false;     // a format and a text that can show a label
+    bool bullet = false;
+    std::string bullet_label;   // a bullet's text, "" when it shows nothing
+    std::string bullet_css;     // its CSS marker, when CSS draws exactly that
 };
 
 struct abstract_def {
@@ -581,6 +587,12 @@ level_def read_level(const pugi::xml_node& lvl) {
         const char* name = attr(fonts, "w:ascii");
         if (!*name) name = attr(fonts, "w:hAnsi");
         d.font = font_kind(name);
+    }
+    d.has_label = d.fmt != "none" && !d.text.empty();
+    d.bullet = d.fmt == "bullet";
+    if (d.has_label && d.bullet) {
+        d.bullet_label = bullet_text(d.text, d.font);
+        d.bullet_css = bullet_css(d.bullet_label);
     }
     return d;
 }
@@ -779,14 +791,14 @@ list_info numbering::next(int num_id, int ilvl) {
     const level_def& def = m.level(num, L);
     info.level = L;
     info.value = clamp_int(c.value[L]);
-    if (def.fmt == "none" || def.text.empty()) return info;
+    if (!def.has_label) return info;
 
-    if (def.fmt == "bullet") {
-        info.label = bullet_text(def.text, def.font);
-        if (info.label.empty()) return info;
+    if (def.bullet) {
+        if (def.bullet_label.empty()) return info;
+        info.label = def.bullet_label;
         info.list = list;
         info.bullet = true;
-        info.css_type = bullet_css(info.label);
+        info.css_type = def.bullet_css;
         return info;
     }
 

@@ -137,6 +137,7 @@ void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
     bool& header_run = tr.header_run;
     std::vector<pugi::xml_node> rows;
     collect_rows(tbl, rows, 0);
+    std::vector<pugi::xml_node> cells;  // of one row; kept to reuse its storage
     for (pugi::xml_node row_node : rows) {
         row r;
         pugi::xml_node trpr = row_node.child("w:trPr");
@@ -151,8 +152,9 @@ void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
             r.cells.push_back(std::move(placeholder));
             col += before;
         }
-        std::vector<pugi::xml_node> cells;
+        cells.clear();
         collect_cells(row_node, cells, 0);
+        r.cells.reserve(r.cells.size() + cells.size());
         int row_index = static_cast<int>(t->rows.size());
         for (pugi::xml_node tc : cells) {
             const cell_props_nodes props(tc.child("w:tcPr"));
