@@ -9,7 +9,9 @@
 #
 # Speed: bench_convert (Google Benchmark), medians of N repetitions of CPU
 #        time, the ratio convert/floor, and the time ratio per doubling of
-#        the generated book (1x, 2x, 4x, 8x). Freed memory stays in the heap
+#        the generated book (1x, 2x, 4x, 8x). Repetitions are interleaved at
+#        random, so a slow spell of the shared machine hits floor and
+#        converter alike instead of one document's whole series. Freed memory stays in the heap
 #        during these runs (steady state, no page faults); --default-malloc
 #        leaves glibc's adaptive mmap threshold on.
 # Memory: peak RSS of `docx2html FILE > out.html` (/usr/bin/time -v) against
@@ -100,6 +102,7 @@ fi
 if [ "$speed" = 1 ]; then
   echo "bench.sh: running bench_convert, $reps repetitions (this takes a few minutes)" >&2
   "$build/bench/bench_convert" --benchmark_filter="$filter" --benchmark_repetitions="$reps" \
+    --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_out="$work/bench.json" --benchmark_out_format=json \
     ${corpus:+--corpus="$corpus"} $malloc_flag >&2
   python3 - "$work/bench.json" >>"$report" <<'PY'
@@ -111,8 +114,10 @@ for b in data["benchmarks"]:
         continue
     kind, doc = b["run_name"].split("/", 1)
     med.setdefault(doc, {})[kind] = b
+# Interleaved runs come out shuffled: back to the order of registration.
+med = dict(sorted(med.items(), key=lambda kv: min(b.get("family_index", 0) for b in kv[1].values())))
 print("\n## Speed: converter against the floor\n")
-print(f"Median CPU time of {data['benchmarks'][0].get('repetitions', '?')} repetitions. The floor opens the zip,"
+print(f"Median CPU time of {data['benchmarks'][0].get('repetitions', '?')} repetitions, interleaved at random. The floor opens the zip,"
       " inflates every part, parses every XML part with pugixml and base64-encodes every image."
       f" malloc: {data['context'].get('malloc', '?')}.\n")
 print("| document | .docx | floor ms | convert ms | convert/floor | convert MB/s |")
