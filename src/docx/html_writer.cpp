@@ -11,12 +11,13 @@
 namespace docx {
 namespace {
 
-std::string hex_color(std::uint32_t rgb) {
-    // By hand: snprintf cost as much as writing the rest of a coloured run.
+// "#RRGGBB", by hand: snprintf cost as much as writing the rest of a
+// coloured run.
+void append_hex_color(std::string& out, std::uint32_t rgb) {
     static const char digits[] = "0123456789ABCDEF";
-    std::string css = "#000000";
-    for (int i = 6; i >= 1; --i, rgb >>= 4) css[static_cast<std::size_t>(i)] = digits[rgb & 0xF];
-    return css;
+    char css[7] = {'#'};
+    for (int i = 6; i >= 1; --i, rgb >>= 4) css[i] = digits[rgb & 0xF];
+    out.append(css, sizeof css);
 }
 
 const char* align_css(align_kind a) {
@@ -54,13 +55,17 @@ std::string bullet_marker(const std::string& label) {
     return "'" + label + " '";
 }
 
-std::string border_css(const border& b) {
+void append_border_css(std::string& out, const border& b) {
     const char* style = b.kind == border_kind::dashed ? "dashed"
                       : b.kind == border_kind::dotted ? "dotted"
                       : b.kind == border_kind::double_line ? "double"
                                                            : "solid";
     int width = b.kind == border_kind::double_line ? std::max(3, int{b.width_px}) : int{b.width_px};
-    return std::to_string(width) + "px " + style + " " + (b.color == no_color ? std::string("#000000") : hex_color(b.color));
+    out += std::to_string(width);
+    out += "px ";
+    out += style;
+    out += ' ';
+    append_hex_color(out, b.color == no_color ? 0 : b.color);
 }
 
 struct open_tag {
@@ -109,6 +114,7 @@ private:
     std::vector<open_tag> want_;
     int link_open_ = -1;
     std::string prefix_;  // a note's back link, put before its first paragraph's text
+    std::string cell_style_;
     bool warned_unsafe_ = false;
 
     void prepare() {
@@ -303,22 +309,25 @@ private:
         out_ += tag;
         if (c.colspan > 1) out_ += " colspan=\"" + std::to_string(c.colspan) + "\"";
         if (c.rowspan > 1) out_ += " rowspan=\"" + std::to_string(c.rowspan) + "\"";
-        std::string style;
-        auto add = [&](const std::string& s) {
+        // Written out before the cell's content, so a nested table's cells
+        // can reuse the same storage.
+        std::string& style = cell_style_;
+        style.clear();
+        auto add = [&](const char* property) -> std::string& {
             if (!style.empty()) style += ';';
-            style += s;
+            return style += property;
         };
-        if (c.width_percent > 0) add("width:" + std::to_string(std::min(c.width_percent, 100)) + "%");
-        if (c.valign) add(std::string("vertical-align:") + c.valign);
-        if (c.shading != no_color) add("background-color:" + hex_color(c.shading));
+        if (c.width_percent > 0) add("width:") += std::to_string(std::min(c.width_percent, 100)) + "%";
+        if (c.valign) add("vertical-align:") += c.valign;
+        if (c.shading != no_color) append_hex_color(add("background-color:"), c.shading);
         bool own = c.top.kind != border_kind::none || c.bottom.kind != border_kind::none ||
                    c.left.kind != border_kind::none || c.right.kind != border_kind::none;
         if (own) {
             const border* sides[4] = {&c.top, &c.right, &c.bottom, &c.left};
             const char* names[4] = {"border-top:", "border-right:", "border-bottom:", "border-left:"};
             for (int i = 0; i < 4; ++i) {
-                if (sides[i]->kind != border_kind::none) add(names[i] + border_css(*sides[i]));
-                else if (t.grid.kind != border_kind::none) add(std::string(names[i]) + "none");
+                if (sides[i]->kind != border_kind::none) append_border_css(add(names[i]), *sides[i]);
+                else if (t.grid.kind != border_kind::none) add(names[i]) += "none";
             }
         }
         // One plain paragraph goes straight into the cell.
@@ -326,9 +335,13 @@ private:
                       c.blocks[0].para.heading == 0 && c.blocks[0].para.list.list < 0 &&
                       c.blocks[0].para.number_label.empty();
         if (simple) {
-            if (const char* a = align_css(c.blocks[0].para.align)) add(std::string("text-align:") + a);
+            if (const char* a = align_css(c.blocks[0].para.align)) add("text-align:") += a;
         }
-        if (!style.empty()) out_ += " style=\"" + style + "\"";
+        if (!style.empty()) {
+            out_ += " style=\"";
+            out_ += style;
+            out_ += '"';
+        }
         if (simple && c.blocks[0].para.rtl) out_ += " dir=\"rtl\"";
         out_ += '>';
         if (simple) {
@@ -395,9 +408,14 @@ private:
             if (!style.empty()) style += ';';
             style += s;
         };
-        if (f.color != no_color && !in_link) add("color:" + hex_color(f.color));
-        if (f.highlight != no_color) add("background-color:" + hex_color(f.highlight));
-        else if (f.shading != no_color) add("background-color:" + hex_color(f.shading));
+        if (f.color != no_color && !in_link) {
+            add("color:");
+            append_hex_color(style, f.color);
+        }
+        if (f.highlight != no_color || f.shading != no_color) {
+            add("background-color:");
+            append_hex_color(style, f.highlight != no_color ? f.highlight : f.shading);
+        }
         if (f.small_caps) add("font-variant:small-caps");
         if (f.all_caps) add("text-transform:uppercase");
         switch (f.emphasis) {
