@@ -11,9 +11,21 @@ namespace {
 border read_border(const pugi::xml_node& b) {
     border out;
     if (!b) return out;
-    std::string_view v = attr(b, "w:val");
+    // One pass over the attributes (the first of each counts, as with
+    // attribute()): every side of every cell may have a border.
+    const char *val = nullptr, *color = nullptr, *size = nullptr;
+    for (pugi::xml_attribute a = b.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        if (name[0] != 'w' || name[1] != ':') continue;
+        std::string_view local = name + 2;
+        const char** slot = local == "val" ? &val : local == "color" ? &color : local == "sz" ? &size : nullptr;
+        if (slot && !*slot) *slot = a.value();
+    }
+    std::string_view v = val ? val : "";
     if (v.empty() || v == "nil" || v == "none") return out;
-    if (v == "double" || v.find("Double") != std::string_view::npos || v.find("triple") != std::string_view::npos)
+    if (v == "single")
+        out.kind = border_kind::solid;
+    else if (v == "double" || v.find("Double") != std::string_view::npos || v.find("triple") != std::string_view::npos)
         out.kind = border_kind::double_line;
     else if (v.find("dash") != std::string_view::npos || v.find("Dash") != std::string_view::npos)
         out.kind = border_kind::dashed;
@@ -21,9 +33,9 @@ border read_border(const pugi::xml_node& b) {
         out.kind = border_kind::dotted;
     else
         out.kind = border_kind::solid;
-    out.color = parse_color(attr(b, "w:color"));
+    out.color = parse_color(color ? color : "");
     // w:sz is in eighths of a point.
-    long long sz = parse_int(attr(b, "w:sz"), 4, 0, 96);
+    long long sz = parse_int(size ? size : "", 4, 0, 96);
     out.width_px = static_cast<std::uint8_t>(std::clamp(static_cast<int>((sz * 96 / 72 + 4) / 8), 1, 6));
     return out;
 }
