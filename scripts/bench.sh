@@ -17,8 +17,9 @@
 # Memory: peak RSS of `docx2html FILE > out.html` (/usr/bin/time -v) against
 #        3 x (uncompressed size of all parts + HTML size).
 # --callgrind: instruction counts of one pass of the floor and of
-#        docx::convert on the book at 1x..8x, and the converter's top
-#        functions by inclusive Ir on book-1x and poi/bug65649.docx.
+#        docx::convert on every document of the memory run (the book at
+#        1x..8x gives the scaling), and the converter's top functions by
+#        inclusive Ir on book-1x and poi/bug65649.docx.
 # The tables go to standard output and, unless --no-save, to
 # docs/bench/bench.md (speed, memory) and docs/bench/callgrind.md.
 # Everything is built with -DWORD2HTML_STATIC=ON (static libzip from
@@ -44,7 +45,7 @@ while [ $# -gt 0 ]; do
     --callgrind) callgrind=1; shift ;;
     --no-save) save=0; shift ;;
     --default-malloc) malloc_flag=--default-malloc; shift ;;
-    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
     *) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -197,36 +198,46 @@ if [ "$callgrind" = 1 ]; then
     echo "Instructions (Ir) of one pass, counted only inside bench::floor_work and docx::convert"
     echo "(valgrind --tool=callgrind --toggle-collect). Steady from run to run, unlike times on a shared machine."
   } >>"$cgreport"
-  # Scaling in instructions: the generated book at 1x, 2x, 4x, 8x.
-  scale="$work/scale.tsv"
-  : >"$scale"
-  for book in book-1x book-2x book-4x book-8x; do
-    echo "bench.sh: callgrind on $book" >&2
+  # One pass of floor and converter on every document of the memory run;
+  # the book at 1x..8x gives the scaling in instructions.
+  counts="$work/counts.tsv"
+  : >"$counts"
+  while IFS=$'\t' read -r name path; do
+    echo "bench.sh: callgrind on $name" >&2
     for kind in floor convert; do
       pattern='bench::floor_work*'
       [ "$kind" = convert ] && pattern='docx::convert(*'
       valgrind --tool=callgrind --callgrind-out-file="$work/$kind.cg" --toggle-collect="$pattern" \
-        "$build/bench/run_once" "$kind" "$work/$book.docx" >/dev/null 2>&1
-      printf '%s\t%s\t%s\n' "$book" "$kind" \
+        "$build/bench/run_once" "$kind" "$path" >/dev/null 2>&1 || true
+      printf '%s\t%s\t%s\n' "$name" "$kind" \
         "$(callgrind_annotate "$work/$kind.cg" 2>/dev/null | sed -n 's/^ *\([0-9,]*\) .*PROGRAM TOTALS.*/\1/p' | tr -d ,)" \
-        >>"$scale"
+        >>"$counts"
     done
-  done
-  python3 - "$scale" >>"$cgreport" <<'PY'
+  done <"$docs_list"
+  python3 - "$counts" >>"$cgreport" <<'PY'
 import sys
 ir = {}
 for line in open(sys.argv[1], encoding="utf-8"):
-    book, kind, n = line.split()
-    ir.setdefault(book, {})[kind] = int(n)
+    name, kind, n = line.rstrip("\n").split("\t")
+    ir.setdefault(name, {})[kind] = int(n or 0)
 print("\n## Scaling of the generated book\n")
 print("| document | floor Ir | convert Ir | convert/floor | convert ratio to the half-size book |")
 print("|---|---:|---:|---:|---:|")
 prev = None
-for book, k in ir.items():
+for book in ("book-1x", "book-2x", "book-4x", "book-8x"):
+    k = ir.get(book)
+    if not k:
+        continue
     step = f"{k['convert'] / prev:.2f}" if prev else "—"
     print(f"| {book} | {k['floor']:,} | {k['convert']:,} | {k['convert'] / k['floor']:.2f} | {step} |")
     prev = k["convert"]
 print("\n2.00 per doubling is linear.")
+print("\n## Every document\n")
+print("| document | floor Ir | convert Ir | convert/floor |")
+print("|---|---:|---:|---:|")
+for name, k in ir.items():
+    f, c = k.get("floor", 0), k.get("convert", 0)
+    print(f"| {name} | {f:,} | {c:,} | {c / f:.2f} |" if f else f"| {name} | — | {c:,} | — |")
 PY
   echo -e "\n## Top functions of the converter by inclusive Ir" >>"$cgreport"
   for t in "${targets[@]}"; do
