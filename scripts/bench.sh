@@ -11,9 +11,9 @@
 #        time, the ratio convert/floor, and the time ratio per doubling of
 #        the generated book (1x, 2x, 4x, 8x). Repetitions are interleaved at
 #        random, so a slow spell of the shared machine hits floor and
-#        converter alike instead of one document's whole series. Freed memory stays in the heap
-#        during these runs (steady state, no page faults); --default-malloc
-#        leaves glibc's adaptive mmap threshold on.
+#        converter alike instead of one document's whole series. Freed
+#        memory stays in the heap during these runs (steady state, no page
+#        faults); --default-malloc leaves glibc's adaptive mmap threshold on.
 # Memory: peak RSS of `docx2html FILE > out.html` (/usr/bin/time -v) against
 #        3 x (uncompressed size of all parts + HTML size).
 # --callgrind: instruction counts of one pass of the floor and of

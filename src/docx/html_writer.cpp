@@ -31,12 +31,13 @@ const char* align_css(align_kind a) {
 
 // list-style-type values we emit; anything else from the model is ignored.
 bool known_list_style(std::string_view s) {
-    static constexpr std::string_view allowed[] = {"decimal",     "decimal-leading-zero", "lower-alpha", "upper-alpha",
-                                          "lower-roman", "upper-roman",          "disc",        "circle",
-                                          "square",      "cjk-ideographic",      "simp-chinese-informal",
-                                          "simp-chinese-formal", "cjk-decimal", "cjk-heavenly-stem",
-                                          "cjk-earthly-branch", "lower-greek", "trad-chinese-informal",
-                                          "trad-chinese-formal", "japanese-informal", "japanese-formal", "none"};
+    static constexpr std::string_view allowed[] = {
+        "decimal",           "decimal-leading-zero", "lower-alpha",         "upper-alpha",
+        "lower-roman",       "upper-roman",          "disc",                "circle",
+        "square",            "cjk-ideographic",      "simp-chinese-informal", "simp-chinese-formal",
+        "cjk-decimal",       "cjk-heavenly-stem",    "cjk-earthly-branch",  "lower-greek",
+        "trad-chinese-informal", "trad-chinese-formal", "japanese-informal", "japanese-formal",
+        "none"};
     for (std::string_view a : allowed)
         if (s == a) return true;
     return false;
@@ -114,7 +115,6 @@ private:
     std::vector<open_tag> want_;
     int link_open_ = -1;
     std::string prefix_;  // a note's back link, put before its first paragraph's text
-    std::string cell_style_;
     bool warned_unsafe_ = false;
 
     void prepare() {
@@ -309,10 +309,7 @@ private:
         out_ += tag;
         if (c.colspan > 1) out_ += " colspan=\"" + std::to_string(c.colspan) + "\"";
         if (c.rowspan > 1) out_ += " rowspan=\"" + std::to_string(c.rowspan) + "\"";
-        // Written out before the cell's content, so a nested table's cells
-        // can reuse the same storage.
-        std::string& style = cell_style_;
-        style.clear();
+        std::string style;
         auto add = [&](const char* property) -> std::string& {
             if (!style.empty()) style += ';';
             return style += property;
@@ -404,7 +401,7 @@ private:
         if (f.vertical == vertical_kind::superscript) v.push_back({"sup", "<sup>"});
         if (f.vertical == vertical_kind::subscript) v.push_back({"sub", "<sub>"});
         std::string style;
-        auto add = [&](const std::string& s) {
+        auto add = [&](std::string_view s) {
             if (!style.empty()) style += ';';
             style += s;
         };
