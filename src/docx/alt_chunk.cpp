@@ -3,6 +3,7 @@
 #include "html_escape.h"
 #include "symbols.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,7 +70,9 @@ std::uint32_t named_reference(std::string_view name) {
 }
 
 void decode_reference(std::string_view s, std::size_t& i, std::string& out) {
-    std::size_t semi = s.find(';', i);
+    // Only a short name can end in its ';': looking further would rescan
+    // the rest of the chunk for every '&'.
+    std::size_t semi = s.substr(0, std::min(s.size(), i + 11)).find(';', i);
     if (semi == std::string_view::npos || semi - i > 10) {
         out += '&';
         ++i;

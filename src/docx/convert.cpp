@@ -3,6 +3,7 @@
 
 #include "html_writer.h"
 #include "input_limits.h"
+#include "limit_error.h"
 #include "messages.h"
 #include "package.h"
 #include "reader.h"
@@ -30,7 +31,7 @@ result convert_in_slices(std::string_view bytes, const options& opts, std::size_
                 e = reader(pkg, opts, msgs, static_cast<std::size_t>(-1)).read(doc);
             }
             if (e.kind == error_kind::none) {
-                r.html = write_html(doc, msgs, opts.image_prefix, &r.files);
+                r.html = write_html(doc, msgs, opts.image_prefix, &r.files, limits::html_budget(pkg.unpacked_bytes()));
                 // A Word document always has at least one paragraph; an empty
                 // answer would read as a failure to every caller.
                 if (r.html.empty()) r.html = "<p></p>\n";
@@ -44,6 +45,10 @@ result convert_in_slices(std::string_view bytes, const options& opts, std::size_
         }
         r.error = e.kind;
         r.error_message = e.message;
+    } catch (const limit_error& ex) {
+        r = {};
+        r.error = error_kind::too_large;
+        r.error_message = ex.what();
     } catch (const std::bad_alloc&) {
         r = {};
         r.error = error_kind::too_large;

@@ -2,7 +2,9 @@
 
 #include "base64.h"
 #include "html_escape.h"
+#include "limit_error.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -77,8 +79,9 @@ struct open_tag {
 
 class writer {
 public:
-    writer(const document& doc, messages& msgs, const std::string& image_prefix, std::vector<output_file>* files)
-        : doc_(doc), msgs_(msgs), image_prefix_(image_prefix), files_(files) {}
+    writer(const document& doc, messages& msgs, const std::string& image_prefix, std::vector<output_file>* files,
+           std::size_t max_size)
+        : doc_(doc), msgs_(msgs), image_prefix_(image_prefix), files_(files), max_size_(max_size) {}
 
     std::string run() {
         prepare();
@@ -102,11 +105,13 @@ private:
     messages& msgs_;
     const std::string& image_prefix_;
     std::vector<output_file>* files_;
+    std::size_t max_size_;
     std::vector<int> file_of_media_;  // media index → index in files_, or -1
     std::string out_;
     std::unordered_set<std::string> referenced_;
     std::unordered_map<std::string, std::string> ids_;
     std::unordered_set<std::string> used_ids_;
+    std::unordered_map<std::string, int> next_suffix_;  // id base → next suffix to try
     std::vector<int> refs_written_;
     std::vector<open_tag> tags_;
     // The format tags_ stands for; no tags is the plain format.
@@ -129,7 +134,18 @@ private:
         // hold the old and the new copy at once, half again the HTML.
         std::size_t size = estimate(doc_.body);
         for (const note& n : doc_.notes) size += estimate(n.blocks) + 128;
-        out_.reserve(size + size / 8);
+        size += size / 8;
+        out_.reserve(std::min(size, max_size_));
+    }
+
+    // Checked after every block and inline item: one picture, mark or link
+    // shown many times grows the HTML without growing the model, so the
+    // refusal has to come while it is written.
+    void check_size() const { make_room(0); }
+    // Before a large piece is appended: a string that outgrew its reserve
+    // near the limit would double.
+    void make_room(std::size_t n) const {
+        if (out_.size() + n > max_size_) throw limit_error("too large or too complex: the HTML would be far larger than the document");
     }
 
     // Roughly the HTML the blocks make: their text and images plus typical
@@ -161,7 +177,11 @@ private:
         if (it != ids_.end()) return it->second;
         std::string base = make_id(name);
         std::string id = base;
-        for (int k = 2; used_ids_.count(id); ++k) id = base + "-" + std::to_string(k);
+        // Many names may clean up to the same id: each base remembers its
+        // last suffix, so finding a free one does not start over at 2.
+        int& k = next_suffix_[base];
+        if (k < 2) k = 2;
+        while (used_ids_.count(id)) id = base + "-" + std::to_string(k++);
         used_ids_.insert(id);
         return ids_.emplace(name, id).first->second;
     }
@@ -175,6 +195,7 @@ private:
             lists.pop_back();
         };
         for (const block& b : list) {
+            check_size();
             const list_info& li = b.para.list;
             if (b.kind != block::paragraph_block || li.list < 0) {
                 while (!lists.empty()) close_one();
@@ -297,6 +318,7 @@ private:
             out_ += "<tr>\n";
             for (const cell& c : r.cells) cell_element(c, t);
             out_ += "</tr>\n";
+            check_size();
         }
         if (in_head) out_ += "</thead>\n";
         else if (!t.rows.empty()) out_ += "</tbody>\n";
@@ -448,6 +470,7 @@ private:
             warned_unsafe_ = true;
             return;
         }
+        make_room(href.size());
         out_ += "<a href=\"";
         append_attr(out_, href);
         out_ += "\">";
@@ -491,6 +514,7 @@ private:
     void inlines(const paragraph& p) {
         static const run_format plain;
         for (const inline_item& it : p.content) {
+            check_size();
             switch (it.kind) {
                 case inline_kind::text:
                 case inline_kind::deleted:
@@ -498,6 +522,7 @@ private:
                     set_format(it.format);
                     if (it.kind == inline_kind::deleted) out_ += "<del>";
                     else if (it.inserted) out_ += "<ins>";
+                    make_room(it.text.size());
                     text(it.text);
                     if (it.kind == inline_kind::deleted) out_ += "</del>";
                     else if (it.inserted) out_ += "</ins>";
@@ -517,6 +542,7 @@ private:
                     int count = ++refs_written_[static_cast<std::size_t>(it.index)];
                     std::string ref_id = "ref-" + n.id;
                     if (count > 1) ref_id += "-" + std::to_string(count);
+                    make_room(n.mark.size());
                     out_ += "<sup><a href=\"#" + n.id + "\" id=\"" + ref_id + "\" class=\"note-ref\">";
                     append_text(out_, n.mark);
                     out_ += "</a></sup>";
@@ -565,6 +591,7 @@ private:
             append_attr(out_, image_prefix_ + media_file(img.media));
         } else if (img.media >= 0) {
             const media& m = doc_.media_parts[static_cast<std::size_t>(img.media)];
+            make_room(m.data.size() / 3 * 4 + 4);
             out_ += "data:";
             out_ += m.mime;
             out_ += ";base64,";
@@ -586,8 +613,8 @@ private:
 }  // namespace
 
 std::string write_html(const document& doc, messages& msgs, const std::string& image_prefix,
-                       std::vector<output_file>* files) {
-    return writer(doc, msgs, image_prefix, files).run();
+                       std::vector<output_file>* files, std::size_t max_size) {
+    return writer(doc, msgs, image_prefix, files, max_size).run();
 }
 
 }  // namespace docx

@@ -34,11 +34,31 @@ constexpr std::size_t body_slice_bytes = 1u << 18;
 
 // Numbers from the document that size loops or arrays.
 constexpr int max_grid_span = 1000;     // columns one cell may span
+// Columns of one table row. Word makes at most 63; a row of many cells
+// that each span a thousand would make every row cost a million steps.
+constexpr int max_table_columns = 1000;
 constexpr int max_list_level = 8;       // w:ilvl is 0..8
 constexpr int max_style_chain = 64;     // basedOn steps before a cycle is assumed
 constexpr long long max_list_start = 1000000000;
 
 // Output: a document whose HTML would exceed this is refused.
 constexpr std::uint64_t max_html_size = 1ull << 30;
+
+// Output against input. The HTML of a real document is about the size of
+// its XML plus a third more than its pictures (base64): across the corpus
+// it is at most 1.8 bytes per byte unpacked, and at most 4.5 MB in all. A
+// small package whose one picture, note mark, link or chunk is shown
+// thousands of times would make gigabytes: the HTML may be at most this
+// multiple of the bytes unpacked (each part counted once) plus a fixed
+// allowance, for the small document that shows one logo on every page.
+// Counted while the HTML is written, so the refusal comes before the
+// memory is spent.
+constexpr std::uint64_t max_html_per_input_byte = 3;
+constexpr std::uint64_t html_allowance = 16ull << 20;
+
+constexpr std::size_t html_budget(std::uint64_t unpacked_bytes) {
+    std::uint64_t budget = html_allowance + max_html_per_input_byte * unpacked_bytes;
+    return static_cast<std::size_t>(budget < max_html_size ? budget : max_html_size);
+}
 
 }  // namespace docx::limits

@@ -243,16 +243,20 @@ std::string package::content_type(const std::string& part) const {
 }
 
 const std::vector<relationship>& package::relationships(const std::string& part) {
+    return load_relationships(part).list;
+}
+
+package::relationship_list& package::load_relationships(const std::string& part) {
     auto found = rels_.find(part);
     if (found != rels_.end()) return found->second;
-    std::vector<relationship>& list = rels_[part];
+    relationship_list& rels = rels_[part];
     std::string rels_name = part.empty() ? "_rels/.rels" : rels_part_of(part);
-    if (!has(rels_name)) return list;
+    if (!has(rels_name)) return rels;
     std::string text;
-    if (read(rels_name, text).kind != error_kind::none) return list;
+    if (read(rels_name, text).kind != error_kind::none) return rels;
     xml_part x;
     parse_xml(std::move(text), x);
-    if (!x.ok) return list;
+    if (!x.ok) return rels;
     for (pugi::xml_node n : x.doc.document_element().children()) {
         if (std::strcmp(local_name(n.name()), "Relationship") != 0) continue;
         relationship r;
@@ -260,15 +264,16 @@ const std::vector<relationship>& package::relationships(const std::string& part)
         r.type = std::string(last_segment(attr(n, "Type")));
         r.external = std::strcmp(attr(n, "TargetMode"), "External") == 0;
         r.target = r.external ? std::string(attr(n, "Target")) : resolve(part, attr(n, "Target"));
-        list.push_back(std::move(r));
+        rels.by_id.emplace(r.id, rels.list.size());
+        rels.list.push_back(std::move(r));
     }
-    return list;
+    return rels;
 }
 
 const relationship* package::find_relationship(const std::string& part, std::string_view id) {
-    for (const relationship& r : relationships(part))
-        if (r.id == id) return &r;
-    return nullptr;
+    const relationship_list& rels = load_relationships(part);
+    auto found = rels.by_id.find(std::string(id));
+    return found == rels.by_id.end() ? nullptr : &rels.list[found->second];
 }
 
 std::string package::target_of_type(const std::string& part, std::string_view type) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,6 +65,9 @@ public:
 
     std::string content_type(const std::string& part) const;
 
+    // Uncompressed bytes read from the package so far, all parts together.
+    std::uint64_t unpacked_bytes() const { return total_read_; }
+
     // Relative target → part name, as seen from `source_part`.
     static std::string resolve(const std::string& source_part, std::string_view target);
 
@@ -72,7 +76,14 @@ private:
     std::map<std::string, std::int64_t> entries_;  // lower-cased part name → zip index
     std::map<std::string, std::string> defaults_;   // extension → content type
     std::map<std::string, std::string> overrides_;  // lower-cased part name → content type
-    std::map<std::string, std::vector<relationship>> rels_;
+    // A part's relationships, and each id's first position among them: a
+    // document may hold and use many thousands.
+    struct relationship_list {
+        std::vector<relationship> list;
+        std::unordered_map<std::string, std::size_t> by_id;
+    };
+    std::map<std::string, relationship_list> rels_;
+    relationship_list& load_relationships(const std::string& part);
     std::string main_part_;
     std::uint64_t total_read_ = 0;
 

@@ -4,6 +4,7 @@
 #include "body_chunks.h"
 #include "html_escape.h"
 #include "input_limits.h"
+#include "limit_error.h"
 #include "math.h"
 #include "symbols.h"
 
@@ -369,12 +370,7 @@ void reader::read_paragraph(const pugi::xml_node& p, std::vector<block>& out) {
     pending_ = saved;
     // A field's instruction never runs past its paragraph; one that does was
     // left unfinished, and must not hide the rest of the document.
-    for (field& f : fields_) {
-        if (!f.in_result) {
-            f.in_result = true;
-            warn_once("unfinished field ignored", place());
-        }
-    }
+    if (fields_.close_unfinished()) warn_once("unfinished field ignored", place());
 
     bool visible = false;
     bool only_display_math = false;
@@ -430,15 +426,22 @@ void reader::read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out) {
         warn_once("embedded RTF, MHT or Word chunk (altChunk) left out", place());
         return;
     }
-    std::string bytes;
-    if (pkg_.read(rel->target, bytes).kind != error_kind::none) {
-        warn_once("embedded chunk (altChunk) that can't be read left out", place());
-        return;
+    auto cached = chunk_texts_.find(rel->target);
+    if (cached == chunk_texts_.end()) {
+        std::string bytes;
+        if (pkg_.read(rel->target, bytes).kind != error_kind::none) {
+            warn_once("embedded chunk (altChunk) that can't be read left out", place());
+            return;
+        }
+        cached = chunk_texts_.emplace(rel->target, html ? html_text_blocks(bytes) : plain_text_blocks(bytes)).first;
     }
-    for (std::string& t : html ? html_text_blocks(bytes) : plain_text_blocks(bytes)) {
+    for (const std::string& t : cached->second) {
+        chunk_bytes_copied_ += t.size();
+        if (chunk_bytes_copied_ > limits::html_budget(pkg_.unpacked_bytes()))
+            throw limit_error("too large or too complex: an embedded chunk is used too often");
         block b;
         inline_item it;
-        it.text = std::move(t);
+        it.text = t;
         b.para.content.push_back(std::move(it));
         out.push_back(std::move(b));
     }
@@ -450,18 +453,6 @@ void reader::read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out) {
 int reader::add_link(const std::string& href) {
     doc_->links.push_back({href, {}});
     return static_cast<int>(doc_->links.size()) - 1;
-}
-
-int reader::current_link(const inline_state& st) const {
-    for (auto it = fields_.rbegin(); it != fields_.rend(); ++it)
-        if (it->in_result && it->link >= 0) return it->link;
-    return st.link;
-}
-
-bool reader::field_hides_text() const {
-    for (const field& f : fields_)
-        if (!f.in_result || f.hide_result) return true;
-    return false;
 }
 
 void reader::add_text(paragraph& para, const run_format& fmt, const inline_state& st, std::string_view text) {
@@ -664,7 +655,7 @@ void reader::read_run_content(const pugi::xml_node& r, const run_props& rp, cons
             } else if (!std::strcmp(local, "fldChar")) {
                 field_char(c, st, fmt, para);
             } else if (!std::strcmp(local, "instrText")) {
-                if (!fields_.empty() && !fields_.back().in_result) fields_.back().instr += c.child_value();
+                if (field* f = fields_.in_instruction()) f->instr += c.child_value();
             } else if (!std::strcmp(local, "drawing")) {
                 if (!hidden && !field_hides_text()) read_drawing(c, fmt, st, para);
             } else if (!std::strcmp(local, "pict") || !std::strcmp(local, "object")) {
@@ -673,7 +664,8 @@ void reader::read_run_content(const pugi::xml_node& r, const run_props& rp, cons
                 if (hidden) continue;
                 std::string custom;
                 if (on_off_value(attr(c, "w:customMarkFollows")) && c.attribute("w:customMarkFollows")) {
-                    for (pugi::xml_node t = c.next_sibling("w:t"); t; t = t.next_sibling("w:t")) custom += t.child_value();
+                    // The mark is the run's next text, which is then not shown again.
+                    if (pugi::xml_node t = c.next_sibling("w:t")) custom = t.child_value();
                     skip_mark_text = !custom.empty();
                 }
                 note_reference(c, local[0] == 'f' ? note_kind::footnote : note_kind::endnote, fmt, st, para, custom);
@@ -723,17 +715,15 @@ void reader::field_char(const pugi::xml_node& fc, const inline_state& st, const 
             if (!v) v = cb.child("w:default");
             f.checked = v && on_off_value(attr(v, "w:val"));
         }
-        fields_.push_back(std::move(f));
+        fields_.push(std::move(f));
     } else if (type == "separate") {
-        if (fields_.empty()) return;
-        field& f = fields_.back();
-        if (f.in_result) return;
-        field_instruction(f, st);
-        f.in_result = true;
+        field* f = fields_.in_instruction();
+        if (!f) return;
+        field_instruction(*f, st);
+        fields_.enter_result();
     } else if (type == "end") {
         if (fields_.empty()) return;
-        field f = std::move(fields_.back());
-        fields_.pop_back();
+        field f = fields_.pop();
         if (!f.in_result) {
             field_instruction(f, st);
             if (f.checkbox && !field_hides_text()) add_text(para, fmt, st, f.checked ? "\u2612" : "\u2610");
@@ -818,15 +808,15 @@ void reader::note_reference(const pugi::xml_node& ref, note_kind kind, const run
         // Read the note's own content with its part's relationships and a
         // fresh field state.
         std::string saved_part = part_;
-        std::vector<field> saved_fields;
-        saved_fields.swap(fields_);
+        field_stack saved_fields;
+        std::swap(saved_fields, fields_);
         std::vector<std::string> saved_anchors;
         saved_anchors.swap(pending_anchors_);
         part_ = kind == note_kind::footnote ? footnotes_part_ : kind == note_kind::endnote ? endnotes_part_ : comments_part_;
         std::vector<block> blocks;
         read_blocks(found->second, blocks);
         part_ = saved_part;
-        fields_.swap(saved_fields);
+        std::swap(fields_, saved_fields);
         pending_anchors_.swap(saved_anchors);
         doc_->notes[static_cast<std::size_t>(index)].blocks = std::move(blocks);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "convert.h"
+#include "field_stack.h"
 #include "input_limits.h"
 #include "messages.h"
 #include "model.h"
@@ -43,16 +44,6 @@ private:
         std::string para_style;
     };
 
-    // A complex field (w:fldChar begin … separate … end) being read.
-    struct field {
-        bool in_result = false;  // past w:fldChar separate
-        std::string instr;
-        int link = -1;           // the link its result shows, if any
-        bool hide_result = false;
-        bool checkbox = false;
-        bool checked = false;
-    };
-
     package& pkg_;
     const options& opts_;
     messages& msgs_;
@@ -62,7 +53,7 @@ private:
     std::string part_;  // the part whose relationships apply (main, notes)
     styles styles_;
     numbering numbering_;
-    std::vector<field> fields_;
+    field_stack fields_;
     std::vector<std::pair<std::string, pugi::xml_node>> note_parts_;
     std::unique_ptr<xml_part> styles_xml_, numbering_xml_, footnotes_xml_, endnotes_xml_, comments_xml_;
     std::string footnotes_part_, endnotes_part_, comments_part_;
@@ -72,6 +63,10 @@ private:
     std::string footnote_format_ = "decimal", endnote_format_ = "lowerRoman";
     int footnote_count_ = 0, endnote_count_ = 0, comment_count_ = 0;
     std::map<std::string, int> media_by_part_;
+    // An embedded chunk's paragraphs, read once however often it is used;
+    // every use counts against the HTML budget, as its text is copied.
+    std::map<std::string, std::vector<std::string>> chunk_texts_;
+    std::uint64_t chunk_bytes_copied_ = 0;
     std::vector<block>* pending_ = nullptr;  // text boxes found in the paragraph being read
     int paragraph_number_ = 0;
     int depth_ = 0;
@@ -130,8 +125,8 @@ private:
     std::unique_ptr<xml_part> load_part(const std::string& part, const char* what);
     void field_char(const pugi::xml_node& fc, const inline_state& st, const run_format& fmt, paragraph& para);
     void field_instruction(field& f, const inline_state& st);
-    bool field_hides_text() const;
-    int current_link(const inline_state& st) const;
+    bool field_hides_text() const { return fields_.hides_text(); }
+    int current_link(const inline_state& st) const { return fields_.link(st.link); }
     int add_link(const std::string& href);
     void add_text(paragraph& para, const run_format& fmt, const inline_state& st, std::string_view text);
 

@@ -2,6 +2,7 @@
 #include "html_escape.h"
 #include "metafile.h"
 #include "reader.h"
+#include "svg_clean.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -116,11 +117,24 @@ void reader::add_image(const std::string& rel_id, bool linked, double w, double 
                     bytes = std::move(c.data);
                 }
             }
+            if (e.kind == error_kind::none && m.mime == "image/svg+xml") {
+                // Passed on only as a static drawing (see svg_clean.h).
+                cleaned_svg c = clean_svg(bytes);
+                if (c.svg.empty()) {
+                    kind = "SVG";
+                    m.mime.clear();
+                } else if (c.removed) {
+                    msgs_.add("SVG image: scripts, links or other active content removed (" + rel->target + ")", place());
+                }
+                bytes = std::move(c.svg);
+            }
             if (e.kind != error_kind::none) {
                 msgs_.add("image left out: " + e.message, place());
                 media_index = -1;
             } else if (m.mime.empty()) {
-                msgs_.add(kind + " image left out: browsers can't show it (" + rel->target + ")", place());
+                msgs_.add(kind == "SVG" ? "SVG image left out: not a well-formed SVG drawing (" + rel->target + ")"
+                                        : kind + " image left out: browsers can't show it (" + rel->target + ")",
+                          place());
                 media_index = -1;
             } else {
                 m.data = std::move(bytes);

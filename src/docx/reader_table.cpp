@@ -125,8 +125,10 @@ reader::table_reading reader::begin_table(const pugi::xml_node& tbl) {
         if (t.grid.kind == border_kind::none) t.grid = read_border(borders.child("w:top"));
         if (t.grid.kind == border_kind::none) t.grid = read_border(borders.child("w:insideV"));
     }
-    for (pugi::xml_node gc : tbl.child("w:tblGrid").children("w:gridCol"))
+    for (pugi::xml_node gc : tbl.child("w:tblGrid").children("w:gridCol")) {
+        if (tr.grid_cols.size() >= static_cast<std::size_t>(limits::max_table_columns)) break;
         tr.grid_cols.push_back(parse_int(attr(gc, "w:w"), 0, 0, 1000000));
+    }
     for (long long c : tr.grid_cols) tr.grid_total += c;
     tr.fixed = std::strcmp(attr(tpr.child("w:tblLayout"), "w:type"), "fixed") == 0 || t.width_percent > 0;
     return tr;
@@ -172,7 +174,11 @@ void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
             const cell_props_nodes props(tc.child("w:tcPr"));
             int span = static_cast<int>(
                 parse_int(props.grid_span ? attr(props.grid_span, "w:val") : nullptr, 1, 1, limits::max_grid_span));
-            pugi::xml_node vmerge = props.v_merge;
+            // Past the widest row Word makes, cells keep their text but
+            // span one column and take no part in vertical merges.
+            bool beyond = col + span > limits::max_table_columns;
+            if (beyond) span = std::max(1, std::min(span, limits::max_table_columns - col));
+            pugi::xml_node vmerge = beyond ? pugi::xml_node() : props.v_merge;
             std::string_view vm = vmerge ? attr(vmerge, "w:val") : "";
             bool continues = vmerge && vm != "restart";
             if (std::string_view(attr(props.h_merge, "w:val")) == "continue" && !r.cells.empty()) {
@@ -181,7 +187,8 @@ void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
                 col += span;
                 continue;
             }
-            if (merge_owner.size() < static_cast<std::size_t>(col + span)) merge_owner.resize(col + span, {-1, -1});
+            if (!beyond && merge_owner.size() < static_cast<std::size_t>(col + span))
+                merge_owner.resize(col + span, {-1, -1});
             if (continues && merge_owner[col].first >= 0) {
                 auto [orow, ocell] = merge_owner[col];
                 cell& owner = orow == row_index ? r.cells[ocell] : t->rows[orow].cells[ocell];
@@ -218,7 +225,8 @@ void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
                 c.width_percent = static_cast<int>(w * 100 / grid_total);
             }
             read_blocks(tc, c.blocks);
-            for (int k = col; k < col + span; ++k)
+            if (!beyond)
+                for (int k = col; k < col + span; ++k)
                 merge_owner[k] = vmerge ? std::make_pair(row_index, static_cast<int>(r.cells.size())) : std::make_pair(-1, -1);
             r.cells.push_back(std::move(c));
             col += span;
