@@ -109,14 +109,6 @@ void reader::add_image(const std::string& rel_id, bool linked, double w, double 
             package_error e = pkg_.read(rel->target, bytes);
             std::string kind;
             if (e.kind == error_kind::none) m.mime = sniff_image(bytes, kind);
-            if (e.kind == error_kind::none && m.mime.empty() && (kind == "EMF" || kind == "WMF")) {
-                // Browsers can't show metafiles; their drawing is redone as SVG.
-                converted_image c = convert_metafile(bytes);
-                if (!c.mime.empty()) {
-                    m.mime = std::move(c.mime);
-                    bytes = std::move(c.data);
-                }
-            }
             if (e.kind == error_kind::none && m.mime == "image/svg+xml") {
                 // Passed on only as a static drawing (see svg_clean.h).
                 cleaned_svg c = clean_svg(bytes);
@@ -127,6 +119,14 @@ void reader::add_image(const std::string& rel_id, bool linked, double w, double 
                     msgs_.add("SVG image: scripts, links or other active content removed (" + rel->target + ")", place());
                 }
                 bytes = std::move(c.svg);
+            }
+            if (e.kind == error_kind::none && m.mime.empty() && (kind == "EMF" || kind == "WMF")) {
+                // Browsers can't show metafiles; their drawing is redone as SVG.
+                converted_image c = convert_metafile(bytes);
+                if (!c.mime.empty()) {
+                    m.mime = std::move(c.mime);
+                    bytes = std::move(c.data);
+                }
             }
             if (e.kind != error_kind::none) {
                 msgs_.add("image left out: " + e.message, place());
