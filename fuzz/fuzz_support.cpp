@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace fuzz {
@@ -233,6 +234,7 @@ std::vector<entry> base_package() {
                      rel("rId5", "image", "http://example.com/linked.png", true) +
                      rel("rId6", "image", "file:///etc/passwd", true) + rel("rId7", "image", "../../outside.png") +
                      rel("rId8", "image", "media/missing.png") + rel("rId9", "header", "header1.xml") +
+                     rel("rIdChunk", "aFChunk", "chunk.html") +
                      "</Relationships>"});
     p.push_back({"word/document.xml", document_xml("<w:p><w:r><w:t>Hello</w:t></w:r></w:p>")});
     p.push_back({"word/styles.xml",
@@ -277,6 +279,7 @@ std::vector<entry> base_package() {
                  wrap("comments", "<w:comment w:id=\"0\" w:author=\"A\"><w:p><w:r><w:t>Remark</w:t></w:r></w:p></w:comment>")});
     p.push_back({"word/settings.xml", wrap("settings", "<w:footnotePr><w:numFmt w:val=\"lowerRoman\"/></w:footnotePr>")});
     p.push_back({"word/media/image1.png", std::string(png_bytes, sizeof png_bytes - 1)});
+    p.push_back({"word/chunk.html", "<html><body><p>Chunk &amp; more</p><script>x()</script></body></html>"});
     return p;
 }
 
@@ -337,6 +340,39 @@ void check_sliced_reading(std::string_view package_bytes, const docx::options& o
                      whole.error_message.c_str());
         std::abort();
     }
+}
+
+}  // namespace fuzz
+
+namespace fuzz {
+
+std::size_t repeat_mutation(std::uint8_t* data, std::size_t size, std::size_t max_size, unsigned seed,
+                            std::size_t (*other)(std::uint8_t*, std::size_t, std::size_t)) {
+    std::uint32_t x = seed * 2654435761u + 1;
+    auto next = [&x](std::uint32_t bound) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return bound ? x % bound : 0;
+    };
+    if (size == 0 || next(4) != 0) return other(data, size, max_size);
+    // An element: a '<' and the '>' that closes it or a later one.
+    std::size_t start = next(static_cast<std::uint32_t>(size));
+    while (start < size && data[start] != '<') ++start;
+    std::size_t end = start;
+    for (std::uint32_t closes = 1 + next(3); end < size && closes > 0; ++end)
+        if (data[end] == '>') --closes;
+    if (start >= size || end <= start || end - start > 4096) return other(data, size, max_size);
+    const std::size_t span = end - start;
+    std::size_t times = 1 + next(2000);
+    if (size + span * times > max_size) times = (max_size - size) / span;
+    if (times == 0) return other(data, size, max_size);
+    std::string element(reinterpret_cast<const char*>(data + start), span);
+    std::string rest(reinterpret_cast<const char*>(data + end), size - end);
+    std::uint8_t* out = data + end;
+    for (std::size_t i = 0; i < times; ++i, out += span) std::memcpy(out, element.data(), span);
+    std::memcpy(out, rest.data(), rest.size());
+    return size + span * times;
 }
 
 }  // namespace fuzz

@@ -5,6 +5,8 @@
 
 #include "convert.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,6 +55,13 @@ void convert_and_check(std::string_view package_bytes, const docx::options& opts
 // Reads the package with its body parsed in the smallest slices and whole,
 // and aborts when the two disagree (error, message or HTML).
 void check_sliced_reading(std::string_view package_bytes, const docx::options& opts);
+
+// A mutation the byte-level mutators hardly ever make: one element (from a
+// '<' to a following '>') repeated many times in place, so a reference to
+// the same picture, note, chunk or link shows up thousands of times. Falls
+// back to `other` (libFuzzer's own mutator) most of the time.
+std::size_t repeat_mutation(std::uint8_t* data, std::size_t size, std::size_t max_size, unsigned seed,
+                            std::size_t (*other)(std::uint8_t*, std::size_t, std::size_t));
 
 // The invariants, separately (returns "" when all hold).
 std::string result_problem(const docx::result& r, const docx::options& opts);

@@ -2,7 +2,9 @@
 // three shapes the targets take. Usage: fuzz_make_seeds OUT_DIR
 // → OUT_DIR/package/*.docx, OUT_DIR/document/*.xml, OUT_DIR/parts/*.txt
 #include "fuzz_support.h"
+#include "hostile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -260,5 +262,8 @@ int main(int argc, char** argv) {
     write(root / "package" / "ole2.docx", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0') +
                                               std::string("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32));
     write(root / "package" / "not_zip.docx", "PK but not really a zip");
+    // The hostile shapes, small: seeds the fuzzers can grow into repetition.
+    for (const fuzz::hostile_shape& h : fuzz::hostile_shapes())
+        write(root / "package" / ("hostile_" + std::string(h.name) + ".docx"), h.build(std::max(2, h.repeats / 500)));
     return 0;
 }
