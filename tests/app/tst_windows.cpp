@@ -25,9 +25,11 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -448,6 +450,27 @@ private slots:
         QCOMPARE(tree(docs_->path()), (QStringList{"a.docx", "a_docx.html"}));
     }
 
+    // A package of a few hundred KB whose one 200 KB picture, shown `times`,
+    // would make tens of MB of HTML: refused before that is written.
+    static QByteArray picture_shown(int times) {
+        std::string png = "\x89PNG\r\n\x1a\n";
+        std::uint32_t x = 2463534242u;
+        while (png.size() < 200000) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            png += static_cast<char>(x & 0xFF);
+        }
+        std::string body = "<w:p>";
+        for (int i = 0; i < times; ++i)
+            body += "<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+                    "<a:blip r:embed=\"img\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline>"
+                    "</w:drawing></w:r>";
+        docx_test::docx_builder b;
+        b.part("word/media/p.png", png).relationship("img", "image", "media/p.png");
+        return QByteArray::fromStdString(b.body(body + "</w:p>").build());
+    }
+
     void failure_boxes_data() {
         QTest::addColumn<QByteArray>("bytes");      // what the chosen file holds
         QTest::addColumn<bool>("remove");           // delete it after choosing
@@ -462,6 +485,8 @@ private slots:
                                     << QStringList{"不是有效的 Word 文档", "损坏"};
         QTest::newRow("empty file") << QByteArray() << false
                                     << QStringList{"不是有效的 Word 文档", "损坏"};
+        QTest::newRow("one picture shown hundreds of times")
+            << picture_shown(300) << false << QStringList{"太大", "复杂"};
         QTest::newRow("zip without document")
             << QByteArray::fromStdString(docx_test::docx_builder().without("word/document.xml").build()) << false
             << QStringList{"不是有效的 Word 文档", "损坏"};
