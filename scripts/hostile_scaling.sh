@@ -18,8 +18,8 @@ trap 'rm -rf "$work"' EXIT
 double=$(python3 -c "print($scale * 2)")
 "$build/fuzz/fuzz_make_hostile" "$work/a" "$scale" >/dev/null
 "$build/fuzz/fuzz_make_hostile" "$work/b" "$double" >/dev/null
-count() {
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/cli/docx2html" -q "$1" -o "$work/out.html" 2>&1 |
+count() {  # a refused document (exit 1) counts as well
+    { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/cli/docx2html" -q "$1" -o "$work/out.html" 2>&1 || true; } |
         sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
 printf '%-24s %10s %14s %10s %14s %6s\n' shape repeats instructions repeats instructions ratio
