@@ -45,12 +45,13 @@ Exit status: 0 all converted, 1 some failed, 2 usage error.
 }  // namespace
 
 int usage_error(const std::string& message) {
-    write_stderr("docx2html: " + message + "\nTry 'docx2html --help' for more information.\n");
+    write_stderr_line("docx2html: " + message);
+    write_stderr_line("Try 'docx2html --help' for more information.");
     return 2;
 }
 
 int refuse(const std::string& message) {
-    write_stderr("docx2html: " + message + "\n");
+    write_stderr_line("docx2html: " + message);
     return 2;
 }
 
