@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
+#include <memory>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -112,15 +115,33 @@ void write_stderr(std::string_view utf8) {
 void write_stderr_line(std::string_view line) { write_stderr(escape_for_terminal(line) + "\n"); }
 
 read_result read_bounded(std::FILE* f, std::string& out, std::uint64_t limit, std::uint64_t expected) {
-    // Grown by hand so the buffer never outgrows the limit by doubling.
-    out.reserve(static_cast<std::size_t>(std::min(expected, limit)));
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (n > limit - out.size()) return read_result::too_large;
-        if (out.size() + n > out.capacity())
-            out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(std::max(out.capacity() * 2, out.size() + n), limit)));
-        out.append(buf, n);
+    // One byte past the limit at most: it tells a stream at the limit from
+    // one beyond. A file of known size is read straight into `out`; a
+    // stream of unknown length goes into blocks put together at its end,
+    // so nothing is copied or touched twice while it grows.
+    const std::uint64_t most = limit + 1;
+    out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(expected ? expected + 1 : 1u << 20, most)));
+    std::size_t used = std::fread(out.data(), 1, out.size(), f);
+    std::uint64_t total = used;
+    const std::size_t block_size = 8u << 20;
+    std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> blocks;
+    bool more = used == out.size();
+    while (more && total < most) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block_size, most - total));
+        std::unique_ptr<char[]> block(new char[want]);
+        std::size_t n = std::fread(block.get(), 1, want, f);
+        total += n;
+        more = n == want;
+        blocks.emplace_back(std::move(block), n);
+    }
+    if (total >= most) {
+        std::string().swap(out);
+        return read_result::too_large;
+    }
+    out.resize(static_cast<std::size_t>(total));
+    for (const auto& [block, n] : blocks) {
+        std::memcpy(&out[used], block.get(), n);
+        used += n;
     }
     return std::ferror(f) ? read_result::failed : read_result::ok;
 }
