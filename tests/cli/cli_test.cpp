@@ -184,6 +184,23 @@ protected:
         return r;
     }
 
+    // Runs with stderr on a terminal; what the terminal received.
+    std::string run_on_terminal(const std::vector<std::string>& args, run_result& r) {
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master, 0);
+        EXPECT_EQ(grantpt(master), 0);
+        EXPECT_EQ(unlockpt(master), 0);
+        int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        EXPECT_GE(slave, 0);
+        r = run(args, std::nullopt, slave);
+        close(slave);
+        std::string tty;
+        char buf[4096];
+        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) tty.append(buf, static_cast<std::size_t>(n));
+        close(master);
+        return tty;
+    }
+
     // Every file and folder under the work folder, relative, as UTF-8.
     std::set<std::string> tree() const {
         std::set<std::string> all;
@@ -599,18 +616,8 @@ TEST_F(cli_test, progress_bar_only_on_a_terminal) {
     EXPECT_EQ(to_file.err.find('\r'), std::string::npos) << to_file.err;
     EXPECT_EQ(to_file.err.find("docs/s"), std::string::npos) << to_file.err;
 
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
-    run_result on_tty = run({"-d", "out2", "a.docx", "b.docx", "c.docx"}, std::nullopt, slave);
-    close(slave);
-    std::string tty;
-    char buf[4096];
-    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) tty.append(buf, static_cast<std::size_t>(n));
-    close(master);
+    run_result on_tty;
+    std::string tty = run_on_terminal({"-d", "out2", "a.docx", "b.docx", "c.docx"}, on_tty);
     EXPECT_EQ(on_tty.status, 0);
     EXPECT_NE(tty.find("3/3"), std::string::npos) << tty;
     EXPECT_NE(tty.find("docs/s"), std::string::npos) << tty;
@@ -727,6 +734,19 @@ TEST_F(cli_test, document_and_file_name_text_reaches_the_terminal_escaped) {
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("docx2html: gone\\x1b]0;x\\x07.docx: cannot read: "), std::string::npos) << r.err;
+}
+
+TEST_F(cli_test, progress_bar_shows_a_file_name_escaped) {
+    // First, and one job at a time, so the bar surely draws its name.
+    const std::string evil = "b\x1b]0;owned\x07\x1b[2J.docx";
+    put(evil, text_doc("beta"));
+    put("a.docx", text_doc("alpha"));
+    run_result r;
+    std::string tty = run_on_terminal({"-j", "1", "-d", "out", evil, "a.docx"}, r);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(tty.find("docs/s"), std::string::npos) << tty;
+    EXPECT_NE(tty.find("b\\x1b]0;owned\\x07\\x1b[2J.docx"), std::string::npos) << tty;
+    EXPECT_EQ(tty.find_first_of("\x1b\x07"), std::string::npos) << tty;
 }
 
 TEST_F(cli_test, standalone_title_from_a_file_name_that_is_not_utf8) {
