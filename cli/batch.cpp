@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include "input_limits.h"
 #include "platform.h"
 #include "progress.h"
 #include "standalone.h"
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -22,6 +24,13 @@ struct counts {
     std::atomic<std::size_t> converted{0}, failed{0}, messages{0};
 };
 
+std::string too_large() {
+    return std::string(docx::describe(docx::error_kind::too_large)) + ": the package is larger than " +
+           std::to_string(docx::limits::max_package_size >> 20) + " MiB";
+}
+
+// Reads a document, but no more of it than the converter would take: a
+// huge file is refused by its size, a device or a pipe once it is past it.
 bool read_file(const fs::path& p, std::string& out, std::string& error) {
 #ifdef _WIN32
     std::FILE* f = _wfopen(p.c_str(), L"rb");
@@ -32,19 +41,15 @@ bool read_file(const fs::path& p, std::string& out, std::string& error) {
         error = "cannot read: " + std::error_code(errno, std::generic_category()).message();
         return false;
     }
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    bool ok = !std::ferror(f);
+    std::uint64_t size = 0;
+    read_result r = regular_file_size(f, size) && size > docx::limits::max_package_size
+                        ? read_result::too_large
+                        : read_bounded(f, out, docx::limits::max_package_size, size);
     int e = errno;
     std::fclose(f);
-    if (!ok) error = "cannot read: " + std::error_code(e, std::generic_category()).message();
-    return ok;
-}
-
-// A file name the converter gave an image must stay inside its folder.
-bool plain_file_name(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+    if (r == read_result::too_large) error = too_large();
+    else if (r == read_result::failed) error = "cannot read: " + std::error_code(e, std::generic_category()).message();
+    return r == read_result::ok;
 }
 
 class worker {
@@ -53,14 +58,18 @@ public:
 
     bool convert(const job& j) {
         auto fail = [&](const std::string& what) {
-            rep_.print("docx2html: " + j.display + ": " + what + "\n");
+            rep_.print({"docx2html: " + j.display + ": " + what});
             return false;
         };
         if (!j.failure.empty()) return fail(j.failure);
 
         std::string bytes, error;
         if (j.input == "-") {
-            if (!read_stdin(bytes)) return fail("cannot read standard input");
+            switch (read_bounded(stdin, bytes, docx::limits::max_package_size)) {
+                case read_result::ok: break;
+                case read_result::failed: return fail("cannot read standard input");
+                case read_result::too_large: return fail(too_large());
+            }
         } else if (!read_file(path_from_utf8(j.input), bytes, error)) {
             return fail(error);
         }
@@ -77,33 +86,19 @@ public:
 
         counts_.messages += r.messages.size();
         if (s_.level == verbosity::verbose && !r.messages.empty()) {
-            std::string lines;
-            for (const std::string& m : r.messages) lines += "docx2html: " + j.display + ": " + m + "\n";
+            std::vector<std::string> lines;
+            for (const std::string& m : r.messages) lines.push_back("docx2html: " + j.display + ": " + m);
             rep_.print(lines);
         }
 
         std::string html = s_.standalone ? standalone_page(r.html, r.title, j.title_fallback) : std::move(r.html);
-
-        // Images first, so a page never points at pictures not yet there.
-        if (!j.images_dir.empty() && !r.files.empty()) {
-            std::error_code ec;
-            fs::create_directories(j.images_dir, ec);
-            if (ec) return fail("cannot make the folder " + path_to_utf8(j.images_dir) + ": " + ec.message());
-            for (const docx::output_file& f : r.files) {
-                if (!plain_file_name(f.name)) return fail("the converter named an image oddly: " + f.name);
-                fs::path target = j.images_dir / path_from_utf8(f.name);
-                if (plan_.input_keys.count(path_key(target)))
-                    return fail("writing " + path_to_utf8(target) + " would overwrite an input");
-                if (!write_file_atomically(target, f.bytes, error)) return fail(error);
-            }
-        }
 
         if (j.to_stdout) {
             bool ok = std::fwrite(html.data(), 1, html.size(), stdout) == html.size();
             if (std::fflush(stdout) != 0 || !ok) return fail("cannot write to standard output");
             return true;
         }
-        if (!write_file_atomically(j.output, html, error)) return fail(error);
+        if (!write_page(j.output, html, j.images_dir, r.files, error)) return fail(error);
         return true;
     }
 
@@ -115,7 +110,7 @@ public:
             try {
                 ok = convert(j);
             } catch (const std::exception& e) {
-                rep_.print("docx2html: " + j.display + ": " + e.what() + "\n");
+                rep_.print({"docx2html: " + j.display + ": " + e.what()});
                 ok = false;
             }
             ++(ok ? counts_.converted : counts_.failed);
@@ -138,10 +133,18 @@ int run_batch(const settings& s, const plan& p) {
         std::error_code ec;
         fs::create_directories(path_from_utf8(s.directory), ec);
         if (ec) {
-            write_stderr("docx2html: " + s.directory + ": cannot make the folder: " + ec.message() + "\n");
+            write_stderr_line("docx2html: " + s.directory + ": cannot make the folder: " + ec.message());
             return 1;
         }
     }
+
+    std::vector<fs::path> targets;
+    for (const job& j : p.jobs) {
+        if (j.to_stdout || !j.failure.empty()) continue;
+        targets.push_back(j.output);
+        if (!j.images_dir.empty()) targets.push_back(j.images_dir);
+    }
+    remove_stale_temporaries(targets);
 
     const std::size_t total = p.jobs.size();
     const bool several = total > 1;
@@ -161,9 +164,9 @@ int run_batch(const settings& s, const plan& p) {
     if (s.level == verbosity::verbose || (s.level == verbosity::normal && several)) {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char line[160];
-        std::snprintf(line, sizeof line, "docx2html: converted %zu, failed %zu, messages %zu, in %.2f s\n",
+        std::snprintf(line, sizeof line, "docx2html: converted %zu, failed %zu, messages %zu, in %.2f s",
                       c.converted.load(), c.failed.load(), c.messages.load(), seconds);
-        write_stderr(line);
+        write_stderr_line(line);
     }
     return c.failed ? 1 : 0;
 }

@@ -22,22 +22,26 @@ const char* const footer = R"(Output:
   plus ".html" (report.docx -> report_docx.html, a.b.docx -> a_b_docx.html):
   into DIR with -d, else beside the document. Standard input ("-") is named
   as if it were stdin.docx: stdin_docx.html, in DIR or the current folder.
-  Files are replaced atomically, are UTF-8 without a BOM and keep the
-  converter's LF line ends on every system. An input is never overwritten,
-  and two inputs that would write the same file are refused before anything
-  is converted.
+  Files are replaced atomically, keeping their permissions, are UTF-8
+  without a BOM and keep the converter's LF line ends on every system. An
+  input is never overwritten, and two inputs that would write the same file
+  are refused before anything is converted. Inputs past the converter's
+  package limit are refused without being read whole.
 
 Images:
   embed (default) puts each image in the page as a data: URI. files writes
   them into a folder beside the page, named after it (report_docx.html ->
   report_docx_files/image1.png), made only when there are images; it needs
   an output file, so it is refused when the HTML goes to standard output.
+  The folder is replaced whole, together with its page or not at all; one
+  that is a symbolic link is refused.
 
 Messages:
   Errors always go to stderr as "docx2html: FILE: what: detail". With more
   than one FILE a summary line follows, and a progress bar is drawn while
   stderr is a terminal. -v adds what each document lost or approximated
-  (and the summary for a single FILE); -q keeps only the errors.
+  (and the summary for a single FILE); -q keeps only the errors. Control
+  characters and invalid UTF-8 from names and documents are shown escaped.
 
 Exit status: 0 all converted, 1 some failed, 2 usage error.
 )";
@@ -45,12 +49,13 @@ Exit status: 0 all converted, 1 some failed, 2 usage error.
 }  // namespace
 
 int usage_error(const std::string& message) {
-    write_stderr("docx2html: " + message + "\nTry 'docx2html --help' for more information.\n");
+    write_stderr_line("docx2html: " + message);
+    write_stderr_line("Try 'docx2html --help' for more information.");
     return 2;
 }
 
 int refuse(const std::string& message) {
-    write_stderr("docx2html: " + message + "\n");
+    write_stderr_line("docx2html: " + message);
     return 2;
 }
 

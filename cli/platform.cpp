@@ -1,7 +1,15 @@
 #include "platform.h"
 
+#include "text.h"
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
+#include <memory>
+#include <utility>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -10,9 +18,12 @@
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <shellapi.h>
 #else
 #include <sys/ioctl.h>
+#include <csignal>
+#include <cerrno>
 #include <unistd.h>
 #endif
 
@@ -101,11 +112,72 @@ void write_stderr(std::string_view utf8) {
     std::fflush(stderr);
 }
 
-bool read_stdin(std::string& out) {
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) out.append(buf, n);
-    return !std::ferror(stdin);
+void write_stderr_line(std::string_view line) { write_stderr(escape_for_terminal(line) + "\n"); }
+
+read_result read_bounded(std::FILE* f, std::string& out, std::uint64_t limit, std::uint64_t expected) {
+    // One byte past the limit at most: it tells a stream at the limit from
+    // one beyond. A file of known size is read straight into `out`; a
+    // stream of unknown length goes into blocks put together at its end,
+    // so nothing is copied or touched twice while it grows.
+    const std::uint64_t most = limit + 1;
+    out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(expected ? expected + 1 : 1u << 20, most)));
+    std::size_t used = std::fread(out.data(), 1, out.size(), f);
+    std::uint64_t total = used;
+    const std::size_t block_size = 8u << 20;
+    std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> blocks;
+    bool more = used == out.size();
+    while (more && total < most) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block_size, most - total));
+        std::unique_ptr<char[]> block(new char[want]);
+        std::size_t n = std::fread(block.get(), 1, want, f);
+        total += n;
+        more = n == want;
+        blocks.emplace_back(std::move(block), n);
+    }
+    if (total >= most) {
+        std::string().swap(out);
+        return read_result::too_large;
+    }
+    out.resize(static_cast<std::size_t>(total));
+    for (const auto& [block, n] : blocks) {
+        std::memcpy(&out[used], block.get(), n);
+        used += n;
+    }
+    return std::ferror(f) ? read_result::failed : read_result::ok;
+}
+
+long process_id() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return static_cast<long>(getpid());
+#endif
+}
+
+bool process_alive(long pid) {
+    if (pid <= 0) return false;
+#ifdef _WIN32
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!h) return GetLastError() != ERROR_INVALID_PARAMETER;  // denied: someone else's, alive
+    DWORD code = 0;
+    bool alive = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+    CloseHandle(h);
+    return alive;
+#else
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+#endif
+}
+
+bool regular_file_size(std::FILE* f, std::uint64_t& size) {
+#ifdef _WIN32
+    struct _stat64 st;
+    if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return false;
+#else
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+#endif
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
 }
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 #include "progress.h"
 
 #include "platform.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -59,7 +60,7 @@ reporter::reporter(std::size_t total, bool bar)
 
 void reporter::started(const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
-    current_ = name;
+    current_ = escape_for_terminal(name);  // drawn raw, so made safe here
     draw(false);
 }
 
@@ -69,10 +70,10 @@ void reporter::finished() {
     draw(done_ == total_);
 }
 
-void reporter::print(const std::string& lines) {
+void reporter::print(const std::vector<std::string>& lines) {
     std::lock_guard<std::mutex> lock(mutex_);
     erase();
-    write_stderr(lines);
+    for (const std::string& line : lines) write_stderr_line(line);
     draw(true);
 }
 

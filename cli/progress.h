@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -15,8 +16,9 @@ public:
 
     void started(const std::string& name);
     void finished();
-    // Whole lines; the bar is taken down while they are written.
-    void print(const std::string& lines);
+    // Message lines (without their "\n"), through write_stderr_line; the
+    // bar is taken down while they are written.
+    void print(const std::vector<std::string>& lines);
     // Takes the bar down for good.
     void close();
 

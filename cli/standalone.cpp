@@ -1,5 +1,7 @@
 #include "standalone.h"
 
+#include "text.h"
+
 #ifndef DOCX2HTML_VERSION
 #define DOCX2HTML_VERSION "unknown"
 #endif
@@ -61,7 +63,8 @@ std::string standalone_page(std::string_view fragment, std::string_view title, s
     page += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
     page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     page += "<meta name=\"generator\" content=\"docx2html " DOCX2HTML_VERSION "\">\n";
-    page += "<title>" + escape_html(t) + "</title>\n<style>\n";
+    // File names need not be UTF-8, nor a document's title well formed.
+    page += "<title>" + escape_html(page_text(t)) + "</title>\n<style>\n";
     page += style_sheet;
     page += "</style>\n</head>\n<body>\n";
     page += fragment;

@@ -8,6 +8,10 @@
 
 namespace docx::limits {
 
+// The package as read from disk or a pipe. Word itself saves nothing
+// larger; callers stop reading here instead of holding a stream whole.
+constexpr std::uint64_t max_package_size = 512ull << 20;
+
 // Zip entries: real documents have tens to a few hundred parts.
 constexpr std::size_t max_zip_entries = 20000;
 // Uncompressed bytes of one part, and of all parts read. The largest real

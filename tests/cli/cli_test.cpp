@@ -1,15 +1,20 @@
 // Runs the built docx2html in a scratch folder and checks what it writes.
 #include "docx_builder.h"
+#include "input_limits.h"
+#include "output.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,9 +41,9 @@ std::string text_doc(const std::string& text) {
     return docx_builder().body("<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>").build();
 }
 
-std::string image_doc() {
+std::string image_doc(const std::string& text = "picture:") {
     return docx_builder()
-        .body("<w:p><w:r><w:t>picture:</w:t></w:r><w:r><w:drawing><wp:inline>"
+        .body("<w:p><w:r><w:t>" + text + "</w:t></w:r><w:r><w:drawing><wp:inline>"
               "<wp:extent cx=\"952500\" cy=\"952500\"/><wp:docPr id=\"1\" name=\"Picture 1\" descr=\"a dot\"/>"
               "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
               "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"image1.png\"/><pic:cNvPicPr/></pic:nvPicPr>"
@@ -106,6 +111,26 @@ struct run_result {
     std::string out, err;
 };
 
+// Address space for each run: a program that reads without bound fails here
+// instead of taking the machine's memory. Sanitizers reserve far more, so
+// they run without the cap.
+#if defined(__SANITIZE_ADDRESS__)
+const char* const memory_cap = "";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const char* const memory_cap = "";
+#else
+const char* const memory_cap = "ulimit -v 2097152; ";
+#endif
+#else
+const char* const memory_cap = "ulimit -v 2097152; ";
+#endif
+
+struct spawn_extras {
+    const char* stdin_path = nullptr;  // instead of `input`
+    std::string shell;                 // sh commands run before docx2html, e.g. other ulimits
+};
+
 class cli_test : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -127,9 +152,10 @@ protected:
     // Runs docx2html in the work folder; stdin from `input` (empty: /dev/null);
     // stderr to `stderr_fd` when given, else captured.
     run_result run(const std::vector<std::string>& args, const std::optional<std::string>& input = std::nullopt,
-                   int stderr_fd = -1) {
+                   int stderr_fd = -1, const spawn_extras& extras = {}) {
         fs::path in = root_ / "stdin", out = root_ / "stdout", err = root_ / "stderr";
         write_file(in, input.value_or(""));
+        if (extras.stdin_path) in = extras.stdin_path;
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
@@ -137,14 +163,15 @@ protected:
         if (stderr_fd >= 0) posix_spawn_file_actions_adddup2(&fa, stderr_fd, 2);
         else posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&fa, work_.c_str());
-        std::vector<std::string> all = {DOCX2HTML_BIN};
+        std::vector<std::string> all = {"/bin/sh", "-c", memory_cap + extras.shell + "exec \"$0\" \"$@\"",
+                                        DOCX2HTML_BIN};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid;
         run_result r;
-        int rc = posix_spawn(&pid, DOCX2HTML_BIN, &fa, nullptr, argv.data(), environ);
+        int rc = posix_spawn(&pid, "/bin/sh", &fa, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&fa);
         EXPECT_EQ(rc, 0) << "cannot start " << DOCX2HTML_BIN;
         if (rc != 0) return r;
@@ -155,6 +182,23 @@ protected:
         r.out = read_file(out);
         r.err = stderr_fd >= 0 ? "" : read_file(err);
         return r;
+    }
+
+    // Runs with stderr on a terminal; what the terminal received.
+    std::string run_on_terminal(const std::vector<std::string>& args, run_result& r) {
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master, 0);
+        EXPECT_EQ(grantpt(master), 0);
+        EXPECT_EQ(unlockpt(master), 0);
+        int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        EXPECT_GE(slave, 0);
+        r = run(args, std::nullopt, slave);
+        close(slave);
+        std::string tty;
+        char buf[4096];
+        for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) tty.append(buf, static_cast<std::size_t>(n));
+        close(master);
+        return tty;
     }
 
     // Every file and folder under the work folder, relative, as UTF-8.
@@ -302,6 +346,14 @@ std::vector<invocation> invocations() {
          {{"out/a_docx.html", "alpha"}},
          {},
          "docx2html: sub: is a folder"},
+        {"an input inside an images folder, which is replaced whole, is refused",
+         {{"a.docx", "alpha"}, {"out/a_docx_files/b.docx", "beta"}},
+         {"--images=files", "-d", "out", "a.docx", "out/a_docx_files/b.docx"},
+         std::nullopt,
+         2,
+         {},
+         {},
+         "a.docx: its images folder out/a_docx_files holds an input"},
         {"-v prints the summary for one document", {{"a.docx", "alpha"}}, {"-v", "-o", "a.html", "a.docx"},
          std::nullopt, 0, {{"a.html", "alpha"}}, {}, "converted 1, failed 0"},
         {"no input", {}, {}, std::nullopt, 2, {}, {}, "FILE is required"},
@@ -564,23 +616,266 @@ TEST_F(cli_test, progress_bar_only_on_a_terminal) {
     EXPECT_EQ(to_file.err.find('\r'), std::string::npos) << to_file.err;
     EXPECT_EQ(to_file.err.find("docs/s"), std::string::npos) << to_file.err;
 
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
-    run_result on_tty = run({"-d", "out2", "a.docx", "b.docx", "c.docx"}, std::nullopt, slave);
-    close(slave);
-    std::string tty;
-    char buf[4096];
-    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) tty.append(buf, static_cast<std::size_t>(n));
-    close(master);
+    run_result on_tty;
+    std::string tty = run_on_terminal({"-d", "out2", "a.docx", "b.docx", "c.docx"}, on_tty);
     EXPECT_EQ(on_tty.status, 0);
     EXPECT_NE(tty.find("3/3"), std::string::npos) << tty;
     EXPECT_NE(tty.find("docs/s"), std::string::npos) << tty;
     EXPECT_NE(tty.find('\r'), std::string::npos) << tty;
     EXPECT_NE(tty.find("converted 3, failed 0"), std::string::npos) << tty;
+}
+
+// ---------------------------------------------------------------- hostile input
+
+TEST_F(cli_test, input_is_read_no_further_than_the_package_limit) {
+    const std::uint64_t limit = docx::limits::max_package_size;
+    // Sparse: they take no disk, and read as zeros.
+    for (const auto& [name, size] : {std::pair<const char*, std::uint64_t>{"huge.docx", limit + 1},
+                                     std::pair<const char*, std::uint64_t>{"at_limit.docx", limit}}) {
+        write_file(at(name), "");
+        fs::resize_file(at(name), size);
+    }
+    const std::string too_large = docx::describe(docx::error_kind::too_large);
+    const std::string not_zip = docx::describe(docx::error_kind::not_a_zip);
+
+    struct read_case {
+        std::vector<std::string> args;
+        const char* stdin_path;
+        std::string error;  // the whole first line
+    };
+    const std::vector<read_case> cases = {
+        {{"/dev/zero"}, nullptr, "docx2html: /dev/zero: " + too_large},
+        {{"-"}, "/dev/zero", "docx2html: (standard input): " + too_large},
+        {{"huge.docx"}, nullptr, "docx2html: huge.docx: " + too_large},
+        // Exactly the limit is still read whole and handed to the converter.
+        {{"-"}, "at_limit.docx", "docx2html: (standard input): " + not_zip},
+    };
+    for (const read_case& c : cases) {
+        SCOPED_TRACE(c.args.front() + (c.stdin_path ? std::string(" < ") + c.stdin_path : ""));
+        spawn_extras extras;
+        std::string stdin_path = c.stdin_path ? at(c.stdin_path).string() : "";
+        if (c.stdin_path) extras.stdin_path = c.stdin_path[0] == '/' ? c.stdin_path : stdin_path.c_str();
+        run_result r = run(c.args, std::nullopt, -1, extras);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')).rfind(c.error, 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// Text from the terminal-escaping rules, and the page-text rules, side by side.
+TEST(text, control_characters_and_bad_utf8) {
+    struct text_case {
+        std::string in, terminal, page;
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::vector<text_case> cases = {
+        {"plain report.docx", "plain report.docx", "plain report.docx"},
+        {"中文 名字.docx", "中文 名字.docx", "中文 名字.docx"},
+        {"C:\\Users\\a\\b.docx", "C:\\Users\\a\\b.docx", "C:\\Users\\a\\b.docx"},
+        {"a\x1b[2Jb", "a\\x1b[2Jb", "a" + fffd + "[2Jb"},
+        {"a\x1b]0;title\x07", "a\\x1b]0;title\\x07", "a" + fffd + "]0;title" + fffd},
+        {"line\ndocx2html: fake", "line\\ndocx2html: fake", "line\ndocx2html: fake"},
+        {"tab\tcr\r", "tab\\tcr\\r", "tab\tcr\r"},
+        {std::string("nul\0x", 5), "nul\\x00x", "nul" + fffd + "x"},
+        {"del\x7f", "del\\x7f", "del" + fffd},
+        {"c1 \xC2\x9B" "31m \xC2\x85", "c1 \\u009b31m \\u0085", "c1 " + fffd + "31m " + fffd},
+        {"\xC2\xA0nbsp", "\xC2\xA0nbsp", "\xC2\xA0nbsp"},  // U+00A0 is past the C1 range
+        {"bidi \xE2\x80\xAE" "fdp.exe", "bidi \\u202efdp.exe", "bidi \xE2\x80\xAE" "fdp.exe"},
+        {"stray \xFF\xFE", "stray \\xff\\xfe", "stray " + fffd + fffd},
+        {"overlong \xC0\xAF", "overlong \\xc0\\xaf", "overlong " + fffd + fffd},
+        {"surrogate \xED\xA0\x80", "surrogate \\xed\\xa0\\x80", "surrogate " + fffd + fffd + fffd},
+        {"past max \xF4\x90\x80\x80", "past max \\xf4\\x90\\x80\\x80", "past max " + fffd + fffd + fffd + fffd},
+        {"cut \xE4\xB8", "cut \\xe4\\xb8", "cut " + fffd + fffd},
+        {"astral \xF0\x9F\x98\x80", "astral \xF0\x9F\x98\x80", "astral \xF0\x9F\x98\x80"},
+    };
+    for (const text_case& c : cases) {
+        SCOPED_TRACE(c.terminal);
+        EXPECT_EQ(cli::escape_for_terminal(c.in), c.terminal);
+        EXPECT_EQ(cli::page_text(c.in), c.page);
+    }
+}
+
+TEST_F(cli_test, document_and_file_name_text_reaches_the_terminal_escaped) {
+    // An image whose target holds ESC, BEL, DEL, a C1 CSI, a newline starting
+    // a fake line and a byte that is not UTF-8; the part is missing, so -v
+    // prints the target.
+    const std::string target = "media/\x1b[2J\x1b]0;owned\x07\x7f\xC2\x9B" "31m&#10;docx2html: fake.docx: ok\xFF.png";
+    const std::string doc =
+        docx_builder()
+            .body("<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"9525\" cy=\"9525\"/><wp:docPr id=\"1\" name=\"p\"/>"
+                  "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+                  "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"p\"/><pic:cNvPicPr/></pic:nvPicPr>"
+                  "<pic:blipFill><a:blip r:embed=\"rIdImg\"/></pic:blipFill><pic:spPr/></pic:pic>"
+                  "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>")
+            .relationship("rIdImg", "image", target)
+            .build();
+    const std::string evil_name = "a\x1b[31m\nb.docx";
+    put(evil_name, doc);
+    run_result r = run({"-v", "-d", "out", evil_name, "gone\x1b]0;x\x07.docx"});
+    EXPECT_EQ(r.status, 1);
+
+    // Every line is the program's own; nothing reaches the terminal raw.
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < r.err.size(); at = end + 1) {
+        end = r.err.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << r.err;
+        lines.push_back(r.err.substr(at, end - at));
+    }
+    ASSERT_EQ(lines.size(), 3u) << r.err;  // the image, the missing file, the summary
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(line.rfind("docx2html: ", 0), 0u);
+        for (unsigned char c : line) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << int(c);
+        EXPECT_EQ(line.find("\xC2\x9B"), std::string::npos);
+        EXPECT_EQ(line.find('\xFF'), std::string::npos);
+    }
+    EXPECT_NE(r.err.find("docx2html: a\\x1b[31m\\nb.docx: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\\x1b[2J\\x1b]0;owned\\x07\\x7f\\u009b31m\\ndocx2html: fake.docx: ok\\xff.png"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("docx2html: gone\\x1b]0;x\\x07.docx: cannot read: "), std::string::npos) << r.err;
+}
+
+TEST_F(cli_test, progress_bar_shows_a_file_name_escaped) {
+    // First, and one job at a time, so the bar surely draws its name.
+    const std::string evil = "b\x1b]0;owned\x07\x1b[2J.docx";
+    put(evil, text_doc("beta"));
+    put("a.docx", text_doc("alpha"));
+    run_result r;
+    std::string tty = run_on_terminal({"-j", "1", "-d", "out", evil, "a.docx"}, r);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(tty.find("docs/s"), std::string::npos) << tty;
+    EXPECT_NE(tty.find("b\\x1b]0;owned\\x07\\x1b[2J.docx"), std::string::npos) << tty;
+    EXPECT_EQ(tty.find_first_of("\x1b\x07"), std::string::npos) << tty;
+}
+
+TEST_F(cli_test, standalone_title_from_a_file_name_that_is_not_utf8) {
+    put("bad\xFF\xFE name.docx", text_doc("alpha"));
+    run_result r = run({"--standalone", "-d", "out", "bad\xFF\xFE name.docx"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string page = get("out/bad\xFF\xFE name_docx.html");
+    EXPECT_NE(page.find("<title>bad\xEF\xBF\xBD\xEF\xBF\xBD name.docx</title>"), std::string::npos) << page;
+    EXPECT_EQ(cli::page_text(page), page);  // well-formed UTF-8 throughout
+}
+
+// A page and its images folder: both new, or both as they were.
+TEST_F(cli_test, page_and_images_replaced_together_or_not_at_all) {
+    // Longer than a 512-byte file size limit, while the image is not.
+    const std::string doc = image_doc(std::string(2000, 'w'));
+    struct replace_case {
+        std::string name;
+        std::string page;  // -o
+        spawn_extras extras;
+        bool page_is_a_folder;  // something the page can't be renamed over
+        bool images_dir_is_a_link;
+        bool replaced;
+        std::string error;
+    };
+    const std::vector<replace_case> cases = {
+        {"the new page can't be written (a full disk)", "page.html", {nullptr, "ulimit -f 1; trap '' XFSZ; "},
+         false, false, false, "docx2html: in.docx: cannot write page.html: "},
+        {"the new page can't take the old one's place", "page.html", {}, true, false, false,
+         "docx2html: in.docx: cannot write page.html: "},
+        {"the images folder is a symbolic link", "page.html", {}, false, true, false,
+         "docx2html: in.docx: the images folder page_files is a symbolic link"},
+        {"success: both replaced, the folder whole", "page.html", {}, false, false, true, ""},
+    };
+    for (const replace_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        put("in.docx", doc);
+        if (c.page_is_a_folder) put("page.html/keep", "k");
+        else put("page.html", "old page");
+        std::set<std::string> before_tree;
+        if (c.images_dir_is_a_link) {
+            put("elsewhere/image1.png", "not yours");
+            fs::create_directory_symlink("elsewhere", at("page_files"));
+        } else {
+            put("page_files/image1.png", "old picture");
+            put("page_files/extra.png", "old extra");
+        }
+        before_tree = tree();
+
+        run_result r = run({"--images=files", "-o", c.page, "in.docx"}, std::nullopt, -1, c.extras);
+        if (c.replaced) {
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(get("page.html").find("src=\"page_files/image1.png\""), std::string::npos);
+            EXPECT_EQ(get("page_files/image1.png"), png_bytes);
+            EXPECT_EQ(tree(), (std::set<std::string>{"in.docx", "page.html", "page_files", "page_files/image1.png"}));
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
+        EXPECT_EQ(tree(), before_tree);  // nothing added, nothing left behind
+        if (!c.page_is_a_folder) {
+            EXPECT_EQ(get("page.html"), "old page");
+        }
+        if (c.images_dir_is_a_link) {
+            EXPECT_TRUE(fs::is_symlink(at("page_files")));
+            EXPECT_EQ(get("elsewhere/image1.png"), "not yours");
+        } else {
+            EXPECT_EQ(get("page_files/image1.png"), "old picture");
+            EXPECT_EQ(get("page_files/extra.png"), "old extra");
+        }
+    }
+}
+
+TEST_F(cli_test, replaced_outputs_keep_their_permissions) {
+    put("in.docx", image_doc());
+    for (fs::perms page_mode : {fs::perms(0600), fs::perms(0640), fs::perms(0755)}) {
+        SCOPED_TRACE(static_cast<int>(page_mode));
+        put("page.html", "old");
+        fs::permissions(at("page.html"), page_mode);
+        fs::create_directories(at("page_files"));
+        fs::permissions(at("page_files"), fs::perms(0700));
+        run_result r = run({"--images=files", "-o", "page.html", "in.docx"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(get("page.html"), "old");
+        EXPECT_EQ(fs::status(at("page.html")).permissions(), page_mode);
+        EXPECT_EQ(fs::status(at("page_files")).permissions(), fs::perms(0700));
+    }
+}
+
+TEST_F(cli_test, temporaries_left_by_killed_runs_are_removed) {
+    // A process id that is surely gone: a child that has exited and been reaped.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child), alive = std::to_string(getpid());
+    const std::string page = cli::temporary_prefix("a_docx.html"), images = cli::temporary_prefix("a_docx_files"),
+                      other = cli::temporary_prefix("b_docx.html");
+    ASSERT_NE(page, other);
+
+    using namespace std::chrono_literals;
+    struct leftover {
+        std::string name;
+        bool folder;
+        std::chrono::hours age;
+        bool removed;
+    };
+    const std::vector<leftover> leftovers = {
+        {page + dead + "-0.tmp", false, 2h, true},
+        {images + dead + "-3.tmp", true, 2h, true},
+        {page + alive + "-0.tmp", false, 2h, false},        // its writer still runs
+        {page + alive + "-1.tmp", false, 24h * 8, true},   // too old to be anyone's
+        {page + dead + "-1.tmp", false, 0h, false},        // too recent to judge
+        {other + dead + "-0.tmp", false, 2h, false},       // another target's
+        {page + "x-0.tmp", false, 2h, false},               // not a name a run makes
+        {".docx2html-" + dead + "-0.tmp", false, 2h, false},
+    };
+    put("a.docx", image_doc());
+    std::set<std::string> expected = {"a.docx", "a_docx.html", "a_docx_files", "a_docx_files/image1.png"};
+    for (const leftover& l : leftovers) {
+        if (l.folder) put(l.name + "/image1.png", "half");
+        else put(l.name, "half");
+        fs::last_write_time(at(l.name), fs::file_time_type::clock::now() - l.age);
+        if (!l.removed) expected.insert(l.name);
+    }
+    run_result r = run({"--images=files", "-d", ".", "a.docx"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tree(), expected);
 }
 
 }  // namespace
