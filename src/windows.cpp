@@ -1,6 +1,7 @@
 #include "windows.h"
 
 #include "docx/convert.h"
+#include "docx/input_limits.h"
 #include "export_path.h"
 #include "trace.h"
 
@@ -109,8 +110,11 @@ void Windows::convert_file() {
 
     QFile doc(path);
     QByteArray bytes;
+    bool too_large = false;
     if (doc.open(QIODevice::ReadOnly)) {
-        bytes = doc.readAll();
+        // A file larger than any Word document is refused unread.
+        too_large = static_cast<std::uint64_t>(doc.size()) > docx::limits::max_package_size;
+        if (!too_large) bytes = doc.readAll();
     }
     if (!doc.isOpen() || doc.error() != QFileDevice::NoError) {
         show_error(QStringLiteral("无法读取文件：\n%1\n"
@@ -119,6 +123,10 @@ void Windows::convert_file() {
         return;
     }
     doc.close();
+    if (too_large) {
+        show_error(error_text(docx::error_kind::too_large));
+        return;
+    }
 
     const docx::result result =
         docx::convert(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));

@@ -70,6 +70,8 @@ package::~package() {
 package_error package::open(std::string_view bytes) {
     static const unsigned char ole2_magic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (bytes.empty()) return {error_kind::not_a_zip, "the file is empty"};
+    if (bytes.size() > limits::max_package_size)
+        return {error_kind::too_large, "the package is larger than the converter accepts"};
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), ole2_magic, 8) == 0) {
         if (has_utf16_name(bytes, "EncryptedPackage"))
             return {error_kind::encrypted, "the document is password-protected (encrypted package)"};

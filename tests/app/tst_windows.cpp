@@ -1,5 +1,6 @@
 // The main window driven through its real file dialog and message boxes.
 #include "src/docx/convert.h"
+#include "src/docx/input_limits.h"
 #include "tests/docx_builder.h"
 #include "src/export_path.h"
 #include "fd_capture.h"
@@ -524,6 +525,23 @@ private slots:
         const run_outcome again = drive([&] { w.button2->click(); }, {click(QMessageBox::Ok)});
         QCOMPARE(again.seen.size(), size_t(1));
         QCOMPARE(again.seen[0].text, r.seen[0].text);
+    }
+
+    void file_larger_than_any_document_refused_unread() {
+        // Sparse: costs no disk, and the window must not read it anyway.
+        QFile big(doc(QStringLiteral("大 文件.docx")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(static_cast<qint64>(docx::limits::max_package_size) + 1));
+        big.close();
+
+        Windows w;
+        pick(w, big.fileName());
+        const run_outcome r = drive([&] { w.button2->click(); }, {click(QMessageBox::Ok)});
+        QCOMPARE(r.seen.size(), size_t(1));
+        QCOMPARE(r.seen[0].title, QStringLiteral("错误"));
+        QVERIFY2(r.seen[0].text.contains(QStringLiteral("太大")), qPrintable(r.seen[0].text));
+        QCOMPARE(r.out, QByteArray());
+        QVERIFY(big.remove());
     }
 
     void export_not_writable() {
