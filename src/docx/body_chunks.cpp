@@ -153,11 +153,11 @@ bool body_slicer::scan() {
             if (in_table_) {
                 rows_started_ = false;
                 table_begin_ = tag_begin;
+                table_start_end_ = tag_end;
                 table_name_ = std::string(name_of(name));
                 table_head_.clear();
             }
         }
-        if (in_table_ && depth_ == 1 && k != tag::end) table_child_begin_ = tag_begin;
         bool child_ended = false, table_child_ended = false;
         if (k == tag::start) {
             ++depth_;
@@ -175,10 +175,12 @@ bool body_slicer::scan() {
                 if (local == "tblPr" || local == "tblGrid") continue;
             }
             if (!rows_started_) {
-                // The table's start tag and properties, repeated in every
-                // slice that goes on with it.
+                // The table's start tag, repeated in every slice that goes
+                // on with it. Not its properties and grid: the reader takes
+                // them from the first slice, and a grid of a million columns
+                // parsed again in every slice would cost its square.
                 rows_started_ = true;
-                table_head_ = std::string(text(table_begin_, table_child_begin_));
+                table_head_ = std::string(text(table_begin_, table_start_end_));
             }
             if (tag_end - from_ >= slice_bytes_) cut(tag_end, true, closing_);
             continue;

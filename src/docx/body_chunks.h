@@ -69,7 +69,7 @@ private:
     bool continues_table_ = false;
     // A top-level table being scanned.
     bool in_table_ = false, rows_started_ = false;
-    std::size_t table_begin_ = 0, table_child_begin_ = 0;
+    std::size_t table_begin_ = 0, table_start_end_ = 0;
     std::string table_head_, table_name_;
 
     // The tag at scan_: its kind, end (absolute, just past it) and, for
