@@ -114,7 +114,7 @@ TEST(slicing, text_that_is_not_sliced_comes_back_whole) {
     EXPECT_FALSE(big.started());
     EXPECT_EQ(big.give_back(), xml);
     // Shapes the slicer won't take: refused before any slice goes out.
-    for (const std::string odd : {std::string("<!DOCTYPE x><w:document><w:body>") + p("x") + "</w:body></w:document>",
+    for (const std::string& odd : {std::string("<!DOCTYPE x><w:document><w:body>") + p("x") + "</w:body></w:document>",
                                   std::string("\xFF\xFE<\0w\0", 6), std::string("<w:document><w:p/></w:document>")}) {
         bool ok = true;
         EXPECT_TRUE(slices_of(odd, 1, 3, &ok).empty()) << odd;
