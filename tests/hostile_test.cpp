@@ -84,6 +84,8 @@ const repeated_case repeated_cases[] = {
     {"link_target", repeated_link},
 };
 
+void PrintTo(const repeated_case& c, std::ostream* os) { *os << c.name; }
+
 class repeated_parts : public ::testing::TestWithParam<repeated_case> {};
 
 TEST_P(repeated_parts, a_few_uses_convert_and_hundreds_are_refused_as_too_large) {

@@ -1,6 +1,7 @@
 // A large body is parsed a slice at a time; what is read must not depend on
 // where the slices fall.
 #include "body_chunks.h"
+#include "input_limits.h"
 #include "convert_in_slices.h"
 #include "docx_builder.h"
 
@@ -192,6 +193,63 @@ TEST(slicing, markup_that_misleads_the_quick_scan_still_reads_right) {
         EXPECT_EQ(sliced.html, reference.html) << "slices of " << slice << " bytes";
         EXPECT_EQ(sliced.messages, reference.messages);
     }
+}
+
+TEST(slicing, quoted_attribute_values_never_mislead_the_cuts) {
+    // '>' and '/>' inside attribute values, in both kinds of quotes: the
+    // slicer still cuts only between the top-level children, so a large
+    // body never has to be read again whole.
+    const std::string tricky = "<w:p><w:r><w:t w:x=\"a/>b\">tricky</w:t></w:r><w:bookmarkStart w:id='5' w:name='c>\"d'/>"
+                               "<w:r><w:t> and more</w:t></w:r></w:p>";
+    const std::string xml = std::string("<?xml version=\"1.0\"?><w:document") + docx_test::ooxml_namespaces +
+                            "><w:body>" + p("first") + tricky + p("after") + "</w:body></w:document>";
+    for (std::size_t piece : {std::size_t(1), std::size_t(5), xml.size()}) {
+        bool ok = false;
+        const auto slices = slices_of(xml, 1, piece, &ok);
+        EXPECT_TRUE(ok) << piece;
+        ASSERT_EQ(slices.size(), 4u) << piece;  // three paragraphs, then the document's end
+        EXPECT_NE(slices[1].xml.find(tricky), std::string::npos) << slices[1].xml;
+        for (const auto& sl : slices) {
+            pugi::xml_document doc;
+            EXPECT_TRUE(doc.load_string(sl.xml.c_str())) << sl.xml;
+        }
+    }
+}
+
+TEST(slicing, a_table_goes_on_with_its_start_tag_only) {
+    // The properties and grid come once, in the table's first slice: a grid
+    // of many columns repeated in every slice would cost its square.
+    const std::string row = "<w:tr><w:tc><w:p/></w:tc></w:tr>";
+    const std::string xml = std::string("<w:document><w:body><w:tbl w:x=\"1\"><w:tblPr><w:tblW w:w=\"0\"/></w:tblPr>") +
+                            "<w:tblGrid><w:gridCol w:w=\"1\"/></w:tblGrid>" + row + row + row + "</w:tbl></w:body></w:document>";
+    bool ok = false;
+    const auto slices = slices_of(xml, 1, xml.size(), &ok);
+    ASSERT_TRUE(ok);
+    int going_on = 0;
+    for (const auto& sl : slices) {
+        if (!sl.continues_table) continue;
+        ++going_on;
+        EXPECT_NE(sl.xml.find("<w:body><w:tbl w:x=\"1\">"), std::string::npos) << sl.xml;
+        EXPECT_EQ(sl.xml.find("tblGrid"), std::string::npos) << sl.xml;
+        EXPECT_EQ(sl.xml.find("tblPr"), std::string::npos) << sl.xml;
+    }
+    EXPECT_EQ(going_on, 3);  // the second and third rows, and the table's end
+    EXPECT_NE(slices.front().xml.find("<w:tblGrid>"), std::string::npos) << slices.front().xml;
+}
+
+TEST(slicing, a_stray_quote_gives_up_early_instead_of_waiting_for_the_end) {
+    // A quote that never closes inside a tag, then text without quotes: the
+    // slicer stops once the tag has run past any real tag's length, rather
+    // than rescanning everything that follows with every new piece.
+    std::string xml = std::string("<w:document><w:body>") + "<w:p w:x=\"open>";
+    const std::string filler = "<w:r><w:t>x</w:t></w:r>";
+    while (xml.size() < 4 * docx::limits::max_sliced_tag_bytes) xml += filler;
+    docx::body_slicer slicer(1);
+    std::size_t fed = 0;
+    bool fine = true;
+    for (; fed < xml.size() && fine; fed += 4096) fine = slicer.feed(std::string_view(xml).substr(fed, 4096));
+    EXPECT_FALSE(fine);
+    EXPECT_LE(fed, 2 * docx::limits::max_sliced_tag_bytes) << "gave up only after " << fed << " bytes";
 }
 
 TEST(slicing, damaged_and_too_deep_bodies_fail_as_when_read_whole) {

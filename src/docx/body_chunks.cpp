@@ -1,5 +1,7 @@
 #include "body_chunks.h"
 
+#include "input_limits.h"
+
 #include <cstring>
 
 namespace docx {
@@ -12,6 +14,28 @@ std::string_view name_of(std::string_view tag_text) {
     std::size_t k = 0;
     while (k < tag_text.size() && !is_space(tag_text[k]) && tag_text[k] != '/') ++k;
     return tag_text.substr(0, k);
+}
+
+// The '>' that ends a tag whose text goes on from p, outside quoted
+// attribute values (where '>' is allowed); null when the text ends first.
+// A tag still open after limits::max_sliced_tag_bytes sets `too_long`: a
+// stray quote must not make every new piece rescan the text that follows.
+const char* tag_close(const char* p, const char* end, bool& too_long) {
+    const char* const start = p;
+    for (;;) {
+        const char* gt = static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(end - p)));
+        const char* quote = p;
+        const char* stop = gt ? gt : end;
+        while (quote != stop && *quote != '"' && *quote != '\'') ++quote;
+        if (gt && quote == gt) return gt;
+        const char* closing = quote == end ? nullptr
+            : static_cast<const char*>(std::memchr(quote + 1, *quote, static_cast<std::size_t>(end - quote - 1)));
+        if (!closing) {
+            too_long = static_cast<std::size_t>(end - start) > limits::max_sliced_tag_bytes;
+            return nullptr;
+        }
+        p = closing + 1;
+    }
 }
 
 std::string_view local_name(std::string_view qname) {
@@ -41,9 +65,10 @@ body_slicer::tag body_slicer::next_tag(std::size_t& tag_end, std::string_view& n
         else return tag::bad;  // a DOCTYPE or worse
     } else {
         std::size_t name_begin = i + (c == '/' ? 2 : 1);
-        const void* gt = std::memchr(base + name_begin, '>', n - name_begin);
-        if (!gt) return last_ ? tag::bad : tag::more;
-        std::size_t j = static_cast<std::size_t>(static_cast<const char*>(gt) - base);
+        bool too_long = false;
+        const char* gt = tag_close(base + name_begin, base + n, too_long);
+        if (!gt) return last_ || too_long ? tag::bad : tag::more;
+        std::size_t j = static_cast<std::size_t>(gt - base);
         // The name is only looked at near the top of the tree; it is found
         // on demand (name_of) from here.
         name = std::string_view(base + name_begin, j - name_begin);
@@ -51,7 +76,9 @@ body_slicer::tag body_slicer::next_tag(std::size_t& tag_end, std::string_view& n
         if (c == '/') return tag::end;
         return base[j - 1] == '/' ? tag::empty : tag::start;
     }
-    if (end == std::string_view::npos) return last_ ? tag::bad : tag::more;
+    // A comment or CDATA section still open after the longest tag waited
+    // for is not looked for again with every new piece.
+    if (end == std::string_view::npos) return last_ || n - i > limits::max_sliced_tag_bytes ? tag::bad : tag::more;
     tag_end = base_ + end;
     return tag::other;
 }
@@ -212,8 +239,9 @@ void body_slicer::skip_inside_child() {
         const char c = p[1];
         if (c == '?' || c == '!') break;
         if (c == '/' ? depth_ - 1 <= top : depth_ <= top) break;
-        const char* gt = static_cast<const char*>(std::memchr(p + 2, '>', static_cast<std::size_t>(end - p - 2)));
-        if (!gt) break;
+        bool too_long = false;
+        const char* gt = tag_close(p + 2, end, too_long);
+        if (!gt) break;  // the general path decides: more text, or a bad tag
         if (c == '/') --depth_;
         else if (gt[-1] != '/') ++depth_;
         p = gt + 1;

@@ -9,10 +9,11 @@
 // tags so that every namespace binding stays as written, and its text is
 // dropped once it has been handed out.
 //
-// The tag scan is quick, not exact: a start tag ends at its first '>', so
-// an attribute value holding '>' can mislead it. A wrong cut leaves a slice
-// with an unclosed element, which the parser refuses; the caller then reads
-// the part again whole.
+// The tag scan is quick but exact for well-formed XML: a tag ends at the
+// first '>' outside its quoted attribute values. Only text that is not
+// well-formed can leave a slice with an unclosed element, which the parser
+// refuses; the caller then reads the part again whole (and fails the same
+// way).
 #pragma once
 
 #include <cstddef>
