@@ -66,7 +66,8 @@ body_slicer::tag body_slicer::next_tag(std::size_t& tag_end, std::string_view& n
     } else {
         std::size_t name_begin = i + (c == '/' ? 2 : 1);
         bool too_long = false;
-        const char* gt = tag_close(base + name_begin, base + n, too_long);
+        const char* gt = c == '/' ? static_cast<const char*>(std::memchr(base + name_begin, '>', n - name_begin))
+                                  : tag_close(base + name_begin, base + n, too_long);
         if (!gt) return last_ || too_long ? tag::bad : tag::more;
         std::size_t j = static_cast<std::size_t>(gt - base);
         // The name is only looked at near the top of the tree; it is found
@@ -239,8 +240,10 @@ void body_slicer::skip_inside_child() {
         const char c = p[1];
         if (c == '?' || c == '!') break;
         if (c == '/' ? depth_ - 1 <= top : depth_ <= top) break;
+        // End tags have no attributes, so no quotes to look past.
         bool too_long = false;
-        const char* gt = tag_close(p + 2, end, too_long);
+        const char* gt = c == '/' ? static_cast<const char*>(std::memchr(p + 2, '>', static_cast<std::size_t>(end - p - 2)))
+                                  : tag_close(p + 1, end, too_long);
         if (!gt) break;  // the general path decides: more text, or a bad tag
         if (c == '/') --depth_;
         else if (gt[-1] != '/') ++depth_;
