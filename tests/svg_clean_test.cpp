@@ -55,6 +55,9 @@ const svg_case svg_cases[] = {
                 "<rect style=\"fill:url(http://x/p.png)\" filter=\"url( 'https://x/f' )\" class=\"a\"/>"
                 "<rect style=\"background:u\\72l(http://x)\"/></svg>",
      open_svg + "<style>.a{fill:url(#g)}</style><rect class=\"a\"/><rect/></svg>", true},
+    {"css_split_across_text_and_cdata",
+     open_svg + "<style>.a{}<![CDATA[@import url(http://x/a.css);]]></style><style><![CDATA[.b{fill:red}]]></style></svg>",
+     open_svg + "<style><![CDATA[.b{fill:red}]]></style></svg>", true},
     {"foreign_namespaces_and_fetching_filters",
      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:ev=\"http://www.w3.org/2001/xml-events\" "
      "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" inkscape:version=\"1\" xml:space=\"preserve\">"

@@ -65,6 +65,17 @@ bool is_static_href(std::string_view value, bool in_image) {
     return false;
 }
 
+// A <style> element: text only (CDATA included, every piece of it), and
+// nothing in it that fetches.
+bool is_static_sheet(const pugi::xml_node& style) {
+    std::string sheet;
+    for (pugi::xml_node c = style.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_pcdata && c.type() != pugi::node_cdata) return false;
+        sheet += c.value();
+    }
+    return is_static_css(sheet);
+}
+
 class cleaner {
 public:
     bool removed = false;
@@ -87,7 +98,7 @@ public:
                         removed = true;
                     }
                     name = c.name();
-                    if (!is_static_element(name) || (name == "style" && !is_static_css(c.text().get()))) {
+                    if (!is_static_element(name) || (name == "style" && !is_static_sheet(c))) {
                         element.remove_child(c);
                         removed = true;
                     } else if (!clean(c, depth + 1)) {
