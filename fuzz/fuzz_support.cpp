@@ -2,6 +2,7 @@
 
 #include "convert_in_slices.h"
 
+#include <pugixml.hpp>
 #include <zip.h>
 
 #include <cstdint>
@@ -83,6 +84,51 @@ std::string utf8_problem(std::string_view s, const char* what) {
     return {};
 }
 
+std::string base64_decoded(std::string_view in) {
+    std::string out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (char c : in) {
+        int v = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26 : c >= '0' && c <= '9' ? c - '0' + 52
+              : c == '+' ? 62 : c == '/' ? 63 : -1;
+        if (v < 0) continue;
+        bits = (bits << 6) | static_cast<std::uint32_t>(v);
+        if ((count += 6) >= 8) {
+            count -= 8;
+            out += static_cast<char>((bits >> count) & 0xFF);
+        }
+    }
+    return out;
+}
+
+// An SVG picture passed on (embedded or as a file) must be a static drawing.
+std::string svg_problem(std::string_view svg) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(svg.data(), svg.size())) return "SVG picture that is not well-formed";
+    std::string problem;
+    auto walk = [&](auto&& self, const pugi::xml_node& n, int depth) -> void {
+        if (depth > 300 || !problem.empty()) return;
+        for (pugi::xml_node c = n.first_child(); c && problem.empty(); c = c.next_sibling()) {
+            if (c.type() != pugi::node_element) continue;
+            std::string name = lower(c.name());
+            for (const char* bad : {"script", "foreignobject", "set", "animate", "animatemotion", "animatetransform",
+                                    "handler", "listener", "iframe", "feimage"})
+                if (name == bad) problem = "SVG picture holding <" + name + ">";
+            for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+                std::string attr = lower(a.name()), value = lower(a.value());
+                if (starts_with(attr, "on")) problem = "SVG picture with an event attribute " + attr;
+                if (value.find("javascript:") != std::string::npos) problem = "SVG picture with javascript: in " + attr;
+                if ((attr == "href" || attr == "xlink:href") && !starts_with(value, "#") &&
+                    !starts_with(value, "data:image/"))
+                    problem = "SVG picture referring outside itself: " + value.substr(0, 60);
+            }
+            self(self, c, depth + 1);
+        }
+    };
+    walk(walk, doc, 0);
+    return problem;
+}
+
 // Elements and attribute values through which a document could run script
 // or load things in the reader's browser.
 std::string markup_problem(std::string_view html, const docx::options& opts) {
@@ -128,7 +174,8 @@ std::string markup_problem(std::string_view html, const docx::options& opts) {
                 if (j >= n || html[j] != '"') return "unquoted value of " + attr + at(j);
                 std::size_t end = html.find('"', j + 1);
                 if (end == std::string_view::npos) return "unterminated value of " + attr + at(j);
-                std::string value = lower(html.substr(j + 1, end - j - 1));
+                const std::size_t value_begin = j + 1;
+                std::string value = lower(html.substr(value_begin, end - value_begin));
                 j = end + 1;
                 if (attr == "href") {
                     bool ok = false;
@@ -139,6 +186,12 @@ std::string markup_problem(std::string_view html, const docx::options& opts) {
                               starts_with(value, "https:") ||
                               (!opts.image_prefix.empty() && starts_with(value, lower(opts.image_prefix)));
                     if (!ok) return "unsafe src=\"" + value.substr(0, 80) + "\"" + at(attr_start);
+                    const std::string_view svg_prefix = "data:image/svg+xml;base64,";
+                    if (starts_with(value, svg_prefix)) {
+                        std::string p = svg_problem(base64_decoded(html.substr(value_begin + svg_prefix.size(),
+                                                                               end - value_begin - svg_prefix.size())));
+                        if (!p.empty()) return p + at(attr_start);
+                    }
                 } else if (attr == "style") {
                     for (const char* bad : {"url(", "expression", "\\", "javascript", "@import", "<"})
                         if (value.find(bad) != std::string::npos)
@@ -312,6 +365,10 @@ std::string result_problem(const docx::result& r, const docx::options& opts) {
     }
     if (r.html.empty()) return "success with empty HTML";
     if (opts.image_prefix.empty() && !r.files.empty()) return "image files returned without an image prefix";
+    for (const docx::output_file& f : r.files) {
+        std::string p = f.name.size() > 4 && f.name.compare(f.name.size() - 4, 4, ".svg") == 0 ? svg_problem(f.bytes) : "";
+        if (!p.empty()) return p + " in " + f.name;
+    }
     for (const docx::output_file& f : r.files)
         if (f.name.empty() || f.name.find('/') != std::string::npos || f.name.find('\\') != std::string::npos ||
             f.name[0] == '.')
