@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -259,6 +261,32 @@ private slots:
         QVERIFY(w.button1->geometry().right() < w.button2->geometry().left());
         QCOMPARE(w.button1->geometry().top(), w.button2->geometry().top());
     }
+
+#ifdef Q_OS_WIN
+    // Each character of the window's Chinese texts has a glyph in the font
+    // it is drawn with or in a fallback: no empty boxes. Needs a Chinese font
+    // on the system (Windows has them; a Wine prefix needs one).
+    void texts_have_glyphs() {
+        Windows w;
+        const std::vector<std::pair<QWidget*, QString>> texts{
+            {w.label, w.label->text()}, {w.button1, w.button1->text()}, {w.button2, w.button2->text()}};
+        for (const auto& [widget, text] : texts) {
+            QTextLayout layout(text, widget->font());
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            int glyphs = 0;
+            for (const QGlyphRun& run : layout.glyphRuns()) {
+                for (const quint32 g : run.glyphIndexes()) {
+                    QVERIFY2(g != 0, qPrintable(QStringLiteral("%1: a character has no glyph in %2")
+                                                    .arg(text, run.rawFont().familyName())));
+                    ++glyphs;
+                }
+            }
+            QCOMPARE(glyphs, int(text.size()));
+        }
+    }
+#endif
 
     void select_file_data() {
         QTest::addColumn<QStringList>("steps");  // a file name to choose, or "" to cancel
