@@ -211,6 +211,10 @@ private:
 
 private slots:
     void initTestCase() {
+        // The driver answers Qt's own file dialog; a native one (Windows) runs
+        // a loop of its own that it cannot reach. The native dialog is driven
+        // from outside instead (scripts/windows/run-wine-gui.sh).
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         QVERIFY(work_.isValid());
         start_dir_ = QDir::currentPath();
         QVERIFY(QDir::setCurrent(work_.path()));
