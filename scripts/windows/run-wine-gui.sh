@@ -292,9 +292,13 @@ unset W2H_WINE_LOCALE
 # ------------------------------------------------------------ screenshot
 if [[ -n "$screenshot" ]]; then
   mkdir -p "$work/shot"
-  (cd "$work/shot" && exec "$wine_run" explorer /desktop=w2h,640x400 "$app_exe") >/dev/null 2>&1 </dev/null &
+  xdotool mousemove 1023 767
+  # Chinese code page: Wine draws the title with a font that has the glyphs.
+  (cd "$work/shot" && W2H_WINE_LOCALE=zh_CN.UTF-8 exec "$wine_run" explorer /desktop=w2h,640x400 "$app_exe") \
+    >/dev/null 2>&1 </dev/null &
   pids+=($!)
-  sleep 6
+  find_window "^$title\$" 60 >/dev/null || true
+  sleep 8
   python3 "$here/xwd.py" window "$screen" 0 0 640 400 "$screenshot"
   w2h_log "screenshot: $screenshot"
 fi
