@@ -77,14 +77,16 @@ w2h_log "Qt: compiled in $((SECONDS - tm)) s"
 
 # Install what was built: each folder's own install target, so nothing else
 # gets built on the way; qmake and mkspecs, which Qt's CMake files check for.
+# The tools last: installing them links them again, and a newer moc would
+# make every module run moc and compile again.
 for d in 3rdparty/pcre2 3rdparty/libpng 3rdparty/harfbuzz-ng 3rdparty/freetype \
-  tools/moc tools/rcc tools/uic tools/tracegen \
-  corelib gui widgets testlib winmain platformheaders platformsupport plugins/platforms/windows; do
+  corelib gui widgets testlib winmain platformheaders platformsupport plugins/platforms/windows \
+  tools/moc tools/rcc tools/uic tools/tracegen; do
   [[ -f "$build/src/$d/Makefile" ]] || w2h_die "Qt: no Makefile in src/$d"
   qt_make -C "$build/src/$d" install
 done
 qt_make -C "$build/src" sub-zlib-install_subtargets
-qt_make -C "$build/qmake" install
+qt_make -C "$build" sub-qmake-qmake-aux-pro-install_subtargets
 qt_make -C "$build" install_mkspecs
 
 for f in bin/moc bin/rcc bin/uic bin/qmake lib/libQt5Core.a lib/libQt5Gui.a lib/libQt5Widgets.a lib/libQt5Test.a \

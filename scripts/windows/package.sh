@@ -20,7 +20,8 @@ qt_prefix="$w2h_deps/qt"
 "$w2h_root/scripts/windows/build-deps.sh"
 
 t0=$SECONDS
-log="$build.log"
+mkdir -p "$build"
+log="$build/package.log"
 {
   cmake -S "$w2h_root" -B "$build" \
     -DCMAKE_TOOLCHAIN_FILE="$w2h_toolchain" \
