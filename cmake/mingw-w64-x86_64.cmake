@@ -25,7 +25,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # One self-contained .exe: the C and C++ runtimes and winpthreads linked in,
 # so nothing has to be found next to it (under Wine or on a bare Windows).
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# No link time in the PE header, so the same sources give the same .exe.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # Lets CMake run the built programs (test discovery, generated files, ctest)
 # through Wine; scripts/windows/wine.sh picks the Wine prefix.

@@ -8,6 +8,7 @@
 # Each library has a stamp file; a later run skips it while the stamp matches
 # this script, ../debian-source.sh (the shared building steps), the toolchain
 # file, the compiler and the source version.
+# Then Qt (build-qt.sh, cached the same way) unless --no-qt is given.
 # Delete build-win-deps to start over.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -67,3 +68,5 @@ else
   w2h_log "CLI11 $cli11: headers copied"
 fi
 w2h_log "dependencies ready in $w2h_prefix ($((SECONDS - t0)) s)"
+
+[[ "${1:-}" == --no-qt ]] || "$w2h_root/scripts/windows/build-qt.sh"

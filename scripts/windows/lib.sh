@@ -13,7 +13,10 @@ w2h_jobs="${W2H_JOBS:-2}"
 
 w2h_packages=(
   g++-mingw-w64-x86-64-posix  # the cross compiler, posix threads for std::thread
-  wine64                      # runs the 64-bit console programs; no display needed
+  wine64                      # runs the 64-bit programs
+  perl                        # Qt's configure and syncqt
+  xvfb xdotool xclip x11-utils  # a display for the window, driven from outside
+  fonts-wqy-microhei          # a Chinese font Wine finds through fontconfig
   cmake make
   dpkg-dev                    # apt-get source unpacks and patches with it
   bzip2 xz-utils              # the source tarballs

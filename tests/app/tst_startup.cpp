@@ -192,7 +192,10 @@ private slots:
     void run_app_exits_zero() {
         const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
         qunsetenv("QT_QPA_PLATFORM");
-        QByteArray a0("word2html"), a1("-platform"), a2("offscreen");
+        // The platform the test itself was given (offscreen in ctest, windows
+        // under Wine with a static Qt, which has no other), passed as an argument.
+        const QByteArray wanted = platform.isEmpty() ? QByteArray("offscreen") : platform;
+        QByteArray a0("word2html"), a1("-platform"), a2(wanted);
         char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
         int argc = 3;
 
@@ -216,7 +219,7 @@ private slots:
         QVERIFY(has_icon);
         QVERIFY(visible);
         QCOMPARE(title, QStringLiteral("word一键转html"));
-        QCOMPARE(platform_name, QStringLiteral("offscreen"));
+        QCOMPARE(platform_name, QString::fromLatin1(wanted));
         QCOMPARE(arguments, QStringList{QStringLiteral("word2html")});
         QCOMPARE(QCoreApplication::instance(), nullptr);
     }
@@ -239,9 +242,12 @@ private slots:
         QProcess program;
         program.setWorkingDirectory(dir_->path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(WORD2HTML_BIN), QStringList());
+        // Relative (cross-built) to this test's folder; an absolute path stays as it is.
+        program.start(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral(WORD2HTML_BIN)),
+                      QStringList());
         QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
 
         if (folder_in_the_way) {

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -212,6 +214,10 @@ private:
 
 private slots:
     void initTestCase() {
+        // The driver answers Qt's own file dialog; a native one (Windows) runs
+        // a loop of its own that it cannot reach. The native dialog is driven
+        // from outside instead (scripts/windows/run-wine-gui.sh).
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         QVERIFY(work_.isValid());
         start_dir_ = QDir::currentPath();
         QVERIFY(QDir::setCurrent(work_.path()));
@@ -262,6 +268,32 @@ private slots:
         QVERIFY(w.button1->geometry().right() < w.button2->geometry().left());
         QCOMPARE(w.button1->geometry().top(), w.button2->geometry().top());
     }
+
+#ifdef Q_OS_WIN
+    // Each character of the window's Chinese texts has a glyph in the font
+    // it is drawn with or in a fallback: no empty boxes. Needs a Chinese font
+    // on the system (Windows has them; a Wine prefix needs one).
+    void texts_have_glyphs() {
+        Windows w;
+        const std::vector<std::pair<QWidget*, QString>> texts{
+            {w.label, w.label->text()}, {w.button1, w.button1->text()}, {w.button2, w.button2->text()}};
+        for (const auto& [widget, text] : texts) {
+            QTextLayout layout(text, widget->font());
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            int glyphs = 0;
+            for (const QGlyphRun& run : layout.glyphRuns()) {
+                for (const quint32 g : run.glyphIndexes()) {
+                    QVERIFY2(g != 0, qPrintable(QStringLiteral("%1: a character has no glyph in %2")
+                                                    .arg(text, run.rawFont().familyName())));
+                    ++glyphs;
+                }
+            }
+            QCOMPARE(glyphs, int(text.size()));
+        }
+    }
+#endif
 
     void select_file_data() {
         QTest::addColumn<QStringList>("steps");  // a file name to choose, or "" to cancel
