@@ -9,7 +9,7 @@
 // Freed memory stays in the heap (see keep_heap_unless_flag): the numbers are
 // the steady-state compute, without the kernel's first-touch page faults that
 // a one-shot `docx2html` run pays (scripts/bench.sh times that separately).
-#include "convert.h"
+#include "docx/convert.h"
 #include "documents.h"
 #include "floor.h"
 

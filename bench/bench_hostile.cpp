@@ -3,7 +3,7 @@
 // grows faster than its input shows in the fit's RMS and in the times.
 //
 //   build/bench/bench_hostile --benchmark_filter=vertical_merge
-#include "convert.h"
+#include "docx/convert.h"
 #include "hostile.h"
 
 #include <benchmark/benchmark.h>

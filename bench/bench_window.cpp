@@ -1,7 +1,7 @@
 // The application's path between the click and the question box:
 // docx::convert, then QString::fromUtf8 of the HTML. BM_fromutf8 times the
 // second step alone, on the HTML converted once beforehand.
-#include "convert.h"
+#include "docx/convert.h"
 #include "documents.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // DOC (a .docx path or a generated document's name), for callgrind, where
 // Google Benchmark's timing loop would make the instruction counts depend
 // on how many iterations it chose.
-#include "convert.h"
+#include "docx/convert.h"
 #include "floor.h"
 #include "generate.h"
 

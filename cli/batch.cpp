@@ -1,6 +1,6 @@
 #include "batch.h"
 
-#include "input_limits.h"
+#include "docx/convert.h"
 #include "platform.h"
 #include "progress.h"
 #include "standalone.h"
@@ -26,7 +26,7 @@ struct counts {
 
 std::string too_large() {
     return std::string(docx::describe(docx::error_kind::too_large)) + ": the package is larger than " +
-           std::to_string(docx::limits::max_package_size >> 20) + " MiB";
+           std::to_string(docx::max_package_size >> 20) + " MiB";
 }
 
 // Reads a document, but no more of it than the converter would take: a
@@ -42,9 +42,9 @@ bool read_file(const fs::path& p, std::string& out, std::string& error) {
         return false;
     }
     std::uint64_t size = 0;
-    read_result r = regular_file_size(f, size) && size > docx::limits::max_package_size
+    read_result r = regular_file_size(f, size) && size > docx::max_package_size
                         ? read_result::too_large
-                        : read_bounded(f, out, docx::limits::max_package_size, size);
+                        : read_bounded(f, out, docx::max_package_size, size);
     int e = errno;
     std::fclose(f);
     if (r == read_result::too_large) error = too_large();
@@ -65,7 +65,7 @@ public:
 
         std::string bytes, error;
         if (j.input == "-") {
-            switch (read_bounded(stdin, bytes, docx::limits::max_package_size)) {
+            switch (read_bounded(stdin, bytes, docx::max_package_size)) {
                 case read_result::ok: break;
                 case read_result::failed: return fail("cannot read standard input");
                 case read_result::too_large: return fail(too_large());

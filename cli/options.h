@@ -1,7 +1,7 @@
 // What the command line asked for.
 #pragma once
 
-#include "convert.h"
+#include "docx/convert.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // checks every conversion result must pass whatever the input.
 #pragma once
 
-#include "convert.h"
+#include "docx/convert.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,6 @@
 #include "windows.h"
 
 #include "docx/convert.h"
-#include "docx/input_limits.h"
 #include "export_path.h"
 #include "trace.h"
 
@@ -113,7 +112,7 @@ void Windows::convert_file() {
     bool too_large = false;
     if (doc.open(QIODevice::ReadOnly)) {
         // A file larger than any Word document is refused unread.
-        too_large = static_cast<std::uint64_t>(doc.size()) > docx::limits::max_package_size;
+        too_large = static_cast<std::uint64_t>(doc.size()) > docx::max_package_size;
         if (!too_large) bytes = doc.readAll();
     }
     if (!doc.isOpen() || doc.error() != QFileDevice::NoError) {

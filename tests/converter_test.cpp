@@ -1,5 +1,5 @@
 // The converter end to end: small documents built in memory, expected HTML.
-#include "convert.h"
+#include "docx/convert.h"
 #include "docx_builder.h"
 
 #include <gtest/gtest.h>

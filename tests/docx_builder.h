@@ -1,7 +1,7 @@
 // A tiny .docx writer for tests: builds a package in memory from snippets.
 #pragma once
 
-#include "convert.h"
+#include "docx/convert.h"
 
 #include <map>
 #include <string>

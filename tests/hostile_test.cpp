@@ -1,9 +1,9 @@
 // Small documents built to cost far more than their size: each ends in its
 // HTML or in the typed too_large error, and whatever is shown many times
 // counts every time against the HTML's budget.
-#include "convert.h"
+#include "docx/convert.h"
 #include "docx_builder.h"
-#include "field_stack.h"
+#include "read/field_stack.h"
 #include "fuzz_support.h"
 #include "hostile.h"
 #include "input_limits.h"

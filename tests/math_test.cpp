@@ -1,6 +1,6 @@
 #include "docx_builder.h"
-#include "math.h"
-#include "xml.h"
+#include "read/omml.h"
+#include "xml/xml.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>

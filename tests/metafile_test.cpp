@@ -1,7 +1,7 @@
 // EMF/WMF → SVG. Metafiles are built record by record here, so each test
 // states exactly which GDI calls it plays and what the SVG must show.
-#include "metafile.h"
-#include "package.h"
+#include "image/metafile.h"
+#include "package/package.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>

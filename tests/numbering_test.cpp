@@ -1,7 +1,7 @@
 #include "docx_builder.h"
 #include "input_limits.h"
-#include "numbering.h"
-#include "xml.h"
+#include "read/numbering.h"
+#include "xml/xml.h"
 
 #include <gtest/gtest.h>
 

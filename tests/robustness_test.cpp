@@ -2,7 +2,7 @@
 // conversion with a message, never in a crash, a hang, runaway memory or
 // unsafe HTML. Packages are built in memory; the corpus test at the end
 // reads ../shared/corpus when it is there.
-#include "convert.h"
+#include "docx/convert.h"
 #include "docx_builder.h"
 #include "input_limits.h"
 

@@ -1,6 +1,6 @@
 // A large body is parsed a slice at a time; what is read must not depend on
 // where the slices fall.
-#include "body_chunks.h"
+#include "read/body_slices.h"
 #include "input_limits.h"
 #include "convert_in_slices.h"
 #include "docx_builder.h"

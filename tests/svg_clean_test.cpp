@@ -1,8 +1,8 @@
 // SVG pictures are passed on only as static drawings: what could run or
 // fetch is taken out, anything that is not an SVG document is refused.
-#include "convert.h"
+#include "docx/convert.h"
 #include "docx_builder.h"
-#include "svg_clean.h"
+#include "image/svg_clean.h"
 
 #include <gtest/gtest.h>
 

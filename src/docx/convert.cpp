@@ -1,12 +1,12 @@
-#include "convert.h"
+#include "docx/convert.h"
 #include "convert_in_slices.h"
 
-#include "html_writer.h"
+#include "write/html_writer.h"
 #include "input_limits.h"
 #include "limit_error.h"
 #include "messages.h"
-#include "package.h"
-#include "reader.h"
+#include "package/package.h"
+#include "read/reader.h"
 
 #include <exception>
 #include <new>

@@ -1,9 +1,9 @@
 // docx::convert with the body's slice size chosen by the caller (see
-// body_chunks.h): tests and fuzzers check that any slice size gives the
+// read/body_slices.h): tests and fuzzers check that any slice size gives the
 // same result.
 #pragma once
 
-#include "convert.h"
+#include "docx/convert.h"
 
 #include <cstddef>
 #include <string_view>

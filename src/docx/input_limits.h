@@ -6,11 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "docx/convert.h"
+
 namespace docx::limits {
 
-// The package as read from disk or a pipe. Word itself saves nothing
-// larger; callers stop reading here instead of holding a stream whole.
-constexpr std::uint64_t max_package_size = 512ull << 20;
+// The package as read from disk or a pipe (the public header says why).
+constexpr std::uint64_t max_package_size = docx::max_package_size;
 
 // Zip entries: real documents have tens to a few hundred parts.
 constexpr std::size_t max_zip_entries = 20000;
@@ -31,7 +32,7 @@ constexpr int max_block_nesting = 64;
 
 // A main document larger than this has its body parsed in slices of about
 // this size, so the XML tree held at once stays near 1 MB (see
-// body_chunks.h). Smaller slices also mean fewer fresh pages to fault in: a
+// read/body_slices.h). Smaller slices also mean fewer fresh pages to fault in: a
 // quarter of a MiB took a quarter off a one-shot conversion of a 2 MB
 // document.xml against 1 MiB slices, at the same instruction count.
 constexpr std::size_t body_slice_bytes = 1u << 18;

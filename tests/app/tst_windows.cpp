@@ -1,6 +1,5 @@
 // The main window driven through its real file dialog and message boxes.
-#include "src/docx/convert.h"
-#include "src/docx/input_limits.h"
+#include "docx/convert.h"
 #include "tests/docx_builder.h"
 #include "src/export_path.h"
 #include "fd_capture.h"
@@ -563,7 +562,7 @@ private slots:
         // Sparse: costs no disk, and the window must not read it anyway.
         QFile big(doc(QStringLiteral("大 文件.docx")));
         QVERIFY(big.open(QIODevice::WriteOnly));
-        QVERIFY(big.resize(static_cast<qint64>(docx::limits::max_package_size) + 1));
+        QVERIFY(big.resize(static_cast<qint64>(docx::max_package_size) + 1));
         big.close();
 
         Windows w;

@@ -1,6 +1,6 @@
 // Runs the built docx2html in a scratch folder and checks what it writes.
 #include "docx_builder.h"
-#include "input_limits.h"
+#include "docx/convert.h"
 #include "output.h"
 #include "text.h"
 
@@ -628,7 +628,7 @@ TEST_F(cli_test, progress_bar_only_on_a_terminal) {
 // ---------------------------------------------------------------- hostile input
 
 TEST_F(cli_test, input_is_read_no_further_than_the_package_limit) {
-    const std::uint64_t limit = docx::limits::max_package_size;
+    const std::uint64_t limit = docx::max_package_size;
     // Sparse: they take no disk, and read as zeros.
     for (const auto& [name, size] : {std::pair<const char*, std::uint64_t>{"huge.docx", limit + 1},
                                      std::pair<const char*, std::uint64_t>{"at_limit.docx", limit}}) {

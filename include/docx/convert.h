@@ -5,11 +5,16 @@
 // out or approximated, or a typed error. Nothing is thrown across this API.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace docx {
+
+// The largest package convert() accepts. Callers can refuse a bigger file, or
+// stop reading a stream, before holding it in memory.
+inline constexpr std::uint64_t max_package_size = 512ull << 20;
 
 enum class error_kind {
     none,

@@ -3,7 +3,7 @@
 // Only metafile*.cpp and svg_builder.cpp include this.
 #pragma once
 
-#include "metafile.h"
+#include "image/metafile.h"
 
 #include <cstddef>
 #include <cstdint>

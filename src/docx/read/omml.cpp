@@ -4,10 +4,10 @@
 // argument slot (m:e, m:num, m:sub, ...) becomes exactly one MathML element:
 // the single item it produced, an <mrow> around several, or an empty <mrow/>,
 // so fractions and scripts always get the children MathML requires.
-#include "math.h"
+#include "read/omml.h"
 
-#include "html_escape.h"
-#include "xml.h"
+#include "write/escape.h"
+#include "xml/xml.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "numbering.h"
+#include "read/numbering.h"
 
-#include "symbols.h"
+#include "text/symbol_fonts.h"
 
 #include "input_limits.h"
-#include "xml.h"
+#include "xml/xml.h"
 
 #include <algorithm>
 #include <array>

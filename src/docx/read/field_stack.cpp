@@ -1,4 +1,4 @@
-#include "field_stack.h"
+#include "read/field_stack.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
-#include "package.h"
+#include "package/package.h"
 
 #include "input_limits.h"
-#include "xml.h"
+#include "xml/xml.h"
 
 #include <zip.h>
 

@@ -1,6 +1,6 @@
 // Tables: grid spans, vertical merges, header rows, borders and shading.
 #include "input_limits.h"
-#include "reader.h"
+#include "read/reader.h"
 
 #include <algorithm>
 #include <cstring>

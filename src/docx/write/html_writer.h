@@ -3,9 +3,9 @@
 // through the scheme allow-list; style values only from validated fields.
 #pragma once
 
-#include "convert.h"
+#include "docx/convert.h"
 #include "messages.h"
-#include "model.h"
+#include "model/model.h"
 
 #include <cstddef>
 #include <string>

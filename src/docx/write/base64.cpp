@@ -1,4 +1,4 @@
-#include "base64.h"
+#include "write/base64.h"
 
 namespace docx {
 

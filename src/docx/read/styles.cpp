@@ -1,7 +1,7 @@
-#include "styles.h"
+#include "read/styles.h"
 
 #include "input_limits.h"
-#include "xml.h"
+#include "xml/xml.h"
 
 #include <cstring>
 

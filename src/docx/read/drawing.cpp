@@ -1,8 +1,8 @@
 // Drawings (DrawingML and VML): pictures, groups, canvases and text boxes.
-#include "html_escape.h"
-#include "metafile.h"
-#include "reader.h"
-#include "svg_clean.h"
+#include "write/escape.h"
+#include "image/metafile.h"
+#include "read/reader.h"
+#include "image/svg_clean.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "svg_clean.h"
+#include "image/svg_clean.h"
 
 #include "input_limits.h"
 

@@ -1,7 +1,7 @@
 // WMF records → the shared player. A WMF has no device of its own: like
 // Windows' player we map its window onto a fixed viewport, the placeable
 // header's bounding box (or the first window the file sets).
-#include "metafile_internal.h"
+#include "image/metafile_internal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "body_chunks.h"
+#include "read/body_slices.h"
 
 #include "input_limits.h"
 

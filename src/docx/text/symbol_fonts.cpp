@@ -1,4 +1,4 @@
-#include "symbols.h"
+#include "text/symbol_fonts.h"
 
 #include <cstring>
 

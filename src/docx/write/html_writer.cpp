@@ -1,7 +1,7 @@
-#include "html_writer.h"
+#include "write/html_writer.h"
 
-#include "base64.h"
-#include "html_escape.h"
+#include "write/base64.h"
+#include "write/escape.h"
 #include "limit_error.h"
 
 #include <algorithm>

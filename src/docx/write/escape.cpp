@@ -1,4 +1,4 @@
-#include "html_escape.h"
+#include "write/escape.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
-#include "reader.h"
+#include "read/reader.h"
 
-#include "alt_chunk.h"
-#include "body_chunks.h"
-#include "html_escape.h"
+#include "read/alt_chunk.h"
+#include "read/body_slices.h"
+#include "write/escape.h"
 #include "input_limits.h"
 #include "limit_error.h"
-#include "math.h"
-#include "symbols.h"
+#include "read/omml.h"
+#include "text/symbol_fonts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -171,7 +171,7 @@ package_error reader::read(document& out) {
     }
 
     // A large body is read a slice at a time while it is inflated (see
-    // body_chunks.h); a small one, or one the slicer can't follow, whole.
+    // read/body_slices.h); a small one, or one the slicer can't follow, whole.
     body_slicer slicer(slice_bytes_);
     bool sliced = pkg_.declared_size(part_) > slice_bytes_, slice_failed = false;
     std::string whole;

@@ -3,15 +3,15 @@
 // where content is lost); only a missing or unreadable main document fails.
 #pragma once
 
-#include "convert.h"
-#include "field_stack.h"
+#include "docx/convert.h"
+#include "read/field_stack.h"
 #include "input_limits.h"
 #include "messages.h"
-#include "model.h"
-#include "numbering.h"
-#include "package.h"
-#include "styles.h"
-#include "xml.h"
+#include "model/model.h"
+#include "read/numbering.h"
+#include "package/package.h"
+#include "read/styles.h"
+#include "xml/xml.h"
 
 #include <map>
 #include <memory>
@@ -25,7 +25,7 @@ namespace docx {
 class reader {
 public:
     // `slice_bytes`: main documents larger than this have their body parsed
-    // in slices of about this size (see body_chunks.h).
+    // in slices of about this size (see read/body_slices.h).
     reader(package& pkg, const options& opts, messages& msgs, std::size_t slice_bytes = limits::body_slice_bytes)
         : pkg_(pkg), opts_(opts), msgs_(msgs), slice_bytes_(slice_bytes) {}
     package_error read(document& out);

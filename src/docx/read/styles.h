@@ -3,7 +3,7 @@
 #pragma once
 
 #include "messages.h"
-#include "model.h"
+#include "model/model.h"
 
 #include <pugixml.hpp>
 

@@ -1,8 +1,8 @@
 // EMF/WMF conversion: the public entry points and the pieces both formats
 // share: little-endian reading, bitmaps to BMP/PNG files, 8-bit text.
-#include "metafile.h"
-#include "symbols.h"
-#include "metafile_internal.h"
+#include "image/metafile.h"
+#include "text/symbol_fonts.h"
+#include "image/metafile_internal.h"
 
 #include <algorithm>
 #include <cmath>

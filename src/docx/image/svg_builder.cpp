@@ -1,9 +1,9 @@
 // The device context both metafile formats play into, and the SVG it
 // writes. Everything is mapped to device units at the moment it is drawn,
 // as GDI does, so later mapping changes never affect earlier shapes.
-#include "metafile_internal.h"
+#include "image/metafile_internal.h"
 
-#include "base64.h"
+#include "write/base64.h"
 
 #include <algorithm>
 #include <cmath>

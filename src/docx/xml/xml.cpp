@@ -1,4 +1,4 @@
-#include "xml.h"
+#include "xml/xml.h"
 
 #include "input_limits.h"
 

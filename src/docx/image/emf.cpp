@@ -1,7 +1,7 @@
 // EMF records → the shared player. Every field is read through byte_view
 // with the record's own bounds; a record that does not hold what its
 // counts claim is skipped, and one whose size does not fit ends the picture.
-#include "metafile_internal.h"
+#include "image/metafile_internal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // fixed path; reads are bounded by the limits in input_limits.h.
 #pragma once
 
-#include "convert.h"
+#include "docx/convert.h"
 
 #include <cstdint>
 #include <functional>

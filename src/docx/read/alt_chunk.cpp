@@ -1,7 +1,7 @@
-#include "alt_chunk.h"
+#include "read/alt_chunk.h"
 
-#include "html_escape.h"
-#include "symbols.h"
+#include "write/escape.h"
+#include "text/symbol_fonts.h"
 
 #include <algorithm>
 #include <cstdlib>
