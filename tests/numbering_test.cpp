@@ -1,6 +1,7 @@
 #include "docx_builder.h"
 #include "input_limits.h"
 #include "read/numbering.h"
+#include "write/list_style.h"
 #include "xml/xml.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,12 @@
 namespace {
 
 using docx::list_info;
+
+// The CSS marker the writer would use for an item, "" for none.
+std::string css_of(const list_info& li) {
+    const char* css = docx::list_style_type(li);
+    return css ? css : "";
+}
 
 std::string lvl(int ilvl, const std::string& fmt, const std::string& text, const std::string& extra = "",
                 int start = 1) {
@@ -161,7 +168,7 @@ TEST(Numbering, SimpleDecimalList) {
         EXPECT_FALSE(li.bullet);
         EXPECT_EQ(li.value, v);
         EXPECT_EQ(li.label, std::to_string(v) + ".");
-        EXPECT_EQ(li.css_type, "decimal");
+        EXPECT_EQ(css_of(li), "decimal");
     }
     EXPECT_TRUE(doc.messages.empty());
 }
@@ -190,7 +197,7 @@ TEST(Numbering, NestingAndDeeperLevelsRestart) {
 TEST(Numbering, CssTypeOnlyWhereTheBrowserShowsTheSameLabel) {
     auto doc = load(abstract_num(0, outline_levels) + num(1, 0));
     std::vector<std::string> css;
-    for (int ilvl = 0; ilvl < 3; ++ilvl) css.push_back(doc.numbering.next(1, ilvl).css_type);
+    for (int ilvl = 0; ilvl < 3; ++ilvl) css.push_back(css_of(doc.numbering.next(1, ilvl)));
     EXPECT_EQ(css, (strings{"decimal", "", ""}));  // "1.1" and "a)" need the label
 
     struct {
@@ -226,7 +233,7 @@ TEST(Numbering, CssTypeOnlyWhereTheBrowserShowsTheSameLabel) {
         auto one = load(abstract_num(0, lvl(0, c.fmt, c.text, "", c.start)) + num(1, 0));
         list_info li = one.numbering.next(1, 0);
         EXPECT_EQ(li.label, c.label) << c.fmt << " " << c.text;
-        EXPECT_EQ(li.css_type, c.css) << c.fmt << " " << c.text;
+        EXPECT_EQ(css_of(li), c.css) << c.fmt << " " << c.text;
         EXPECT_EQ(li.value, c.start);
     }
 }
@@ -382,7 +389,7 @@ TEST(Numbering, Bullets) {
         EXPECT_GE(li.list, 0) << c.text;
         EXPECT_TRUE(li.bullet) << c.text;
         EXPECT_EQ(li.label, c.label) << c.text << " " << c.font;
-        EXPECT_EQ(li.css_type, c.css) << c.text << " " << c.font;
+        EXPECT_EQ(css_of(li), c.css) << c.text << " " << c.font;
     }
     auto empty = load(abstract_num(0, lvl(0, "bullet", "")) + num(1, 0));
     EXPECT_EQ(empty.numbering.next(1, 0).list, -1);
@@ -465,9 +472,9 @@ TEST(Numbering, AlternateContentNumFmt) {
     list_info a = doc.numbering.next(1, 0);
     list_info b = doc.numbering.next(2, 0);
     EXPECT_EQ(a.label, "001.");
-    EXPECT_EQ(a.css_type, "");
+    EXPECT_EQ(css_of(a), "");
     EXPECT_EQ(b.label, "01.");
-    EXPECT_EQ(b.css_type, "decimal-leading-zero");
+    EXPECT_EQ(css_of(b), "decimal-leading-zero");
     EXPECT_TRUE(doc.messages.empty());
 }
 
@@ -475,7 +482,7 @@ TEST(Numbering, UnknownFormatIsDecimalWithOneMessage) {
     auto doc = load(abstract_num(0, lvl(0, "hebrew1", "%1.") + lvl(1, "hebrew1", "%2.")) + num(1, 0));
     list_info li = doc.numbering.next(1, 0);
     EXPECT_EQ(li.label, "1.");
-    EXPECT_EQ(li.css_type, "");
+    EXPECT_EQ(css_of(li), "");
     ASSERT_EQ(doc.messages.size(), 1u);
     EXPECT_NE(doc.messages[0].find("hebrew1"), std::string::npos);
 }

@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace docx {
@@ -39,25 +40,48 @@ struct run_format {
     bool operator!=(const run_format& o) const { return !(*this == o); }
 };
 
-enum class inline_kind : std::uint8_t {
-    text,         // text: UTF-8 characters
-    line_break,   // <br>
-    image,        // index: into document::images
-    note_ref,     // index: into document::notes (whose mark is shown)
-    math,         // text: MathML markup made by the math writer
-    anchor,       // text: id of a bookmark that something links to
-    ruby,         // text: base; annotation: the guide text
-    deleted,      // text shown struck through (track changes shown)
+// What an inline item is: one of these, each with its own fields.
+struct text_inline {
+    std::string text;  // UTF-8
+};
+struct deleted_inline {  // text shown struck through (tracked changes shown)
+    std::string text;
+};
+struct line_break_inline {};
+struct image_inline {
+    int image = -1;  // index into document::images
+};
+struct note_ref_inline {
+    int note = -1;  // index into document::notes, whose mark is shown
+};
+struct math_inline {
+    std::string mathml;
+    bool display = false;  // an m:oMathPara: shown as its own block
+};
+struct anchor_inline {  // where a bookmark starts: a target for links
+    std::string name;
+};
+struct ruby_inline {
+    std::string base;
+    std::string annotation;  // the guide text above the base
 };
 
+using inline_content = std::variant<text_inline, deleted_inline, line_break_inline, image_inline, note_ref_inline,
+                                    math_inline, anchor_inline, ruby_inline>;
+
 struct inline_item {
-    inline_kind kind = inline_kind::text;
+    inline_item() = default;
+    template <class T>
+    explicit inline_item(T alternative) : content(std::in_place_type<T>, std::move(alternative)) {}
+
+    inline_content content;
     run_format format;
-    int link = -1;  // index into document::links, or -1
-    int index = -1;
+    int link = -1;          // index into document::links, or -1
     bool inserted = false;  // tracked insertion, when changes are shown
-    std::string text;
-    std::string annotation;
+
+    template <class T> T* as() { return std::get_if<T>(&content); }
+    template <class T> const T* as() const { return std::get_if<T>(&content); }
+    template <class T> bool is() const { return std::holds_alternative<T>(content); }
 };
 
 struct link {
@@ -81,14 +105,40 @@ struct image {
 
 enum class align_kind : std::uint8_t { none, left, center, right, justify };
 
+// Word's number formats (w:numFmt) that a reader of the label might want
+// to know by name; every other format is `other`.
+enum class number_format : std::uint8_t {
+    other,
+    decimal,
+    decimal_zero,
+    lower_letter,
+    upper_letter,
+    lower_roman,
+    upper_roman,
+    ideograph_digital,
+    chinese_counting,
+    chinese_counting_thousand,
+    chinese_legal_simplified,
+    taiwanese_counting,
+    taiwanese_counting_thousand,
+    ideograph_legal_traditional,
+    japanese_counting,
+    ideograph_traditional,
+    ideograph_zodiac,
+};
+
 // How a list item is numbered, worked out by the numbering tables.
 struct list_info {
     int list = -1;      // identifies the list (abstract numbering); -1: not a list item
     int level = 0;      // 0..8
     bool bullet = false;
     int value = 1;      // this item's counter value
-    std::string css_type;  // list-style-type when CSS shows the label exactly, else ""
-    std::string label;     // the label as Word shows it ("1.2.", "第一章", "•")
+    // How this level's own number is written (decimal for legal numbering,
+    // `other` for zero-padded forms), and what follows it when the label is
+    // that number alone ("1." → "."); empty when the label is anything else.
+    number_format format = number_format::other;
+    std::string suffix;
+    std::string label;  // the label as Word shows it ("1.2.", "第一章", "•")
 };
 
 struct block;
@@ -103,6 +153,8 @@ struct paragraph {
     std::vector<inline_item> content;
 };
 
+enum class vertical_align : std::uint8_t { top, middle, bottom };
+
 enum class border_kind : std::uint8_t { none, solid, dashed, dotted, double_line };
 
 struct border {
@@ -116,7 +168,7 @@ struct cell {
     int rowspan = 1;
     bool header = false;
     align_kind align = align_kind::none;
-    const char* valign = nullptr;  // CSS vertical-align: "middle", "bottom", or none
+    vertical_align valign = vertical_align::top;
     std::uint32_t shading = no_color;
     border top, bottom, left, right;
     int width_percent = 0;
@@ -135,10 +187,17 @@ struct table {
     border grid;  // the lines between all cells, when the table has them
 };
 
+// Display equations standing alone, with the bookmarks among them
+// (math_inline and anchor_inline items only).
+struct math_block {
+    std::vector<inline_item> content;
+};
+
 struct block {
-    enum kind_t : std::uint8_t { paragraph_block, table_block, math_block } kind = paragraph_block;
-    paragraph para;                 // paragraph_block; math_block keeps its MathML in para.content
-    std::unique_ptr<table> tbl;    // table_block
+    std::variant<paragraph, table, math_block> content;
+
+    template <class T> T* as() { return std::get_if<T>(&content); }
+    template <class T> const T* as() const { return std::get_if<T>(&content); }
 };
 
 enum class note_kind : std::uint8_t { footnote, endnote, comment };

@@ -147,12 +147,9 @@ void reader::add_image(const std::string& rel_id, bool linked, double w, double 
         img.media = media_index;
     }
     doc_->images.push_back(std::move(img));
-    inline_item it;
-    it.kind = inline_kind::image;
+    inline_item& it = para.content.emplace_back(image_inline{static_cast<int>(doc_->images.size()) - 1});
     it.format = fmt;
     it.link = current_link(st);
-    it.index = static_cast<int>(doc_->images.size()) - 1;
-    para.content.push_back(std::move(it));
 }
 
 void reader::read_text_box(const pugi::xml_node& content) {

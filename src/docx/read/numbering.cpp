@@ -21,7 +21,6 @@ namespace {
 constexpr int int_min = std::numeric_limits<int>::min();
 constexpr int int_max = std::numeric_limits<int>::max();
 constexpr long long ll_min = std::numeric_limits<long long>::min();
-constexpr long long ll_max = std::numeric_limits<long long>::max();
 
 constexpr int level_count = limits::max_list_level + 1;
 
@@ -435,48 +434,39 @@ std::string bullet_text(std::string_view text, symbol_font font) {
     return out;
 }
 
-std::string bullet_css(const std::string& label) {
-    if (label == "•") return "disc";
-    if (label == "o" || label == "◦") return "circle";
-    if (label == "▪" || label == "■") return "square";
-    return {};
+// The formats the model names; the others are number_format::other.
+number_format format_named(std::string_view fmt) {
+    static const std::pair<const char*, number_format> names[] = {
+        {"decimal", number_format::decimal},
+        {"decimalZero", number_format::decimal_zero},
+        {"lowerLetter", number_format::lower_letter},
+        {"upperLetter", number_format::upper_letter},
+        {"lowerRoman", number_format::lower_roman},
+        {"upperRoman", number_format::upper_roman},
+        {"ideographDigital", number_format::ideograph_digital},
+        {"chineseCounting", number_format::chinese_counting},
+        {"chineseCountingThousand", number_format::chinese_counting_thousand},
+        {"chineseLegalSimplified", number_format::chinese_legal_simplified},
+        {"taiwaneseCounting", number_format::taiwanese_counting},
+        {"taiwaneseCountingThousand", number_format::taiwanese_counting_thousand},
+        {"ideographLegalTraditional", number_format::ideograph_legal_traditional},
+        {"japaneseCounting", number_format::japanese_counting},
+        {"ideographTraditional", number_format::ideograph_traditional},
+        {"ideographZodiac", number_format::ideograph_zodiac},
+    };
+    for (const auto& [name, f] : names)
+        if (fmt == name) return f;
+    return number_format::other;
 }
 
-// ---------------------------------------------------------------------------
-// CSS list-style-type for an ordered label: only where the browser's marker
-// is exactly Word's label for this value.
-std::string ordered_css(std::string_view fmt, std::string_view text, int level, long long value) {
+// What follows the level's own number when the label is that number alone
+// ("%2." at level 1 → "."); empty otherwise.
+std::string own_number_suffix(std::string_view text, int level) {
     std::string self = "%" + std::to_string(level + 1);
     if (text.substr(0, self.size()) != self) return {};
-    std::string_view suffix = text.substr(self.size());
-    struct entry {
-        const char* fmt;
-        const char* suffix;
-        const char* css;
-        long long lo, hi;  // values for which CSS and Word agree
-    };
-    static const entry table[] = {
-        {"decimal", ".", "decimal", 0, ll_max},
-        {"decimalZero", ".", "decimal-leading-zero", 0, ll_max},
-        {"lowerLetter", ".", "lower-alpha", 1, 26},  // CSS goes on aa, ab; Word aa, bb
-        {"upperLetter", ".", "upper-alpha", 1, 26},
-        {"lowerRoman", ".", "lower-roman", 1, 3999},
-        {"upperRoman", ".", "upper-roman", 1, 3999},
-        {"ideographDigital", "、", "cjk-decimal", 0, ll_max},
-        {"chineseCounting", "、", "simp-chinese-informal", 1, 9999},  // CSS's range ends at 9999
-        {"chineseCountingThousand", "、", "simp-chinese-informal", 1, 9999},
-        {"chineseLegalSimplified", "、", "simp-chinese-formal", 1, 9999},
-        {"taiwaneseCounting", "、", "trad-chinese-informal", 1, 9999},
-        {"taiwaneseCountingThousand", "、", "trad-chinese-informal", 1, 9999},
-        {"ideographLegalTraditional", "、", "trad-chinese-formal", 1, 9999},
-        {"japaneseCounting", "、", "japanese-informal", 1, 9999},
-        {"ideographTraditional", "、", "cjk-heavenly-stem", 1, 10},  // CSS goes on 甲甲; Word cycles
-        {"ideographZodiac", "、", "cjk-earthly-branch", 1, 12},
-    };
-    for (const entry& e : table) {
-        if (fmt == e.fmt && suffix == e.suffix && value >= e.lo && value <= e.hi) return e.css;
-    }
-    return {};
+    std::string_view rest = text.substr(self.size());
+    if (rest.find('%') != std::string_view::npos) return {};
+    return std::string(rest);
 }
 
 // ---------------------------------------------------------------------------
@@ -497,7 +487,6 @@ struct level_def {
     bool has_label = false;     // a format and a text that can show a label
     bool bullet = false;
     std::string bullet_label;   // a bullet's text, "" when it shows nothing
-    std::string bullet_css;     // its CSS marker, when CSS draws exactly that
 };
 
 struct abstract_def {
@@ -592,7 +581,6 @@ level_def read_level(const pugi::xml_node& lvl) {
     d.bullet = d.fmt == "bullet";
     if (d.has_label && d.bullet) {
         d.bullet_label = bullet_text(d.text, d.font);
-        d.bullet_css = bullet_css(d.bullet_label);
     }
     return d;
 }
@@ -798,7 +786,6 @@ list_info numbering::next(int num_id, int ilvl) {
         info.label = def.bullet_label;
         info.list = list;
         info.bullet = true;
-        info.css_type = def.bullet_css;
         return info;
     }
 
@@ -824,8 +811,8 @@ list_info numbering::next(int num_id, int ilvl) {
     if (label.empty()) return info;
     info.list = list;
     info.label = std::move(label);
-    if (def.pad == 0 || def.legal)
-        info.css_type = ordered_css(def.legal ? "decimal" : def.fmt, text, L, c.value[L]);
+    info.format = def.legal ? number_format::decimal : def.pad == 0 ? format_named(def.fmt) : number_format::other;
+    info.suffix = own_number_suffix(text, L);
     return info;
 }
 

@@ -59,6 +59,14 @@ std::string upper(std::string s) {
     return s;
 }
 
+// Blank for deciding whether a paragraph shows anything.
+bool shows_nothing(const inline_item& it) {
+    if (const text_inline* t = it.as<text_inline>()) return is_space_only(t->text);
+    if (const deleted_inline* d = it.as<deleted_inline>()) return is_space_only(d->text);
+    if (const ruby_inline* r = it.as<ruby_inline>()) return is_space_only(r->base);
+    return it.is<line_break_inline>();
+}
+
 }  // namespace
 
 void reader::warn_once(const std::string& what, const std::string& where) {
@@ -305,13 +313,12 @@ void reader::read_block(const pugi::xml_node& n, std::vector<block>& out) {
     }
     if (is(n, "mc:AlternateContent")) return read_blocks(n.first_child(), out);
     if (is(n, "m:oMathPara") || is(n, "m:oMath")) {
-        block b;
-        b.kind = block::math_block;
-        inline_item item;
-        item.kind = inline_kind::math;
-        write_mathml(n, true, item.text, msgs_);
-        b.para.content.push_back(std::move(item));
-        out.push_back(std::move(b));
+        math_inline m;
+        m.display = true;
+        write_mathml(n, true, m.mathml, msgs_);
+        math_block mb;
+        mb.content.push_back(inline_item{std::move(m)});
+        out.push_back(block{std::move(mb)});
     }
 }
 
@@ -327,8 +334,7 @@ void reader::read_paragraph(const pugi::xml_node& p, std::vector<block>& out) {
     pp.merge(from_style);
     pp.merge(direct);
 
-    block b;
-    paragraph& para = b.para;
+    paragraph para;
     para.align = pp.align >= 0 ? static_cast<align_kind>(pp.align) : align_kind::none;
     para.rtl = pp.rtl == 1;
     int size = styles_.run_chain(style).size;
@@ -343,21 +349,12 @@ void reader::read_paragraph(const pugi::xml_node& p, std::vector<block>& out) {
         if (ilvl < 0) ilvl = 0;
         list_info info = numbering_.next(num_id, ilvl);
         if (info.list >= 0) {
-            if (para.heading) {
-                para.number_label = info.label;
-            } else {
-                if (info.css_type.empty()) para.number_label = info.label;
-                para.list = std::move(info);
-            }
+            if (para.heading) para.number_label = info.label;
+            else para.list = std::move(info);
         }
     }
 
-    for (std::string& name : pending_anchors_) {
-        inline_item a;
-        a.kind = inline_kind::anchor;
-        a.text = std::move(name);
-        para.content.push_back(std::move(a));
-    }
+    for (std::string& name : pending_anchors_) para.content.push_back(inline_item{anchor_inline{std::move(name)}});
     pending_anchors_.clear();
 
     std::vector<block> boxes;
@@ -376,31 +373,25 @@ void reader::read_paragraph(const pugi::xml_node& p, std::vector<block>& out) {
     bool only_display_math = false;
     bool other_content = false;
     for (const inline_item& it : para.content) {
-        if (it.kind == inline_kind::anchor) continue;
-        bool blank = (it.kind == inline_kind::text || it.kind == inline_kind::deleted || it.kind == inline_kind::ruby ||
-                      it.kind == inline_kind::line_break) &&
-                     is_space_only(it.text);
-        if (blank) continue;
+        if (it.is<anchor_inline>()) continue;
+        if (shows_nothing(it)) continue;
         visible = true;
-        if (it.kind == inline_kind::math && it.index == 1)
+        if (const math_inline* m = it.as<math_inline>(); m && m->display)
             only_display_math = true;
         else
             other_content = true;
     }
     only_display_math = only_display_math && !other_content;
-    if (visible && only_display_math && para.heading == 0 && para.list.list < 0) b.kind = block::math_block;
-    if (visible || opts_.keep_empty_paragraphs || para.list.list >= 0) {
-        if (!visible && !opts_.keep_empty_paragraphs) {
-            // An empty list item still counts in Word's numbering but shows
-            // nothing worth keeping.
-            for (inline_item& it : para.content)
-                if (it.kind == inline_kind::anchor) pending_anchors_.push_back(std::move(it.text));
-        } else {
-            out.push_back(std::move(b));
-        }
+    if (visible || opts_.keep_empty_paragraphs) {
+        if (visible && only_display_math && para.heading == 0 && para.list.list < 0)
+            out.push_back(block{math_block{std::move(para.content)}});
+        else
+            out.push_back(block{std::move(para)});
     } else {
+        // Nothing shows (an empty list item still counted in Word's
+        // numbering): its bookmarks move on to the next paragraph.
         for (inline_item& it : para.content)
-            if (it.kind == inline_kind::anchor) pending_anchors_.push_back(std::move(it.text));
+            if (anchor_inline* a = it.as<anchor_inline>()) pending_anchors_.push_back(std::move(a->name));
     }
     for (block& box : boxes) out.push_back(std::move(box));
 }
@@ -439,11 +430,9 @@ void reader::read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out) {
         chunk_bytes_copied_ += t.size();
         if (chunk_bytes_copied_ > limits::html_budget(pkg_.unpacked_bytes()))
             throw limit_error("too large or too complex: an embedded chunk is used too often");
-        block b;
-        inline_item it;
-        it.text = t;
-        b.para.content.push_back(std::move(it));
-        out.push_back(std::move(b));
+        paragraph para;
+        para.content.push_back(inline_item{text_inline{t}});
+        out.push_back(block{std::move(para)});
     }
     msgs_.add("embedded HTML chunk (altChunk) kept as plain text, without its formatting", place());
 }
@@ -457,21 +446,31 @@ int reader::add_link(const std::string& href) {
 
 void reader::add_text(paragraph& para, const run_format& fmt, const inline_state& st, std::string_view text) {
     if (text.empty()) return;
-    inline_kind kind = st.deleted && opts_.changes == track_changes::show ? inline_kind::deleted : inline_kind::text;
+    bool deleted = st.deleted && opts_.changes == track_changes::show;
     bool inserted = st.inserted && opts_.changes == track_changes::show;
     int link = current_link(st);
-    std::string* target;
-    if (!para.content.empty() && para.content.back().kind == kind && para.content.back().link == link &&
-        para.content.back().inserted == inserted && para.content.back().format == fmt) {
-        target = &para.content.back().text;
-    } else {
+    // Text goes on the previous item when it is text of the same kind and look.
+    auto text_of = [deleted](inline_item& it) -> std::string* {
+        if (deleted) {
+            deleted_inline* d = it.as<deleted_inline>();
+            return d ? &d->text : nullptr;
+        }
+        text_inline* t = it.as<text_inline>();
+        return t ? &t->text : nullptr;
+    };
+    std::string* target = nullptr;
+    if (!para.content.empty()) {
+        inline_item& last = para.content.back();
+        if (last.link == link && last.inserted == inserted && last.format == fmt) target = text_of(last);
+    }
+    if (!target) {
         inline_item it;
-        it.kind = kind;
+        if (deleted) it.content = deleted_inline{};
         it.format = fmt;
         it.link = link;
         it.inserted = inserted;
         para.content.push_back(std::move(it));
-        target = &para.content.back().text;
+        target = text_of(para.content.back());
     }
     std::size_t start = target->size();
     target->append(text.data(), text.size());
@@ -542,12 +541,7 @@ void reader::read_inlines(const pugi::xml_node& parent, inline_state st, paragra
                 read_inlines(n, inner, para, depth + 1);
             } else if (!std::strcmp(local, "bookmarkStart")) {
                 std::string bm = attr(n, "w:name");
-                if (!bm.empty() && bm != "_GoBack") {
-                    inline_item a;
-                    a.kind = inline_kind::anchor;
-                    a.text = std::move(bm);
-                    para.content.push_back(std::move(a));
-                }
+                if (!bm.empty() && bm != "_GoBack") para.content.push_back(inline_item{anchor_inline{std::move(bm)}});
             }
             continue;
         }
@@ -555,11 +549,11 @@ void reader::read_inlines(const pugi::xml_node& parent, inline_state st, paragra
             bool display = is(n, "m:oMathPara");
             if (display || is(n, "m:oMath")) {
                 if (field_hides_text()) continue;
-                inline_item it;
-                it.kind = inline_kind::math;
-                it.index = display ? 1 : 0;
+                math_inline m;
+                m.display = display;
+                write_mathml(n, display, m.mathml, msgs_);
+                inline_item it{std::move(m)};
                 it.link = current_link(st);
-                write_mathml(n, display, it.text, msgs_);
                 para.content.push_back(std::move(it));
             }
             continue;
@@ -632,9 +626,7 @@ void reader::read_run_content(const pugi::xml_node& r, const run_props& rp, cons
                 if (hidden || field_hides_text()) continue;
                 std::string_view type = attr(c, "w:type");
                 if (type == "page" || type == "column") continue;
-                inline_item it;
-                it.kind = inline_kind::line_break;
-                para.content.push_back(std::move(it));
+                para.content.push_back(inline_item{line_break_inline{}});
             } else if (!std::strcmp(local, "noBreakHyphen")) {
                 if (!hidden && !field_hides_text()) add_text(para, fmt, st, "\u2011");
             } else if (!std::strcmp(local, "softHyphen")) {
@@ -668,9 +660,9 @@ void reader::read_run_content(const pugi::xml_node& r, const run_props& rp, cons
                     if (pugi::xml_node t = c.next_sibling("w:t")) custom = t.child_value();
                     skip_mark_text = !custom.empty();
                 }
-                note_reference(c, local[0] == 'f' ? note_kind::footnote : note_kind::endnote, fmt, st, para, custom);
+                note_reference(c, local[0] == 'f' ? note_kind::footnote : note_kind::endnote, fmt, para, custom);
             } else if (!std::strcmp(local, "commentReference")) {
-                if (opts_.comments) note_reference(c, note_kind::comment, fmt, st, para, {});
+                if (opts_.comments) note_reference(c, note_kind::comment, fmt, para, {});
                 else if (!comments_part_.empty()) warn_once("comments left out");
             } else if (!std::strcmp(local, "ruby")) {
                 if (hidden || field_hides_text()) continue;
@@ -678,14 +670,14 @@ void reader::read_run_content(const pugi::xml_node& r, const run_props& rp, cons
                 inline_state inner = st;
                 read_inlines(c.child("w:rubyBase"), inner, base, depth + 1);
                 read_inlines(c.child("w:rt"), inner, text, depth + 1);
-                inline_item it;
-                it.kind = inline_kind::ruby;
+                ruby_inline ruby;
+                for (const inline_item& b : base.content)
+                    if (const text_inline* t = b.as<text_inline>()) ruby.base += t->text;
+                for (const inline_item& a : text.content)
+                    if (const text_inline* t = a.as<text_inline>()) ruby.annotation += t->text;
+                inline_item it{std::move(ruby)};
                 it.format = fmt;
                 it.link = current_link(st);
-                for (const inline_item& b : base.content)
-                    if (b.kind == inline_kind::text) it.text += b.text;
-                for (const inline_item& t : text.content)
-                    if (t.kind == inline_kind::text) it.annotation += t.text;
                 para.content.push_back(std::move(it));
             }
             continue;
@@ -694,11 +686,10 @@ void reader::read_run_content(const pugi::xml_node& r, const run_props& rp, cons
             read_run_content(c.first_child(), rp, fmt, st, para, depth + 1);
         } else if (is(c, "m:oMath") || is(c, "m:oMathPara")) {
             if (hidden || field_hides_text()) continue;
-            inline_item it;
-            it.kind = inline_kind::math;
-            it.index = is(c, "m:oMathPara") ? 1 : 0;
-            write_mathml(c, it.index == 1, it.text, msgs_);
-            para.content.push_back(std::move(it));
+            math_inline m;
+            m.display = is(c, "m:oMathPara");
+            write_mathml(c, m.display, m.mathml, msgs_);
+            para.content.push_back(inline_item{std::move(m)});
         }
     }
 }
@@ -767,8 +758,8 @@ void reader::field_instruction(field& f, const inline_state& st) {
 
 // ---------------------------------------------------------------- notes
 
-void reader::note_reference(const pugi::xml_node& ref, note_kind kind, const run_format& fmt, const inline_state& st,
-                            paragraph& para, const std::string& custom_mark) {
+void reader::note_reference(const pugi::xml_node& ref, note_kind kind, const run_format& fmt, paragraph& para,
+                            const std::string& custom_mark) {
     std::string id = attr(ref, "w:id");
     const auto& nodes = kind == note_kind::footnote ? footnote_nodes_
                         : kind == note_kind::endnote ? endnote_nodes_
@@ -820,11 +811,8 @@ void reader::note_reference(const pugi::xml_node& ref, note_kind kind, const run
         pending_anchors_.swap(saved_anchors);
         doc_->notes[static_cast<std::size_t>(index)].blocks = std::move(blocks);
     }
-    inline_item it;
-    it.kind = inline_kind::note_ref;
+    inline_item it{note_ref_inline{index}};  // the writer shows the note's mark, known at the end
     it.format = fmt;
-    it.index = index;  // the writer shows the note's mark, known at the end
-    (void)st;
     para.content.push_back(std::move(it));
 }
 

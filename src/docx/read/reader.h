@@ -135,8 +135,8 @@ private:
     void add_image(const std::string& rel_id, bool linked, double w, double h, const std::string& alt,
                    const run_format& fmt, const inline_state& st, paragraph& para);
     void read_text_box(const pugi::xml_node& txbx_content);
-    void note_reference(const pugi::xml_node& ref, note_kind kind, const run_format& fmt, const inline_state& st,
-                        paragraph& para, const std::string& custom_mark);
+    void note_reference(const pugi::xml_node& ref, note_kind kind, const run_format& fmt, paragraph& para,
+                        const std::string& custom_mark);
 };
 
 }  // namespace docx

@@ -135,10 +135,8 @@ reader::table_reading reader::begin_table(const pugi::xml_node& tbl) {
 }
 
 void reader::end_table(table_reading& tr, std::vector<block>& out) {
-    block b;
-    b.kind = block::table_block;
-    b.tbl = std::move(tr.t);
-    out.push_back(std::move(b));
+    out.push_back(block{std::move(*tr.t)});
+    tr.t.reset();
 }
 
 void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
@@ -207,8 +205,8 @@ void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
             }
             if (props.v_align) {
                 std::string_view v = attr(props.v_align, "w:val");
-                if (v == "center") c.valign = "middle";
-                else if (v == "bottom") c.valign = "bottom";
+                if (v == "center") c.valign = vertical_align::middle;
+                else if (v == "bottom") c.valign = vertical_align::bottom;
             }
             if (pugi::xml_node cb = props.borders) {
                 c.top = read_border(cb.child("w:top"));

@@ -2,6 +2,7 @@
 
 #include "write/base64.h"
 #include "write/escape.h"
+#include "write/list_style.h"
 #include "limit_error.h"
 
 #include <algorithm>
@@ -85,7 +86,7 @@ public:
 
     std::string run() {
         prepare();
-        blocks(doc_.body, false);
+        blocks(doc_.body);
         notes(note_kind::footnote, "footnotes");
         notes(note_kind::endnote, "endnotes");
         notes(note_kind::comment, "comments");
@@ -155,18 +156,32 @@ private:
         std::size_t size = 0;
         for (const block& b : list) {
             size += 16;
-            if (b.tbl) {
-                for (const row& r : b.tbl->rows) {
+            if (const table* t = b.as<table>()) {
+                for (const row& r : t->rows) {
                     size += 16;
                     for (const cell& c : r.cells) size += 16 + estimate(c.blocks);
                 }
+            } else if (const paragraph* p = b.as<paragraph>()) {
+                size += estimate(p->content);
+            } else if (const math_block* m = b.as<math_block>()) {
+                size += estimate(m->content);
             }
-            for (const inline_item& it : b.para.content) {
-                size += 12 + it.text.size() + it.annotation.size();
-                if (it.kind == inline_kind::image && !(files_ && !image_prefix_.empty())) {
-                    const image& img = doc_.images[static_cast<std::size_t>(it.index)];
-                    if (img.media >= 0) size += doc_.media_parts[static_cast<std::size_t>(img.media)].data.size() / 3 * 4 + 64;
-                }
+        }
+        return size;
+    }
+
+    std::size_t estimate(const std::vector<inline_item>& content) const {
+        std::size_t size = 0;
+        for (const inline_item& it : content) {
+            size += 12;
+            if (const text_inline* t = it.as<text_inline>()) size += t->text.size();
+            else if (const deleted_inline* d = it.as<deleted_inline>()) size += d->text.size();
+            else if (const ruby_inline* r = it.as<ruby_inline>()) size += r->base.size() + r->annotation.size();
+            else if (const math_inline* m = it.as<math_inline>()) size += m->mathml.size();
+            else if (const anchor_inline* a = it.as<anchor_inline>()) size += a->name.size();
+            else if (const image_inline* i = it.as<image_inline>(); i && !(files_ && !image_prefix_.empty())) {
+                const image& img = doc_.images[static_cast<std::size_t>(i->image)];
+                if (img.media >= 0) size += doc_.media_parts[static_cast<std::size_t>(img.media)].data.size() / 3 * 4 + 64;
             }
         }
         return size;
@@ -188,28 +203,33 @@ private:
 
     // ------------------------------------------------------------ blocks
 
-    void blocks(const std::vector<block>& list, bool in_cell) {
+    void blocks(const std::vector<block>& list) {
         std::vector<open_list> lists;
         auto close_one = [&] {
             out_ += lists.back().bullet ? "</li>\n</ul>\n" : "</li>\n</ol>\n";
             lists.pop_back();
         };
+        static const std::string no_label;
         for (const block& b : list) {
             check_size();
-            const list_info& li = b.para.list;
-            if (b.kind != block::paragraph_block || li.list < 0) {
+            const paragraph* p = b.as<paragraph>();
+            if (!p || p->list.list < 0) {
                 while (!lists.empty()) close_one();
                 block_element(b);
                 continue;
             }
+            const list_info& li = p->list;
+            // A label no CSS marker draws is written as text.
+            const char* css = list_style_type(li);
+            const std::string& label = css ? no_label : li.label;
             std::string style;
-            std::string marker = li.bullet ? bullet_marker(b.para.number_label) : std::string();
+            std::string marker = li.bullet ? bullet_marker(label) : std::string();
             if (!marker.empty())
                 style = marker;
-            else if (!b.para.number_label.empty())
+            else if (!label.empty())
                 style = "none";
-            else if (known_list_style(li.css_type) && li.css_type != (li.bullet ? "disc" : "decimal"))
-                style = li.css_type;
+            else if (css && known_list_style(css) && std::string_view(css) != (li.bullet ? "disc" : "decimal"))
+                style = css;
             while (!lists.empty() &&
                    (lists.back().level > li.level ||
                     (lists.back().level == li.level &&
@@ -229,34 +249,30 @@ private:
                 lists.push_back({li.list, li.level, li.bullet, style, li.value});
             }
             lists.back().next_value = li.value + 1;
-            if (!b.para.number_label.empty() && marker.empty()) {
-                append_text(out_, b.para.number_label);
+            if (!label.empty() && marker.empty()) {
+                append_text(out_, label);
                 out_ += ' ';
             }
-            inlines(b.para);
+            inlines(p->content);
         }
         while (!lists.empty()) close_one();
-        (void)in_cell;
     }
 
     void block_element(const block& b) {
-        if (b.kind == block::table_block) {
-            if (b.tbl) table_element(*b.tbl);
-            return;
-        }
-        if (b.kind == block::math_block) {
+        if (const table* t = b.as<table>()) return table_element(*t);
+        if (const math_block* m = b.as<math_block>()) {
             if (!prefix_.empty()) {
                 out_ += "<p>" + prefix_ + "</p>\n";
                 prefix_.clear();
             }
-            for (const inline_item& it : b.para.content)
-                if (it.kind == inline_kind::math) out_ += it.text;
-                else if (it.kind == inline_kind::anchor && referenced_.count(it.text))
-                    out_ += "<span id=\"" + id_for(it.text) + "\"></span>";
+            for (const inline_item& it : m->content)
+                if (const math_inline* math = it.as<math_inline>()) out_ += math->mathml;
+                else if (const anchor_inline* a = it.as<anchor_inline>(); a && referenced_.count(a->name))
+                    out_ += "<span id=\"" + id_for(a->name) + "\"></span>";
             out_ += '\n';
             return;
         }
-        paragraph_element(b.para);
+        paragraph_element(std::get<paragraph>(b.content));
     }
 
     void paragraph_element(const paragraph& p) {
@@ -281,7 +297,7 @@ private:
             append_text(out_, p.number_label);
             out_ += ' ';
         }
-        inlines(p);
+        inlines(p.content);
         out_ += "</" + tag + ">\n";
     }
 
@@ -337,7 +353,8 @@ private:
             return style += property;
         };
         if (c.width_percent > 0) add("width:") += std::to_string(std::min(c.width_percent, 100)) + "%";
-        if (c.valign) add("vertical-align:") += c.valign;
+        if (c.valign == vertical_align::middle) add("vertical-align:middle");
+        else if (c.valign == vertical_align::bottom) add("vertical-align:bottom");
         if (c.shading != no_color) append_hex_color(add("background-color:"), c.shading);
         bool own = c.top.kind != border_kind::none || c.bottom.kind != border_kind::none ||
                    c.left.kind != border_kind::none || c.right.kind != border_kind::none;
@@ -350,24 +367,23 @@ private:
             }
         }
         // One plain paragraph goes straight into the cell.
-        bool simple = c.blocks.size() == 1 && c.blocks[0].kind == block::paragraph_block &&
-                      c.blocks[0].para.heading == 0 && c.blocks[0].para.list.list < 0 &&
-                      c.blocks[0].para.number_label.empty();
+        const paragraph* only = c.blocks.size() == 1 ? c.blocks[0].as<paragraph>() : nullptr;
+        bool simple = only && only->heading == 0 && only->list.list < 0 && only->number_label.empty();
         if (simple) {
-            if (const char* a = align_css(c.blocks[0].para.align)) add("text-align:") += a;
+            if (const char* a = align_css(only->align)) add("text-align:") += a;
         }
         if (!style.empty()) {
             out_ += " style=\"";
             out_ += style;
             out_ += '"';
         }
-        if (simple && c.blocks[0].para.rtl) out_ += " dir=\"rtl\"";
+        if (simple && only->rtl) out_ += " dir=\"rtl\"";
         out_ += '>';
         if (simple) {
-            inlines(c.blocks[0].para);
+            inlines(only->content);
         } else if (!c.blocks.empty()) {
             out_ += '\n';
-            blocks(c.blocks, true);
+            blocks(c.blocks);
         }
         out_ += "</";
         out_ += tag;
@@ -391,7 +407,7 @@ private:
             prefix_ = "<sup><a href=\"#ref-" + n.id + "\" class=\"note-back\">";
             append_text(prefix_, n.mark);
             prefix_ += "</a></sup>";
-            blocks(n.blocks, false);
+            blocks(n.blocks);
             if (!prefix_.empty()) {
                 out_ += "<p>" + prefix_ + "</p>\n";
                 prefix_.clear();
@@ -511,64 +527,63 @@ private:
         append_text(out_, rest);
     }
 
-    void inlines(const paragraph& p) {
+    void inlines(const std::vector<inline_item>& content) {
         static const run_format plain;
-        for (const inline_item& it : p.content) {
+        for (const inline_item& it : content) {
             check_size();
-            switch (it.kind) {
-                case inline_kind::text:
-                case inline_kind::deleted:
-                    set_link(it.link);
-                    set_format(it.format);
-                    if (it.kind == inline_kind::deleted) out_ += "<del>";
-                    else if (it.inserted) out_ += "<ins>";
-                    make_room(it.text.size());
-                    text(it.text);
-                    if (it.kind == inline_kind::deleted) out_ += "</del>";
-                    else if (it.inserted) out_ += "</ins>";
-                    break;
-                case inline_kind::line_break:
-                    out_ += "<br>";
-                    break;
-                case inline_kind::image:
-                    set_link(it.link);
-                    set_format(plain);
-                    image_element(doc_.images[static_cast<std::size_t>(it.index)]);
-                    break;
-                case inline_kind::note_ref: {
-                    set_link(-1);
-                    set_format(plain);
-                    const note& n = doc_.notes[static_cast<std::size_t>(it.index)];
-                    int count = ++refs_written_[static_cast<std::size_t>(it.index)];
-                    std::string ref_id = "ref-" + n.id;
-                    if (count > 1) ref_id += "-" + std::to_string(count);
-                    make_room(n.mark.size());
-                    out_ += "<sup><a href=\"#" + n.id + "\" id=\"" + ref_id + "\" class=\"note-ref\">";
-                    append_text(out_, n.mark);
-                    out_ += "</a></sup>";
-                    break;
-                }
-                case inline_kind::math:
-                    set_link(it.link);
-                    set_format(plain);
-                    out_ += it.text;
-                    break;
-                case inline_kind::anchor:
-                    if (referenced_.count(it.text)) out_ += "<span id=\"" + id_for(it.text) + "\"></span>";
-                    break;
-                case inline_kind::ruby:
-                    set_link(it.link);
-                    set_format(it.format);
-                    out_ += "<ruby>";
-                    text(it.text);
-                    out_ += "<rt>";
-                    text(it.annotation);
-                    out_ += "</rt></ruby>";
-                    break;
+            if (const text_inline* t = it.as<text_inline>()) {
+                set_link(it.link);
+                set_format(it.format);
+                if (it.inserted) out_ += "<ins>";
+                make_room(t->text.size());
+                text(t->text);
+                if (it.inserted) out_ += "</ins>";
+            } else if (const deleted_inline* d = it.as<deleted_inline>()) {
+                set_link(it.link);
+                set_format(it.format);
+                out_ += "<del>";
+                make_room(d->text.size());
+                text(d->text);
+                out_ += "</del>";
+            } else if (it.is<line_break_inline>()) {
+                out_ += "<br>";
+            } else if (const image_inline* i = it.as<image_inline>()) {
+                set_link(it.link);
+                set_format(plain);
+                image_element(doc_.images[static_cast<std::size_t>(i->image)]);
+            } else if (const note_ref_inline* r = it.as<note_ref_inline>()) {
+                set_link(-1);
+                set_format(plain);
+                note_reference(static_cast<std::size_t>(r->note));
+            } else if (const math_inline* m = it.as<math_inline>()) {
+                set_link(it.link);
+                set_format(plain);
+                out_ += m->mathml;
+            } else if (const anchor_inline* a = it.as<anchor_inline>()) {
+                if (referenced_.count(a->name)) out_ += "<span id=\"" + id_for(a->name) + "\"></span>";
+            } else if (const ruby_inline* ruby = it.as<ruby_inline>()) {
+                set_link(it.link);
+                set_format(it.format);
+                out_ += "<ruby>";
+                text(ruby->base);
+                out_ += "<rt>";
+                text(ruby->annotation);
+                out_ += "</rt></ruby>";
             }
         }
         set_link(-1);
         close_tags(0);
+    }
+
+    void note_reference(std::size_t index) {
+        const note& n = doc_.notes[index];
+        int count = ++refs_written_[index];
+        std::string ref_id = "ref-" + n.id;
+        if (count > 1) ref_id += "-" + std::to_string(count);
+        make_room(n.mark.size());
+        out_ += "<sup><a href=\"#" + n.id + "\" id=\"" + ref_id + "\" class=\"note-ref\">";
+        append_text(out_, n.mark);
+        out_ += "</a></sup>";
     }
 
     // The file name an embedded image gets when images are written as files.
