@@ -23,13 +23,7 @@ result convert_in_slices(std::string_view bytes, const options& opts, std::size_
         if (e.kind == error_kind::none) {
             messages msgs;
             document doc;
-            reader sliced(pkg, opts, msgs, slice_bytes);
-            e = sliced.read(doc);
-            if (sliced.needs_whole_reading()) {
-                msgs = messages();
-                doc = document();
-                e = reader(pkg, opts, msgs, static_cast<std::size_t>(-1)).read(doc);
-            }
+            e = read_document(pkg, opts, msgs, slice_bytes, doc);
             if (e.kind == error_kind::none) {
                 r.html = write_html(doc, msgs, opts.image_prefix, &r.files, limits::html_budget(pkg.unpacked_bytes()));
                 // A Word document always has at least one paragraph; an empty

@@ -83,7 +83,7 @@ double emu(const char* v) {
 
 void reader::add_image(const std::string& rel_id, bool linked, double w, double h, const std::string& alt,
                        const run_format& fmt, const inline_state& st, paragraph& para) {
-    const relationship* rel = pkg_.find_relationship(part_, rel_id);
+    const relationship* rel = ctx_.pkg.find_relationship(part_, rel_id);
     if (!rel) {
         warn_once("image whose relationship is missing left out", place());
         return;
@@ -106,7 +106,7 @@ void reader::add_image(const std::string& rel_id, bool linked, double w, double 
         } else {
             media m;
             std::string bytes;
-            package_error e = pkg_.read(rel->target, bytes);
+            package_error e = ctx_.pkg.read(rel->target, bytes);
             std::string kind;
             if (e.kind == error_kind::none) m.mime = sniff_image(bytes, kind);
             if (e.kind == error_kind::none && m.mime == "image/svg+xml") {

@@ -1,96 +1,27 @@
 #include "read/reader.h"
 
-#include "read/alt_chunk.h"
 #include "read/body_slices.h"
 #include "write/escape.h"
-#include "input_limits.h"
-#include "limit_error.h"
-#include "read/omml.h"
-#include "text/symbol_fonts.h"
-
-#include <algorithm>
-#include <cstring>
 
 namespace docx {
 namespace {
 
-// Blank for deciding whether a paragraph shows anything: spaces, tabs,
-// no-break and full-width spaces.
-bool is_space_only(std::string_view s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c == ' ' || c == '\t' || c == '\n') continue;
-        if (s.substr(i, 2) == "\xC2\xA0") {
-            i += 1;
-            continue;
-        }
-        if (s.substr(i, 3) == "\xE3\x80\x80") {
-            i += 2;
-            continue;
-        }
-        return false;
-    }
-    return true;
-}
-
-// Splits a field instruction into words; quoted arguments stay whole.
-std::vector<std::string> instruction_words(const std::string& instr) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < instr.size()) {
-        while (i < instr.size() && (instr[i] == ' ' || instr[i] == '\t' || instr[i] == '\n')) ++i;
-        if (i >= instr.size()) break;
-        std::string w;
-        if (instr[i] == '"') {
-            ++i;
-            while (i < instr.size() && instr[i] != '"') w += instr[i++];
-            ++i;
-        } else {
-            while (i < instr.size() && instr[i] != ' ' && instr[i] != '\t' && instr[i] != '\n') w += instr[i++];
-        }
-        words.push_back(std::move(w));
-    }
-    return words;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-// Blank for deciding whether a paragraph shows anything.
-bool shows_nothing(const inline_item& it) {
-    if (const text_inline* t = it.as<text_inline>()) return is_space_only(t->text);
-    if (const deleted_inline* d = it.as<deleted_inline>()) return is_space_only(d->text);
-    if (const ruby_inline* r = it.as<ruby_inline>()) return is_space_only(r->base);
-    return it.is<line_break_inline>();
-}
-
-}  // namespace
-
-void reader::warn_once(const std::string& what, const std::string& where) {
-    if (warned_.insert(what).second) msgs_.add(what, where);
-}
-
-std::unique_ptr<xml_part> reader::load_part(const std::string& part, const char* what) {
+std::unique_ptr<xml_part> load_part(package& pkg, const std::string& part, const char* what, messages& msgs) {
     if (part.empty()) return nullptr;
     std::string text;
-    package_error e = pkg_.read(part, text);
+    package_error e = pkg.read(part, text);
     if (e.kind != error_kind::none) {
-        msgs_.add(std::string(what) + " left out: " + e.message);
+        msgs.add(std::string(what) + " left out: " + e.message);
         return nullptr;
     }
     auto x = std::make_unique<xml_part>();
     parse_xml(std::move(text), *x);
     if (!x->ok) {
-        msgs_.add(std::string(what) + " left out: not well-formed XML (" + x->error + ")");
+        msgs.add(std::string(what) + " left out: not well-formed XML (" + x->error + ")");
         return nullptr;
     }
     return x;
 }
-
-namespace {
 
 package_error main_part_error(const xml_part& main) {
     if (main.too_deep)
@@ -100,7 +31,74 @@ package_error main_part_error(const xml_part& main) {
 
 pugi::xml_node body_of(const xml_part& main) { return main.doc.child("w:document").child("w:body"); }
 
+
+void load_notes(package& pkg, const char* type, const char* what, const char* element, note_part& into,
+                messages& msgs, const std::string& main) {
+    into.part = pkg.target_of_type(main, type);
+    if (!element) return;  // known, not shown
+    into.xml = load_part(pkg, into.part, what, msgs);
+    if (!into.xml) return;
+    std::string root = std::string(element) + "s";
+    for (pugi::xml_node n : into.xml->doc.child(root.c_str()).children(element)) {
+        std::string kind = attr(n, "w:type");
+        if (kind == "separator" || kind == "continuationSeparator" || kind == "continuationNotice") continue;
+        into.by_id.emplace(attr(n, "w:id"), n);
+    }
+}
+
 }  // namespace
+
+void load_context(reading_context& ctx, numbering& lists, messages& msgs) {
+    package& pkg = ctx.pkg;
+    const std::string& main = ctx.main_part;
+    ctx.styles_xml = load_part(pkg, pkg.target_of_type(main, "styles"), "styles", msgs);
+    if (ctx.styles_xml) ctx.styles.load(ctx.styles_xml->doc.child("w:styles"), msgs);
+    const styles& sheet = ctx.styles;
+    lists.set_style_num_lookup([&sheet](const std::string& id) { return sheet.para_chain(id).num_id; });
+    ctx.numbering_xml = load_part(pkg, pkg.target_of_type(main, "numbering"), "list numbering", msgs);
+    if (ctx.numbering_xml) lists.load(ctx.numbering_xml->doc.child("w:numbering"), msgs);
+
+    if (auto settings = load_part(pkg, pkg.target_of_type(main, "settings"), "settings", msgs)) {
+        pugi::xml_node root = settings->doc.child("w:settings");
+        if (const char* f = child_val(root.child("w:footnotePr"), "w:numFmt")) ctx.footnote_format = f;
+        if (const char* f = child_val(root.child("w:endnotePr"), "w:numFmt")) ctx.endnote_format = f;
+    }
+
+    load_notes(pkg, "footnotes", "footnotes", "w:footnote", ctx.footnotes, msgs, main);
+    load_notes(pkg, "endnotes", "endnotes", "w:endnote", ctx.endnotes, msgs, main);
+    load_notes(pkg, "comments", "comments", ctx.opts.comments ? "w:comment" : nullptr, ctx.comments, msgs, main);
+
+    for (const relationship& r : pkg.relationships(main)) {
+        if (r.type == "header" || r.type == "footer") {
+            msgs.add("headers and footers left out");
+            break;
+        }
+    }
+}
+
+package_error read_document(package& pkg, const options& opts, messages& msgs, std::size_t slice_bytes,
+                            document& out) {
+    reading_context ctx(pkg, opts);
+    ctx.main_part = pkg.main_part();
+    if (!pkg.has(ctx.main_part))
+        return {error_kind::damaged, "the main document can't be read: part " + ctx.main_part + " is missing"};
+    numbering lists;
+    load_context(ctx, lists, msgs);
+    messages loaded = msgs;
+    reader sliced(ctx, lists, msgs, slice_bytes);
+    package_error e = sliced.read(out);
+    if (!sliced.needs_whole_reading()) return e;
+    // The slicer lost its way in a damaged or unusual body: read it again,
+    // whole, from the state the context left.
+    msgs = loaded;
+    out = document();
+    lists.restart();
+    return reader(ctx, lists, msgs, static_cast<std::size_t>(-1)).read(out);
+}
+
+void reader::warn_once(const std::string& what, const std::string& where) {
+    if (warned_.insert(what).second) msgs_.add(what, where);
+}
 
 // Note number formats from the body's (first) sectPr, over the settings'.
 void reader::section_formats(const pugi::xml_node& sect) {
@@ -111,14 +109,6 @@ void reader::section_formats(const pugi::xml_node& sect) {
 }
 
 // Notes get their marks once the whole body is read: the sectPr that says
-// how to number them usually comes last.
-void reader::number_notes() {
-    for (const auto& [index, number] : auto_marks_) {
-        note& n = doc_->notes[static_cast<std::size_t>(index)];
-        n.mark = format_number(number, n.kind == note_kind::footnote ? footnote_format_ : endnote_format_);
-    }
-    auto_marks_.clear();
-}
 
 package_error reader::slicing_failed() {
     slicing_failed_ = true;
@@ -166,22 +156,29 @@ bool reader::read_slice(std::string text, bool continues_table, bool ends_in_tab
 
 package_error reader::read(document& out) {
     doc_ = &out;
-    part_ = pkg_.main_part();
-    if (!pkg_.has(part_)) return {error_kind::damaged, "the main document can't be read: part " + part_ + " is missing"};
-    load_styles_and_numbering();
-    load_settings();
-    load_notes();
-    for (const relationship& r : pkg_.relationships(part_)) {
-        if (r.type == "header" || r.type == "footer") {
-            msgs_.add("headers and footers left out");
-            break;
+    part_ = ctx_.main_part;
+    footnote_format_ = ctx_.footnote_format;
+    endnote_format_ = ctx_.endnote_format;
+    if (package_error e = read_body(out); e.kind != error_kind::none) return e;
+    number_notes();
+
+    std::string core = ctx_.pkg.target_of_type("", "core-properties");
+    if (!core.empty() && ctx_.pkg.has(core)) {
+        std::string ctext;
+        if (ctx_.pkg.read(core, ctext).kind == error_kind::none) {
+            xml_part x;
+            parse_xml(std::move(ctext), x);
+            if (x.ok) out.title = clean_utf8(x.doc.document_element().child("dc:title").child_value());
         }
     }
+    return {};
+}
 
+package_error reader::read_body(document& out) {
     // A large body is read a slice at a time while it is inflated (see
     // read/body_slices.h); a small one, or one the slicer can't follow, whole.
     body_slicer slicer(slice_bytes_);
-    bool sliced = pkg_.declared_size(part_) > slice_bytes_, slice_failed = false;
+    bool sliced = ctx_.pkg.declared_size(part_) > slice_bytes_, slice_failed = false;
     std::string whole;
     auto read_ready = [&] {
         body_slicer::slice s;
@@ -196,7 +193,7 @@ package_error reader::read(document& out) {
         whole = slicer.give_back();
         return true;
     };
-    package_error e = pkg_.read(part_, [&](std::string_view piece) {
+    package_error e = ctx_.pkg.read(part_, [&](std::string_view piece) {
         if (!sliced) {
             whole.append(piece.data(), piece.size());
             return true;
@@ -225,595 +222,7 @@ package_error reader::read(document& out) {
         if (pugi::xml_node sect = body.child("w:sectPr")) section_formats(sect);
         read_blocks(body, out.body);
     }
-    number_notes();
-
-    std::string core = pkg_.target_of_type("", "core-properties");
-    if (!core.empty() && pkg_.has(core)) {
-        std::string ctext;
-        if (pkg_.read(core, ctext).kind == error_kind::none) {
-            xml_part x;
-            parse_xml(std::move(ctext), x);
-            if (x.ok) out.title = clean_utf8(x.doc.document_element().child("dc:title").child_value());
-        }
-    }
     return {};
-}
-
-void reader::load_styles_and_numbering() {
-    styles_xml_ = load_part(pkg_.target_of_type(part_, "styles"), "styles");
-    if (styles_xml_) styles_.load(styles_xml_->doc.child("w:styles"), msgs_);
-    numbering_.set_style_num_lookup([this](const std::string& id) { return styles_.para_chain(id).num_id; });
-    numbering_xml_ = load_part(pkg_.target_of_type(part_, "numbering"), "list numbering");
-    if (numbering_xml_) numbering_.load(numbering_xml_->doc.child("w:numbering"), msgs_);
-}
-
-void reader::load_settings() {
-    auto settings = load_part(pkg_.target_of_type(part_, "settings"), "settings");
-    if (!settings) return;
-    pugi::xml_node root = settings->doc.child("w:settings");
-    if (const char* f = child_val(root.child("w:footnotePr"), "w:numFmt")) footnote_format_ = f;
-    if (const char* f = child_val(root.child("w:endnotePr"), "w:numFmt")) endnote_format_ = f;
-}
-
-void reader::load_notes() {
-    auto index = [](const pugi::xml_node& root, const char* name, std::map<std::string, pugi::xml_node>& into) {
-        for (pugi::xml_node n : root.children(name)) {
-            std::string type = attr(n, "w:type");
-            if (type == "separator" || type == "continuationSeparator" || type == "continuationNotice") continue;
-            into.emplace(attr(n, "w:id"), n);
-        }
-    };
-    footnotes_part_ = pkg_.target_of_type(part_, "footnotes");
-    footnotes_xml_ = load_part(footnotes_part_, "footnotes");
-    if (footnotes_xml_) index(footnotes_xml_->doc.child("w:footnotes"), "w:footnote", footnote_nodes_);
-    endnotes_part_ = pkg_.target_of_type(part_, "endnotes");
-    endnotes_xml_ = load_part(endnotes_part_, "endnotes");
-    if (endnotes_xml_) index(endnotes_xml_->doc.child("w:endnotes"), "w:endnote", endnote_nodes_);
-    comments_part_ = pkg_.target_of_type(part_, "comments");
-    if (opts_.comments) {
-        comments_xml_ = load_part(comments_part_, "comments");
-        if (comments_xml_) index(comments_xml_->doc.child("w:comments"), "w:comment", comment_nodes_);
-    }
-}
-
-// ---------------------------------------------------------------- blocks
-
-void reader::read_blocks(const pugi::xml_node& parent, std::vector<block>& out) {
-    if (depth_ >= limits::max_block_nesting) {
-        if (!warned_depth_) msgs_.add("content nested too deeply left out", place());
-        warned_depth_ = true;
-        return;
-    }
-    ++depth_;
-    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) read_block(n, out);
-    --depth_;
-}
-
-void reader::read_block(const pugi::xml_node& n, std::vector<block>& out) {
-    const char* name = n.name();
-    if (name[0] == 'w' && name[1] == ':') {
-        const char* local = name + 2;
-        if (!std::strcmp(local, "p")) return read_paragraph(n, out);
-        if (is_properties(local)) return;
-        if (!std::strcmp(local, "tbl")) return read_table(n, out);
-        if (!std::strcmp(local, "sdt")) return read_blocks(n.child("w:sdtContent"), out);
-        if (!std::strcmp(local, "customXml") || !std::strcmp(local, "ins") || !std::strcmp(local, "moveTo") ||
-            !std::strcmp(local, "smartTag"))
-            return read_blocks(n, out);
-        if (!std::strcmp(local, "del") || !std::strcmp(local, "moveFrom")) {
-            if (opts_.changes != track_changes::accept) read_blocks(n, out);
-            return;
-        }
-        if (!std::strcmp(local, "bookmarkStart")) {
-            pending_anchors_.push_back(attr(n, "w:name"));
-            return;
-        }
-        if (!std::strcmp(local, "altChunk")) return read_alt_chunk(n, out);
-        return;
-    }
-    if (is(n, "mc:AlternateContent")) return read_blocks(n.first_child(), out);
-    if (is(n, "m:oMathPara") || is(n, "m:oMath")) {
-        math_inline m;
-        m.display = true;
-        write_mathml(n, true, m.mathml, msgs_);
-        math_block mb;
-        mb.content.push_back(inline_item{std::move(m)});
-        out.push_back(block{std::move(mb)});
-    }
-}
-
-void reader::read_paragraph(const pugi::xml_node& p, std::vector<block>& out) {
-    ++paragraph_number_;
-    pugi::xml_node ppr = p.child("w:pPr");
-    std::string style = attr(ppr.child("w:pStyle"), "w:val");
-    if (style.empty() || !styles_.has(style)) style = styles_.default_paragraph_style();
-
-    para_props direct = read_para_props(ppr);
-    const para_props& from_style = styles_.para_chain(style);
-    para_props pp = styles_.defaults_para();
-    pp.merge(from_style);
-    pp.merge(direct);
-
-    paragraph para;
-    para.align = pp.align >= 0 ? static_cast<align_kind>(pp.align) : align_kind::none;
-    para.rtl = pp.rtl == 1;
-    int size = styles_.run_chain(style).size;
-    para.first_line_indent_em10 = pp.first_line_em10(size > 0 ? size : styles_.font_size_half_points());
-    int heading = styles_.heading_level(style);
-    para.heading = std::min(heading, 6);
-
-    int num_id = direct.num_id >= 0 ? direct.num_id : from_style.num_id;
-    if (num_id > 0) {
-        int ilvl = direct.ilvl >= 0 ? direct.ilvl : -1;
-        if (ilvl < 0 && direct.num_id < 0) ilvl = from_style.ilvl >= 0 ? from_style.ilvl : numbering_.level_for_style(num_id, style);
-        if (ilvl < 0) ilvl = 0;
-        list_info info = numbering_.next(num_id, ilvl);
-        if (info.list >= 0) {
-            if (para.heading) para.number_label = info.label;
-            else para.list = std::move(info);
-        }
-    }
-
-    for (std::string& name : pending_anchors_) para.content.push_back(inline_item{anchor_inline{std::move(name)}});
-    pending_anchors_.clear();
-
-    std::vector<block> boxes;
-    std::vector<block>* saved = pending_;
-    pending_ = &boxes;
-    inline_state st;
-    st.para_style = style;
-    st.heading = para.heading > 0;
-    read_inlines(p, st, para, 0);
-    pending_ = saved;
-    // A field's instruction never runs past its paragraph; one that does was
-    // left unfinished, and must not hide the rest of the document.
-    if (fields_.close_unfinished()) warn_once("unfinished field ignored", place());
-
-    bool visible = false;
-    bool only_display_math = false;
-    bool other_content = false;
-    for (const inline_item& it : para.content) {
-        if (it.is<anchor_inline>()) continue;
-        if (shows_nothing(it)) continue;
-        visible = true;
-        if (const math_inline* m = it.as<math_inline>(); m && m->display)
-            only_display_math = true;
-        else
-            other_content = true;
-    }
-    only_display_math = only_display_math && !other_content;
-    if (visible || opts_.keep_empty_paragraphs) {
-        if (visible && only_display_math && para.heading == 0 && para.list.list < 0)
-            out.push_back(block{math_block{std::move(para.content)}});
-        else
-            out.push_back(block{std::move(para)});
-    } else {
-        // Nothing shows (an empty list item still counted in Word's
-        // numbering): its bookmarks move on to the next paragraph.
-        for (inline_item& it : para.content)
-            if (anchor_inline* a = it.as<anchor_inline>()) pending_anchors_.push_back(std::move(a->name));
-    }
-    for (block& box : boxes) out.push_back(std::move(box));
-}
-
-// Imported HTML or text: only its words are kept, never its markup.
-void reader::read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out) {
-    const relationship* rel = pkg_.find_relationship(part_, attr(n, "r:id"));
-    if (!rel || rel->external) {
-        warn_once("embedded chunk (altChunk) whose part is missing left out", place());
-        return;
-    }
-    std::string type = pkg_.content_type(rel->target);
-    std::string lower_name = rel->target;
-    for (char& c : lower_name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    auto ends = [&](const char* ext) {
-        std::size_t n = std::strlen(ext);
-        return lower_name.size() >= n && lower_name.compare(lower_name.size() - n, n, ext) == 0;
-    };
-    bool html = type.find("html") != std::string::npos || ends(".htm") || ends(".html") || ends(".xhtml");
-    bool text = type == "text/plain" || ends(".txt");
-    if (!html && !text) {
-        warn_once("embedded RTF, MHT or Word chunk (altChunk) left out", place());
-        return;
-    }
-    auto cached = chunk_texts_.find(rel->target);
-    if (cached == chunk_texts_.end()) {
-        std::string bytes;
-        if (pkg_.read(rel->target, bytes).kind != error_kind::none) {
-            warn_once("embedded chunk (altChunk) that can't be read left out", place());
-            return;
-        }
-        cached = chunk_texts_.emplace(rel->target, html ? html_text_blocks(bytes) : plain_text_blocks(bytes)).first;
-    }
-    for (const std::string& t : cached->second) {
-        chunk_bytes_copied_ += t.size();
-        if (chunk_bytes_copied_ > limits::html_budget(pkg_.unpacked_bytes()))
-            throw limit_error("too large or too complex: an embedded chunk is used too often");
-        paragraph para;
-        para.content.push_back(inline_item{text_inline{t}});
-        out.push_back(block{std::move(para)});
-    }
-    msgs_.add("embedded HTML chunk (altChunk) kept as plain text, without its formatting", place());
-}
-
-// ---------------------------------------------------------------- inlines
-
-int reader::add_link(const std::string& href) {
-    doc_->links.push_back({href, {}});
-    return static_cast<int>(doc_->links.size()) - 1;
-}
-
-void reader::add_text(paragraph& para, const run_format& fmt, const inline_state& st, std::string_view text) {
-    if (text.empty()) return;
-    bool deleted = st.deleted && opts_.changes == track_changes::show;
-    bool inserted = st.inserted && opts_.changes == track_changes::show;
-    int link = current_link(st);
-    // Text goes on the previous item when it is text of the same kind and look.
-    auto text_of = [deleted](inline_item& it) -> std::string* {
-        if (deleted) {
-            deleted_inline* d = it.as<deleted_inline>();
-            return d ? &d->text : nullptr;
-        }
-        text_inline* t = it.as<text_inline>();
-        return t ? &t->text : nullptr;
-    };
-    std::string* target = nullptr;
-    if (!para.content.empty()) {
-        inline_item& last = para.content.back();
-        if (last.link == link && last.inserted == inserted && last.format == fmt) target = text_of(last);
-    }
-    if (!target) {
-        inline_item it;
-        if (deleted) it.content = deleted_inline{};
-        it.format = fmt;
-        it.link = link;
-        it.inserted = inserted;
-        para.content.push_back(std::move(it));
-        target = text_of(para.content.back());
-    }
-    std::size_t start = target->size();
-    target->append(text.data(), text.size());
-    // One block per line in the output: line ends inside text become spaces.
-    // They are rare, so look for them with memchr before touching bytes.
-    if (std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '\r', text.size()))
-        for (std::size_t i = start; i < target->size(); ++i)
-            if ((*target)[i] == '\n' || (*target)[i] == '\r') (*target)[i] = ' ';
-}
-
-void reader::read_inlines(const pugi::xml_node& parent, inline_state st, paragraph& para, int depth) {
-    if (depth > limits::max_block_nesting) {
-        warn_once("content nested too deeply left out", place());
-        return;
-    }
-    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
-        const char* name = n.name();
-        if (name[0] == 'w' && name[1] == ':') {
-            const char* local = name + 2;
-            if (!std::strcmp(local, "r")) {
-                read_run(n, st, para);
-            } else if (is_properties(local)) {
-                continue;
-            } else if (!std::strcmp(local, "hyperlink")) {
-                inline_state inner = st;
-                std::string href;
-                const char* rid = attr(n, "r:id");
-                if (*rid) {
-                    if (const relationship* rel = pkg_.find_relationship(part_, rid)) href = rel->target;
-                    const char* anchor = attr(n, "w:anchor");
-                    if (*anchor) href += std::string("#") + anchor;
-                } else if (const char* anchor = attr(n, "w:anchor"); *anchor) {
-                    href = std::string("#") + anchor;
-                }
-                if (!href.empty()) inner.link = add_link(href);
-                read_inlines(n, inner, para, depth + 1);
-            } else if (!std::strcmp(local, "fldSimple")) {
-                field f;
-                f.instr = attr(n, "w:instr");
-                f.in_result = true;
-                field_instruction(f, st);
-                if (f.checkbox) {
-                    run_format fmt;
-                    add_text(para, fmt, st, f.checked ? "\u2612" : "\u2610");
-                    continue;
-                }
-                if (f.hide_result) continue;
-                inline_state inner = st;
-                if (f.link >= 0) inner.link = f.link;
-                read_inlines(n, inner, para, depth + 1);
-            } else if (!std::strcmp(local, "smartTag") || !std::strcmp(local, "customXml") ||
-                       !std::strcmp(local, "sdtContent") || !std::strcmp(local, "dir") || !std::strcmp(local, "bdo")) {
-                read_inlines(n, st, para, depth + 1);
-            } else if (!std::strcmp(local, "sdt")) {
-                read_inlines(n.child("w:sdtContent"), st, para, depth + 1);
-            } else if (!std::strcmp(local, "ins") || !std::strcmp(local, "moveTo")) {
-                if (opts_.changes == track_changes::reject) continue;
-                inline_state inner = st;
-                inner.inserted = true;
-                read_inlines(n, inner, para, depth + 1);
-            } else if (!std::strcmp(local, "del") || !std::strcmp(local, "moveFrom")) {
-                if (opts_.changes == track_changes::accept) {
-                    warn_once("deleted text of tracked changes left out", place());
-                    continue;
-                }
-                inline_state inner = st;
-                inner.deleted = true;
-                read_inlines(n, inner, para, depth + 1);
-            } else if (!std::strcmp(local, "bookmarkStart")) {
-                std::string bm = attr(n, "w:name");
-                if (!bm.empty() && bm != "_GoBack") para.content.push_back(inline_item{anchor_inline{std::move(bm)}});
-            }
-            continue;
-        }
-        if (name[0] == 'm' && name[1] == ':') {
-            bool display = is(n, "m:oMathPara");
-            if (display || is(n, "m:oMath")) {
-                if (field_hides_text()) continue;
-                math_inline m;
-                m.display = display;
-                write_mathml(n, display, m.mathml, msgs_);
-                inline_item it{std::move(m)};
-                it.link = current_link(st);
-                para.content.push_back(std::move(it));
-            }
-            continue;
-        }
-        if (is(n, "mc:AlternateContent")) read_inlines(n.first_child(), st, para, depth + 1);
-    }
-}
-
-const run_props& reader::base_run_props(const inline_state& st, const char* run_style) {
-    run_base& b = run_base_;
-    if (b.valid && b.heading == st.heading && b.para_style == st.para_style && b.run_style == run_style) return b.props;
-    run_props rp = styles_.defaults_run();
-    // A heading's own look (bold, colour) is what h1-h6 already say; only
-    // hiding is taken from a heading style.
-    const run_props& from_para = styles_.run_chain(st.para_style);
-    if (st.heading) {
-        if (from_para.vanish >= 0) rp.vanish = from_para.vanish;
-    } else {
-        rp.merge(from_para);
-    }
-    if (*run_style) rp.merge(styles_.run_chain(run_style));
-    b.valid = true;
-    b.heading = st.heading;
-    b.para_style = st.para_style;
-    b.run_style = run_style;
-    b.props = std::move(rp);
-    return b.props;
-}
-
-void reader::read_run(const pugi::xml_node& r, const inline_state& st, paragraph& para) {
-    pugi::xml_node rpr = r.child("w:rPr");
-    const char* rs = child_val(rpr, "w:rStyle");
-    run_props rp = base_run_props(st, rs ? rs : "");
-    if (rpr) rp.merge(read_run_props(rpr));
-    run_format fmt;
-    rp.apply_to(fmt);
-    read_run_content(r, rp, fmt, st, para, 0);
-}
-
-void reader::read_run_content(const pugi::xml_node& r, const run_props& rp, const run_format& fmt,
-                              const inline_state& st, paragraph& para, int depth) {
-    bool hidden = rp.vanish == 1;
-    bool skip_mark_text = false;
-    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-        const char* name = c.name();
-        if (name[0] == 'w' && name[1] == ':') {
-            const char* local = name + 2;
-            if (is_properties(local)) continue;
-            if (!std::strcmp(local, "t")) {
-                if (hidden) {
-                    if (*c.child_value()) warn_once("hidden text left out", place());
-                    continue;
-                }
-                if (field_hides_text()) continue;
-                if (skip_mark_text) {
-                    skip_mark_text = false;
-                    continue;
-                }
-                if (!rp.symbol_font.empty())
-                    add_text(para, fmt, st, map_symbol_text(rp.symbol_font, c.child_value()));
-                else
-                    add_text(para, fmt, st, c.child_value());
-            } else if (!std::strcmp(local, "delText")) {
-                if (hidden || field_hides_text() || !st.deleted) continue;
-                add_text(para, fmt, st, c.child_value());
-            } else if (!std::strcmp(local, "tab") || !std::strcmp(local, "ptab")) {
-                if (hidden || field_hides_text()) continue;
-                add_text(para, fmt, st, "\t");
-            } else if (!std::strcmp(local, "br") || !std::strcmp(local, "cr")) {
-                if (hidden || field_hides_text()) continue;
-                std::string_view type = attr(c, "w:type");
-                if (type == "page" || type == "column") continue;
-                para.content.push_back(inline_item{line_break_inline{}});
-            } else if (!std::strcmp(local, "noBreakHyphen")) {
-                if (!hidden && !field_hides_text()) add_text(para, fmt, st, "\u2011");
-            } else if (!std::strcmp(local, "softHyphen")) {
-                if (!hidden && !field_hides_text()) add_text(para, fmt, st, "\u00AD");
-            } else if (!std::strcmp(local, "sym")) {
-                if (hidden || field_hides_text()) continue;
-                std::uint32_t code = static_cast<std::uint32_t>(std::strtoul(attr(c, "w:char"), nullptr, 16));
-                std::uint32_t cp = map_symbol(attr(c, "w:font"), code);
-                std::string s;
-                if (cp) {
-                    append_utf8(s, cp);
-                } else if (code >= 0x20 && code <= 0x10FFFF) {
-                    append_utf8(s, code);
-                    warn_once(std::string("symbol from font ") + attr(c, "w:font") + " kept as a private-use character",
-                              place());
-                }
-                add_text(para, fmt, st, s);
-            } else if (!std::strcmp(local, "fldChar")) {
-                field_char(c, st, fmt, para);
-            } else if (!std::strcmp(local, "instrText")) {
-                if (field* f = fields_.in_instruction()) f->instr += c.child_value();
-            } else if (!std::strcmp(local, "drawing")) {
-                if (!hidden && !field_hides_text()) read_drawing(c, fmt, st, para);
-            } else if (!std::strcmp(local, "pict") || !std::strcmp(local, "object")) {
-                if (!hidden && !field_hides_text()) read_vml(c, fmt, st, para);
-            } else if (!std::strcmp(local, "footnoteReference") || !std::strcmp(local, "endnoteReference")) {
-                if (hidden) continue;
-                std::string custom;
-                if (on_off_value(attr(c, "w:customMarkFollows")) && c.attribute("w:customMarkFollows")) {
-                    // The mark is the run's next text, which is then not shown again.
-                    if (pugi::xml_node t = c.next_sibling("w:t")) custom = t.child_value();
-                    skip_mark_text = !custom.empty();
-                }
-                note_reference(c, local[0] == 'f' ? note_kind::footnote : note_kind::endnote, fmt, para, custom);
-            } else if (!std::strcmp(local, "commentReference")) {
-                if (opts_.comments) note_reference(c, note_kind::comment, fmt, para, {});
-                else if (!comments_part_.empty()) warn_once("comments left out");
-            } else if (!std::strcmp(local, "ruby")) {
-                if (hidden || field_hides_text()) continue;
-                paragraph base, text;
-                inline_state inner = st;
-                read_inlines(c.child("w:rubyBase"), inner, base, depth + 1);
-                read_inlines(c.child("w:rt"), inner, text, depth + 1);
-                ruby_inline ruby;
-                for (const inline_item& b : base.content)
-                    if (const text_inline* t = b.as<text_inline>()) ruby.base += t->text;
-                for (const inline_item& a : text.content)
-                    if (const text_inline* t = a.as<text_inline>()) ruby.annotation += t->text;
-                inline_item it{std::move(ruby)};
-                it.format = fmt;
-                it.link = current_link(st);
-                para.content.push_back(std::move(it));
-            }
-            continue;
-        }
-        if (is(c, "mc:AlternateContent") && depth < 8) {
-            read_run_content(c.first_child(), rp, fmt, st, para, depth + 1);
-        } else if (is(c, "m:oMath") || is(c, "m:oMathPara")) {
-            if (hidden || field_hides_text()) continue;
-            math_inline m;
-            m.display = is(c, "m:oMathPara");
-            write_mathml(c, m.display, m.mathml, msgs_);
-            para.content.push_back(inline_item{std::move(m)});
-        }
-    }
-}
-
-// ---------------------------------------------------------------- fields
-
-void reader::field_char(const pugi::xml_node& fc, const inline_state& st, const run_format& fmt, paragraph& para) {
-    std::string_view type = attr(fc, "w:fldCharType");
-    if (type == "begin") {
-        field f;
-        if (pugi::xml_node cb = fc.child("w:ffData").child("w:checkBox")) {
-            f.checkbox = true;
-            pugi::xml_node v = cb.child("w:checked");
-            if (!v) v = cb.child("w:default");
-            f.checked = v && on_off_value(attr(v, "w:val"));
-        }
-        fields_.push(std::move(f));
-    } else if (type == "separate") {
-        field* f = fields_.in_instruction();
-        if (!f) return;
-        field_instruction(*f, st);
-        fields_.enter_result();
-    } else if (type == "end") {
-        if (fields_.empty()) return;
-        field f = fields_.pop();
-        if (!f.in_result) {
-            field_instruction(f, st);
-            if (f.checkbox && !field_hides_text()) add_text(para, fmt, st, f.checked ? "\u2612" : "\u2610");
-        }
-    }
-}
-
-void reader::field_instruction(field& f, const inline_state& st) {
-    std::vector<std::string> words = instruction_words(f.instr);
-    if (words.empty()) return;
-    std::string kind = upper(words[0]);
-    if (kind == "HYPERLINK") {
-        std::string target, anchor;
-        for (std::size_t i = 1; i < words.size(); ++i) {
-            if (words[i] == "\\l" && i + 1 < words.size()) {
-                anchor = words[++i];
-            } else if (words[i] == "\\o" || words[i] == "\\t") {
-                ++i;  // tooltip, target frame
-            } else if (!words[i].empty() && words[i][0] != '\\' && target.empty()) {
-                target = words[i];
-            }
-        }
-        std::string href = target;
-        if (!anchor.empty()) href += "#" + anchor;
-        if (!href.empty()) f.link = add_link(href);
-    } else if (kind == "REF" || kind == "PAGEREF" || kind == "NOTEREF") {
-        bool hyperlinked = false;
-        for (const std::string& w : words) hyperlinked = hyperlinked || w == "\\h" || w == "\\H";
-        bool in_link = current_link(st) >= 0;
-        if (kind == "PAGEREF" && in_link) {
-            // A table of contents: the entry is already a link, and page
-            // numbers mean nothing on a web page.
-            f.hide_result = true;
-            return;
-        }
-        if (hyperlinked && words.size() > 1 && !in_link) f.link = add_link("#" + words[1]);
-    } else if (kind == "FORMCHECKBOX") {
-        f.checkbox = true;
-    }
-}
-
-// ---------------------------------------------------------------- notes
-
-void reader::note_reference(const pugi::xml_node& ref, note_kind kind, const run_format& fmt, paragraph& para,
-                            const std::string& custom_mark) {
-    std::string id = attr(ref, "w:id");
-    const auto& nodes = kind == note_kind::footnote ? footnote_nodes_
-                        : kind == note_kind::endnote ? endnote_nodes_
-                                                     : comment_nodes_;
-    auto found = nodes.find(id);
-    if (found == nodes.end()) {
-        warn_once("reference to a missing note left out", place());
-        return;
-    }
-    std::string key = std::string(1, "fec"[static_cast<int>(kind)]) + id;
-    int index;
-    auto seen = notes_seen_.find(key);
-    if (seen != notes_seen_.end()) {
-        index = seen->second;
-    } else {
-        note n;
-        n.kind = kind;
-        if (kind == note_kind::footnote) {
-            ++footnote_count_;
-            n.mark = custom_mark;
-            if (custom_mark.empty()) auto_marks_.emplace_back(static_cast<int>(doc_->notes.size()), footnote_count_);
-            n.id = "fn" + std::to_string(footnote_count_);
-        } else if (kind == note_kind::endnote) {
-            ++endnote_count_;
-            n.mark = custom_mark;
-            if (custom_mark.empty()) auto_marks_.emplace_back(static_cast<int>(doc_->notes.size()), endnote_count_);
-            n.id = "en" + std::to_string(endnote_count_);
-        } else {
-            ++comment_count_;
-            n.mark = "[" + std::to_string(comment_count_) + "]";
-            n.id = "cm" + std::to_string(comment_count_);
-        }
-        doc_->notes.push_back(std::move(n));
-        index = static_cast<int>(doc_->notes.size()) - 1;
-        notes_seen_.emplace(key, index);
-
-        // Read the note's own content with its part's relationships and a
-        // fresh field state.
-        std::string saved_part = part_;
-        field_stack saved_fields;
-        std::swap(saved_fields, fields_);
-        std::vector<std::string> saved_anchors;
-        saved_anchors.swap(pending_anchors_);
-        part_ = kind == note_kind::footnote ? footnotes_part_ : kind == note_kind::endnote ? endnotes_part_ : comments_part_;
-        std::vector<block> blocks;
-        read_blocks(found->second, blocks);
-        part_ = saved_part;
-        std::swap(fields_, saved_fields);
-        pending_anchors_.swap(saved_anchors);
-        doc_->notes[static_cast<std::size_t>(index)].blocks = std::move(blocks);
-    }
-    inline_item it{note_ref_inline{index}};  // the writer shows the note's mark, known at the end
-    it.format = fmt;
-    para.content.push_back(std::move(it));
 }
 
 }  // namespace docx

@@ -4,13 +4,15 @@
 #pragma once
 
 #include "docx/convert.h"
-#include "read/field_stack.h"
 #include "input_limits.h"
 #include "messages.h"
 #include "model/model.h"
-#include "read/numbering.h"
 #include "package/package.h"
+#include "read/context.h"
+#include "read/field_stack.h"
+#include "read/numbering.h"
 #include "read/styles.h"
+#include "read/table_reading.h"
 #include "xml/xml.h"
 
 #include <map>
@@ -22,16 +24,23 @@
 
 namespace docx {
 
+// Reads a whole document into `out`: the context once, then the body in
+// slices of about `slice_bytes` while it is inflated (see
+// read/body_slices.h), or whole when it is small or the slicer can't
+// follow it.
+package_error read_document(package& pkg, const options& opts, messages& msgs, std::size_t slice_bytes,
+                            document& out);
+
+// One reading of the body, and of the notes it refers to, against a loaded
+// context. Its members are the reading's state; the context stays as loaded.
 class reader {
 public:
-    // `slice_bytes`: main documents larger than this have their body parsed
-    // in slices of about this size (see read/body_slices.h).
-    reader(package& pkg, const options& opts, messages& msgs, std::size_t slice_bytes = limits::body_slice_bytes)
-        : pkg_(pkg), opts_(opts), msgs_(msgs), slice_bytes_(slice_bytes) {}
+    reader(const reading_context& ctx, numbering& lists, messages& msgs, std::size_t slice_bytes)
+        : ctx_(ctx), msgs_(msgs), slice_bytes_(slice_bytes), numbering_(lists) {}
     package_error read(document& out);
     // True after read() gave up on a slice that would not parse (a damaged
-    // part, or a cut in the wrong place): read the part again whole, with a
-    // new reader and document.
+    // part, or a cut in the wrong place): the body must be read again whole,
+    // into a new document.
     bool needs_whole_reading() const { return slicing_failed_; }
 
 private:
@@ -44,23 +53,17 @@ private:
         std::string para_style;
     };
 
-    package& pkg_;
-    const options& opts_;
+    const reading_context& ctx_;
     messages& msgs_;
     std::size_t slice_bytes_;
+    numbering& numbering_;
     bool slicing_failed_ = false;
     document* doc_ = nullptr;
     std::string part_;  // the part whose relationships apply (main, notes)
-    styles styles_;
-    numbering numbering_;
     field_stack fields_;
-    std::vector<std::pair<std::string, pugi::xml_node>> note_parts_;
-    std::unique_ptr<xml_part> styles_xml_, numbering_xml_, footnotes_xml_, endnotes_xml_, comments_xml_;
-    std::string footnotes_part_, endnotes_part_, comments_part_;
     std::vector<std::string> pending_anchors_;
-    std::map<std::string, pugi::xml_node> footnote_nodes_, endnote_nodes_, comment_nodes_;
     std::map<std::string, int> notes_seen_;  // "f12" / "e3" / "c1" → index in doc_->notes
-    std::string footnote_format_ = "decimal", endnote_format_ = "lowerRoman";
+    std::string footnote_format_, endnote_format_;
     int footnote_count_ = 0, endnote_count_ = 0, comment_count_ = 0;
     std::map<std::string, int> media_by_part_;
     // An embedded chunk's paragraphs, read once however often it is used;
@@ -80,63 +83,60 @@ private:
         std::string para_style, run_style;
         run_props props;
     } run_base_;
-
-    package_error slicing_failed();
-    void section_formats(const pugi::xml_node& sect);
-    void number_notes();
     bool section_seen_ = false;
     std::vector<std::pair<int, int>> auto_marks_;  // note index → its number, for notes without a custom mark
-    bool read_slice(std::string text, bool continues_table, bool ends_in_table, std::vector<block>& out);
-    const run_props& base_run_props(const inline_state& st, const char* run_style);
+    std::unique_ptr<table_reading> open_table_;    // a table cut between body slices
 
     void warn_once(const std::string& what, const std::string& place = {});
     std::string place() const { return "paragraph " + std::to_string(paragraph_number_); }
 
-    void load_styles_and_numbering();
-    void load_notes();
-    void load_settings();
+    // reader.cpp: the body, whole or slice by slice
+    package_error read_body(document& out);
+    package_error slicing_failed();
+    bool read_slice(std::string text, bool continues_table, bool ends_in_table, std::vector<block>& out);
+    void section_formats(const pugi::xml_node& sect);
 
+    // blocks.cpp: paragraphs and what stands beside them
     void read_blocks(const pugi::xml_node& parent, std::vector<block>& out);
     void read_block(const pugi::xml_node& n, std::vector<block>& out);
     void read_paragraph(const pugi::xml_node& p, std::vector<block>& out);
     void read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out);
+
+    // table.cpp. A table is read in parts: its properties first, then rows
+    // (possibly from several slices of a large body), then the finished block.
     void read_table(const pugi::xml_node& tbl, std::vector<block>& out);
-    // A table read in parts: its properties first, then rows (possibly from
-    // several slices of a large body), then the finished block.
-    struct table_reading {
-        std::unique_ptr<table> t;
-        std::vector<long long> grid_cols;
-        long long grid_total = 0;
-        bool fixed = false;
-        std::vector<std::pair<int, int>> merge_owner;  // grid column → (row, cell) a vertical merge continues
-        bool header_run = true;
-    };
     table_reading begin_table(const pugi::xml_node& tbl);
     void read_table_rows(const pugi::xml_node& tbl, table_reading& tr);
     void end_table(table_reading& tr, std::vector<block>& out);
-    std::unique_ptr<table_reading> open_table_;  // a table cut between body slices
     void collect_rows(const pugi::xml_node& parent, std::vector<pugi::xml_node>& rows, int depth);
     void collect_cells(const pugi::xml_node& parent, std::vector<pugi::xml_node>& cells, int depth);
 
+    // runs.cpp: the inline content of a paragraph
     void read_inlines(const pugi::xml_node& parent, inline_state st, paragraph& para, int depth);
     void read_run(const pugi::xml_node& r, const inline_state& st, paragraph& para);
     void read_run_content(const pugi::xml_node& r, const run_props& rp, const run_format& fmt,
                           const inline_state& st, paragraph& para, int depth);
-    std::unique_ptr<xml_part> load_part(const std::string& part, const char* what);
+    const run_props& base_run_props(const inline_state& st, const char* run_style);
+    int add_link(const std::string& href);
+    void add_text(paragraph& para, const run_format& fmt, const inline_state& st, std::string_view text);
+
+    // fields.cpp
     void field_char(const pugi::xml_node& fc, const inline_state& st, const run_format& fmt, paragraph& para);
     void field_instruction(field& f, const inline_state& st);
     bool field_hides_text() const { return fields_.hides_text(); }
     int current_link(const inline_state& st) const { return fields_.link(st.link); }
-    int add_link(const std::string& href);
-    void add_text(paragraph& para, const run_format& fmt, const inline_state& st, std::string_view text);
 
+    // notes.cpp
+    void note_reference(const pugi::xml_node& ref, note_kind kind, const run_format& fmt, paragraph& para,
+                        const std::string& custom_mark);
+    void number_notes();
+
+    // drawing.cpp: pictures, text boxes
     void read_drawing(const pugi::xml_node& drawing, const run_format& fmt, const inline_state& st, paragraph& para);
     void read_vml(const pugi::xml_node& pict, const run_format& fmt, const inline_state& st, paragraph& para);
     void add_image(const std::string& rel_id, bool linked, double w, double h, const std::string& alt,
                    const run_format& fmt, const inline_state& st, paragraph& para);
     void read_text_box(const pugi::xml_node& txbx_content);
-    void note_reference(const pugi::xml_node& ref, note_kind kind, const run_format& fmt, paragraph& para,
-                        const std::string& custom_mark);
 };
 
 }  // namespace docx

@@ -41,7 +41,6 @@ void run_props::merge(const run_props& o) {
     take(small_caps, o.small_caps);
     take(all_caps, o.all_caps);
     take(vanish, o.vanish);
-    take(web_hidden, o.web_hidden);
     take(underline, o.underline);
     take(vertical, o.vertical);
     take(emphasis, o.emphasis);
@@ -151,7 +150,6 @@ run_props read_run_props(const pugi::xml_node& rpr) {
         else if (local == "smallCaps") set_tri(p.small_caps);
         else if (local == "caps") set_tri(p.all_caps);
         else if (local == "vanish") set_tri(p.vanish);
-        else if (local == "webHidden") set_tri(p.web_hidden);
         else if (local == "u") {
             if (p.underline >= 0) continue;
             std::string_view v = attr(c, "w:val");
@@ -294,7 +292,7 @@ void styles::load(const pugi::xml_node& root, messages& msgs) {
     (void)msgs;
 }
 
-const styles::resolved& styles::resolve(const std::string& style_id) {
+const styles::resolved& styles::resolve(const std::string& style_id) const {
     // Paragraph after paragraph asks about the same style.
     if (last_resolved_ && style_id == last_id_) return *last_resolved_;
     resolved& r = cache_[style_id];
@@ -334,7 +332,6 @@ const styles::resolved& styles::resolve(const std::string& style_id) {
         }
         if (d->name == "title") {
             r.heading = 1;
-            r.title = true;
             break;
         }
         if (outline == -1 && d->ppr.outline_level >= 0) outline = d->ppr.outline_level;
@@ -343,10 +340,9 @@ const styles::resolved& styles::resolve(const std::string& style_id) {
     return r;
 }
 
-const run_props& styles::run_chain(const std::string& id) { return resolve(id).rpr; }
-const para_props& styles::para_chain(const std::string& id) { return resolve(id).ppr; }
-int styles::heading_level(const std::string& id) { return resolve(id).heading; }
-bool styles::is_title(const std::string& id) { return resolve(id).title; }
+const run_props& styles::run_chain(const std::string& id) const { return resolve(id).rpr; }
+const para_props& styles::para_chain(const std::string& id) const { return resolve(id).ppr; }
+int styles::heading_level(const std::string& id) const { return resolve(id).heading; }
 
 pugi::xml_node styles::table_borders(const std::string& style_id) const {
     std::string id = style_id;
@@ -358,12 +354,6 @@ pugi::xml_node styles::table_borders(const std::string& style_id) const {
         id = it->second.based_on;
     }
     return {};
-}
-
-const std::string& styles::name_of(const std::string& id) const {
-    static const std::string empty;
-    auto it = defs_.find(id);
-    return it == defs_.end() ? empty : it->second.name;
 }
 
 }  // namespace docx

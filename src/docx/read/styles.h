@@ -16,7 +16,7 @@ namespace docx {
 // Run properties as the document states them: -1 unset, 0 off, 1 on.
 struct run_props {
     std::int8_t bold = -1, italic = -1, strike = -1, double_strike = -1;
-    std::int8_t small_caps = -1, all_caps = -1, vanish = -1, web_hidden = -1;
+    std::int8_t small_caps = -1, all_caps = -1, vanish = -1;
     std::int8_t underline = -1;  // underline_kind, or -1
     std::int8_t vertical = -1;   // vertical_kind, or -1
     std::int8_t emphasis = -1;   // emphasis_kind, or -1
@@ -61,23 +61,21 @@ public:
 
     // Merged properties of a style and its basedOn chain (docDefaults
     // excluded). Unknown ids give empty properties.
-    const run_props& run_chain(const std::string& style_id);
-    const para_props& para_chain(const std::string& style_id);
+    const run_props& run_chain(const std::string& style_id) const;
+    const para_props& para_chain(const std::string& style_id) const;
     const run_props& defaults_run() const { return default_run_; }
     const para_props& defaults_para() const { return default_para_; }
 
     // Heading level 1..9 for a paragraph style (0: not a heading): the
     // nearest style in the chain named "heading N" (or a localised form) or
     // "Title" decides; else the nearest style outline level.
-    int heading_level(const std::string& style_id);
-    bool is_title(const std::string& style_id);
+    int heading_level(const std::string& style_id) const;
 
     // Style id of the default paragraph style (w:default="1"), or "".
     const std::string& default_paragraph_style() const { return default_para_style_; }
     // Style id from a style's name ("heading 1") for documents that refer to
     // styles by name.
     bool has(const std::string& style_id) const { return defs_.count(style_id) != 0; }
-    const std::string& name_of(const std::string& style_id) const;
     int font_size_half_points() const { return font_size_; }
     // w:tblBorders of a table style (through basedOn), or a null node.
     pugi::xml_node table_borders(const std::string& style_id) const;
@@ -96,18 +94,18 @@ private:
         run_props rpr;
         para_props ppr;
         int heading = 0;
-        bool title = false;
     };
     std::unordered_map<std::string, definition> defs_;
-    std::unordered_map<std::string, resolved> cache_;  // nodes stay put: references are kept
-    std::string last_id_;
-    const resolved* last_resolved_ = nullptr;
+    // Resolved on first use; lookups stay const for the readers.
+    mutable std::unordered_map<std::string, resolved> cache_;  // nodes stay put: references are kept
+    mutable std::string last_id_;
+    mutable const resolved* last_resolved_ = nullptr;
     run_props default_run_;
     para_props default_para_;
     std::string default_para_style_;
     int font_size_ = 21;  // half-points; 10.5 pt, Word's CJK default
 
-    const resolved& resolve(const std::string& style_id);
+    const resolved& resolve(const std::string& style_id) const;
 };
 
 }  // namespace docx

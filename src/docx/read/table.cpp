@@ -105,7 +105,7 @@ void reader::read_table(const pugi::xml_node& tbl, std::vector<block>& out) {
     end_table(tr, out);
 }
 
-reader::table_reading reader::begin_table(const pugi::xml_node& tbl) {
+table_reading reader::begin_table(const pugi::xml_node& tbl) {
     table_reading tr;
     tr.t = std::make_unique<table>();
     table& t = *tr.t;
@@ -117,7 +117,7 @@ reader::table_reading reader::begin_table(const pugi::xml_node& tbl) {
         else if (v == "right" || v == "end") t.align = align_kind::right;
     }
     pugi::xml_node borders = tpr.child("w:tblBorders");
-    if (!borders) borders = styles_.table_borders(attr(tpr.child("w:tblStyle"), "w:val"));
+    if (!borders) borders = ctx_.styles.table_borders(attr(tpr.child("w:tblStyle"), "w:val"));
     bool grid_h = borders && (has_line(borders, "w:insideH") || has_line(borders, "w:top"));
     bool grid_v = borders && (has_line(borders, "w:insideV") || has_line(borders, "w:left") || has_line(borders, "w:start"));
     if (grid_h || grid_v) {

@@ -1,0 +1,202 @@
+#include "read/reader.h"
+
+#include "read/alt_chunk.h"
+#include "read/omml.h"
+#include "limit_error.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace docx {
+namespace {
+
+// Blank for deciding whether a paragraph shows anything: spaces, tabs,
+// no-break and full-width spaces.
+bool is_space_only(std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == ' ' || c == '\t' || c == '\n') continue;
+        if (s.substr(i, 2) == "\xC2\xA0") {
+            i += 1;
+            continue;
+        }
+        if (s.substr(i, 3) == "\xE3\x80\x80") {
+            i += 2;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+
+// Blank for deciding whether a paragraph shows anything.
+bool shows_nothing(const inline_item& it) {
+    if (const text_inline* t = it.as<text_inline>()) return is_space_only(t->text);
+    if (const deleted_inline* d = it.as<deleted_inline>()) return is_space_only(d->text);
+    if (const ruby_inline* r = it.as<ruby_inline>()) return is_space_only(r->base);
+    return it.is<line_break_inline>();
+}
+
+
+}  // namespace
+
+void reader::read_blocks(const pugi::xml_node& parent, std::vector<block>& out) {
+    if (depth_ >= limits::max_block_nesting) {
+        if (!warned_depth_) msgs_.add("content nested too deeply left out", place());
+        warned_depth_ = true;
+        return;
+    }
+    ++depth_;
+    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) read_block(n, out);
+    --depth_;
+}
+
+void reader::read_block(const pugi::xml_node& n, std::vector<block>& out) {
+    const char* name = n.name();
+    if (name[0] == 'w' && name[1] == ':') {
+        const char* local = name + 2;
+        if (!std::strcmp(local, "p")) return read_paragraph(n, out);
+        if (is_properties(local)) return;
+        if (!std::strcmp(local, "tbl")) return read_table(n, out);
+        if (!std::strcmp(local, "sdt")) return read_blocks(n.child("w:sdtContent"), out);
+        if (!std::strcmp(local, "customXml") || !std::strcmp(local, "ins") || !std::strcmp(local, "moveTo") ||
+            !std::strcmp(local, "smartTag"))
+            return read_blocks(n, out);
+        if (!std::strcmp(local, "del") || !std::strcmp(local, "moveFrom")) {
+            if (ctx_.opts.changes != track_changes::accept) read_blocks(n, out);
+            return;
+        }
+        if (!std::strcmp(local, "bookmarkStart")) {
+            pending_anchors_.push_back(attr(n, "w:name"));
+            return;
+        }
+        if (!std::strcmp(local, "altChunk")) return read_alt_chunk(n, out);
+        return;
+    }
+    if (is(n, "mc:AlternateContent")) return read_blocks(n.first_child(), out);
+    if (is(n, "m:oMathPara") || is(n, "m:oMath")) {
+        math_inline m;
+        m.display = true;
+        write_mathml(n, true, m.mathml, msgs_);
+        math_block mb;
+        mb.content.push_back(inline_item{std::move(m)});
+        out.push_back(block{std::move(mb)});
+    }
+}
+
+void reader::read_paragraph(const pugi::xml_node& p, std::vector<block>& out) {
+    ++paragraph_number_;
+    pugi::xml_node ppr = p.child("w:pPr");
+    std::string style = attr(ppr.child("w:pStyle"), "w:val");
+    if (style.empty() || !ctx_.styles.has(style)) style = ctx_.styles.default_paragraph_style();
+
+    para_props direct = read_para_props(ppr);
+    const para_props& from_style = ctx_.styles.para_chain(style);
+    para_props pp = ctx_.styles.defaults_para();
+    pp.merge(from_style);
+    pp.merge(direct);
+
+    paragraph para;
+    para.align = pp.align >= 0 ? static_cast<align_kind>(pp.align) : align_kind::none;
+    para.rtl = pp.rtl == 1;
+    int size = ctx_.styles.run_chain(style).size;
+    para.first_line_indent_em10 = pp.first_line_em10(size > 0 ? size : ctx_.styles.font_size_half_points());
+    int heading = ctx_.styles.heading_level(style);
+    para.heading = std::min(heading, 6);
+
+    int num_id = direct.num_id >= 0 ? direct.num_id : from_style.num_id;
+    if (num_id > 0) {
+        int ilvl = direct.ilvl >= 0 ? direct.ilvl : -1;
+        if (ilvl < 0 && direct.num_id < 0) ilvl = from_style.ilvl >= 0 ? from_style.ilvl : numbering_.level_for_style(num_id, style);
+        if (ilvl < 0) ilvl = 0;
+        list_info info = numbering_.next(num_id, ilvl);
+        if (info.list >= 0) {
+            if (para.heading) para.number_label = info.label;
+            else para.list = std::move(info);
+        }
+    }
+
+    for (std::string& name : pending_anchors_) para.content.push_back(inline_item{anchor_inline{std::move(name)}});
+    pending_anchors_.clear();
+
+    std::vector<block> boxes;
+    std::vector<block>* saved = pending_;
+    pending_ = &boxes;
+    inline_state st;
+    st.para_style = style;
+    st.heading = para.heading > 0;
+    read_inlines(p, st, para, 0);
+    pending_ = saved;
+    // A field's instruction never runs past its paragraph; one that does was
+    // left unfinished, and must not hide the rest of the document.
+    if (fields_.close_unfinished()) warn_once("unfinished field ignored", place());
+
+    bool visible = false;
+    bool only_display_math = false;
+    bool other_content = false;
+    for (const inline_item& it : para.content) {
+        if (it.is<anchor_inline>()) continue;
+        if (shows_nothing(it)) continue;
+        visible = true;
+        if (const math_inline* m = it.as<math_inline>(); m && m->display)
+            only_display_math = true;
+        else
+            other_content = true;
+    }
+    only_display_math = only_display_math && !other_content;
+    if (visible || ctx_.opts.keep_empty_paragraphs) {
+        if (visible && only_display_math && para.heading == 0 && para.list.list < 0)
+            out.push_back(block{math_block{std::move(para.content)}});
+        else
+            out.push_back(block{std::move(para)});
+    } else {
+        // Nothing shows (an empty list item still counted in Word's
+        // numbering): its bookmarks move on to the next paragraph.
+        for (inline_item& it : para.content)
+            if (anchor_inline* a = it.as<anchor_inline>()) pending_anchors_.push_back(std::move(a->name));
+    }
+    for (block& box : boxes) out.push_back(std::move(box));
+}
+
+// Imported HTML or text: only its words are kept, never its markup.
+void reader::read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out) {
+    const relationship* rel = ctx_.pkg.find_relationship(part_, attr(n, "r:id"));
+    if (!rel || rel->external) {
+        warn_once("embedded chunk (altChunk) whose part is missing left out", place());
+        return;
+    }
+    std::string type = ctx_.pkg.content_type(rel->target);
+    std::string lower_name = rel->target;
+    for (char& c : lower_name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    auto ends = [&](const char* ext) {
+        std::size_t n = std::strlen(ext);
+        return lower_name.size() >= n && lower_name.compare(lower_name.size() - n, n, ext) == 0;
+    };
+    bool html = type.find("html") != std::string::npos || ends(".htm") || ends(".html") || ends(".xhtml");
+    bool text = type == "text/plain" || ends(".txt");
+    if (!html && !text) {
+        warn_once("embedded RTF, MHT or Word chunk (altChunk) left out", place());
+        return;
+    }
+    auto cached = chunk_texts_.find(rel->target);
+    if (cached == chunk_texts_.end()) {
+        std::string bytes;
+        if (ctx_.pkg.read(rel->target, bytes).kind != error_kind::none) {
+            warn_once("embedded chunk (altChunk) that can't be read left out", place());
+            return;
+        }
+        cached = chunk_texts_.emplace(rel->target, html ? html_text_blocks(bytes) : plain_text_blocks(bytes)).first;
+    }
+    for (const std::string& t : cached->second) {
+        chunk_bytes_copied_ += t.size();
+        if (chunk_bytes_copied_ > limits::html_budget(ctx_.pkg.unpacked_bytes()))
+            throw limit_error("too large or too complex: an embedded chunk is used too often");
+        paragraph para;
+        para.content.push_back(inline_item{text_inline{t}});
+        out.push_back(block{std::move(para)});
+    }
+    msgs_.add("embedded HTML chunk (altChunk) kept as plain text, without its formatting", place());
+}
+}  // namespace docx

@@ -1,0 +1,94 @@
+#include "read/reader.h"
+
+namespace docx {
+namespace {
+
+// Splits a field instruction into words; quoted arguments stay whole.
+std::vector<std::string> instruction_words(const std::string& instr) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < instr.size()) {
+        while (i < instr.size() && (instr[i] == ' ' || instr[i] == '\t' || instr[i] == '\n')) ++i;
+        if (i >= instr.size()) break;
+        std::string w;
+        if (instr[i] == '"') {
+            ++i;
+            while (i < instr.size() && instr[i] != '"') w += instr[i++];
+            ++i;
+        } else {
+            while (i < instr.size() && instr[i] != ' ' && instr[i] != '\t' && instr[i] != '\n') w += instr[i++];
+        }
+        words.push_back(std::move(w));
+    }
+    return words;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+
+}  // namespace
+
+void reader::field_char(const pugi::xml_node& fc, const inline_state& st, const run_format& fmt, paragraph& para) {
+    std::string_view type = attr(fc, "w:fldCharType");
+    if (type == "begin") {
+        field f;
+        if (pugi::xml_node cb = fc.child("w:ffData").child("w:checkBox")) {
+            f.checkbox = true;
+            pugi::xml_node v = cb.child("w:checked");
+            if (!v) v = cb.child("w:default");
+            f.checked = v && on_off_value(attr(v, "w:val"));
+        }
+        fields_.push(std::move(f));
+    } else if (type == "separate") {
+        field* f = fields_.in_instruction();
+        if (!f) return;
+        field_instruction(*f, st);
+        fields_.enter_result();
+    } else if (type == "end") {
+        if (fields_.empty()) return;
+        field f = fields_.pop();
+        if (!f.in_result) {
+            field_instruction(f, st);
+            if (f.checkbox && !field_hides_text()) add_text(para, fmt, st, f.checked ? "\u2612" : "\u2610");
+        }
+    }
+}
+
+void reader::field_instruction(field& f, const inline_state& st) {
+    std::vector<std::string> words = instruction_words(f.instr);
+    if (words.empty()) return;
+    std::string kind = upper(words[0]);
+    if (kind == "HYPERLINK") {
+        std::string target, anchor;
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            if (words[i] == "\\l" && i + 1 < words.size()) {
+                anchor = words[++i];
+            } else if (words[i] == "\\o" || words[i] == "\\t") {
+                ++i;  // tooltip, target frame
+            } else if (!words[i].empty() && words[i][0] != '\\' && target.empty()) {
+                target = words[i];
+            }
+        }
+        std::string href = target;
+        if (!anchor.empty()) href += "#" + anchor;
+        if (!href.empty()) f.link = add_link(href);
+    } else if (kind == "REF" || kind == "PAGEREF" || kind == "NOTEREF") {
+        bool hyperlinked = false;
+        for (const std::string& w : words) hyperlinked = hyperlinked || w == "\\h" || w == "\\H";
+        bool in_link = current_link(st) >= 0;
+        if (kind == "PAGEREF" && in_link) {
+            // A table of contents: the entry is already a link, and page
+            // numbers mean nothing on a web page.
+            f.hide_result = true;
+            return;
+        }
+        if (hyperlinked && words.size() > 1 && !in_link) f.link = add_link("#" + words[1]);
+    } else if (kind == "FORMCHECKBOX") {
+        f.checkbox = true;
+    }
+}
+}  // namespace docx
