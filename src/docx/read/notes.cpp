@@ -64,9 +64,8 @@ void reader::note_reference(const pugi::xml_node& ref, note_kind kind, const run
         pending_anchors_.swap(saved_anchors);
         doc_->notes[static_cast<std::size_t>(index)].blocks = std::move(blocks);
     }
-    inline_item it{note_ref_inline{index}};  // the writer shows the note's mark, known at the end
-    it.format = fmt;
-    para.content.push_back(std::move(it));
+    // The writer shows the note's mark, known at the end.
+    para.content.emplace_back(note_ref_inline{index}).format = fmt;
 }
 
 }  // namespace docx
