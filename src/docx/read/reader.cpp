@@ -7,6 +7,7 @@
 #include "limit_error.h"
 #include "read/omml.h"
 #include "text/symbol_fonts.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <cstring>
