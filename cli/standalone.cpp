@@ -2,6 +2,8 @@
 
 #include "text.h"
 
+#include "write/escape.h"
+
 #ifndef DOCX2HTML_VERSION
 #define DOCX2HTML_VERSION "unknown"
 #endif
@@ -40,21 +42,6 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
-std::string escape_html(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string standalone_page(std::string_view fragment, std::string_view title, std::string_view fallback) {
     std::string_view t = trim(title);
     if (t.empty()) t = fallback;
@@ -64,7 +51,9 @@ std::string standalone_page(std::string_view fragment, std::string_view title, s
     page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     page += "<meta name=\"generator\" content=\"docx2html " DOCX2HTML_VERSION "\">\n";
     // File names need not be UTF-8, nor a document's title well formed.
-    page += "<title>" + escape_html(page_text(t)) + "</title>\n<style>\n";
+    page += "<title>";
+    docx::append_attr(page, page_text(t));  // quotes escaped too, as the page's title always had them
+    page += "</title>\n<style>\n";
     page += style_sheet;
     page += "</style>\n</head>\n<body>\n";
     page += fragment;

@@ -6,9 +6,6 @@
 
 namespace cli {
 
-// Escapes & < > " for text and attribute values.
-std::string escape_html(std::string_view s);
-
 // The page, titled `title` (escaped here), or `fallback` when the title is blank.
 std::string standalone_page(std::string_view fragment, std::string_view title, std::string_view fallback);
 

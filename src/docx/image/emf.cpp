@@ -3,6 +3,8 @@
 // counts claim is skipped, and one whose size does not fit ends the picture.
 #include "image/metafile_internal.h"
 
+#include "text/utf8.h"
+
 #include <algorithm>
 #include <cmath>
 

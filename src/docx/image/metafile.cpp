@@ -1,7 +1,6 @@
 // EMF/WMF conversion: the public entry points and the pieces both formats
 // share: little-endian reading, bitmaps to BMP/PNG files, 8-bit text.
 #include "image/metafile.h"
-#include "text/symbol_fonts.h"
 #include "image/metafile_internal.h"
 
 #include <algorithm>
@@ -666,20 +665,6 @@ void append_number(std::string& out, double v) {
         if (frac % 10) out += static_cast<char>('0' + frac % 10);
     }
 }
-
-void append_xml_escaped(std::string& out, std::string_view s) {
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-}
-
-void append_utf8(std::string& out, char32_t c) { docx::append_utf8(out, static_cast<std::uint32_t>(c)); }
 
 }  // namespace metafile_detail
 

@@ -311,8 +311,6 @@ private:
 
 // Formats a number compactly: at most two decimals, never an exponent.
 void append_number(std::string& out, double v);
-void append_xml_escaped(std::string& out, std::string_view s);
-void append_utf8(std::string& out, char32_t c);
 
 converted_image play_emf(std::string_view bytes);
 converted_image play_wmf(std::string_view bytes);

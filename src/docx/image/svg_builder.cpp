@@ -3,7 +3,9 @@
 // as GDI does, so later mapping changes never affect earlier shapes.
 #include "image/metafile_internal.h"
 
+#include "text/utf8.h"
 #include "write/base64.h"
+#include "write/escape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,13 +62,9 @@ void append_fine_number(std::string& out, double v) {
 
 bool finite_point(point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// Allowed in XML 1.0 and worth showing.
-bool text_char_ok(char32_t c) {
-    if (c < 0x20) return false;
-    if (c >= 0xD800 && c <= 0xDFFF) return false;
-    if (c == 0xFFFE || c == 0xFFFF || c > 0x10FFFF) return false;
-    return true;
-}
+// Allowed in XML 1.0 and worth showing: the escaper's rule without line
+// feeds, so that the escaper drops nothing once the advances are laid out.
+bool text_char_ok(char32_t c) { return c >= 0x20 && allowed_in_html(c); }
 
 std::string generic_family(const font_def& f) {
     switch (f.pitch_family >> 4) {
@@ -948,7 +946,7 @@ void svg_player::text(const text_run& run) {
     e += '>';
     std::string utf8;
     for (char32_t c : chars) append_utf8(utf8, c);
-    append_xml_escaped(e, utf8);
+    append_attr(e, utf8);  // quotes escaped too, as SVG text always had them
     e += "</text>";
     sync_clip();
     append(e);

@@ -3,6 +3,8 @@
 // header's bounding box (or the first window the file sets).
 #include "image/metafile_internal.h"
 
+#include "text/utf8.h"
+
 #include <algorithm>
 #include <cmath>
 #include <set>

@@ -1,6 +1,6 @@
 #include "read/numbering.h"
 
-#include "text/symbol_fonts.h"
+#include "text/utf8.h"
 
 #include "input_limits.h"
 #include "xml/xml.h"
@@ -9,7 +9,6 @@
 #include <array>
 #include <cctype>
 #include <limits>
-#include <cstdint>
 #include <set>
 #include <string_view>
 
@@ -26,22 +25,6 @@ constexpr int level_count = limits::max_list_level + 1;
 
 // ---------------------------------------------------------------------------
 // UTF-8
-
-void append_utf8(std::string& out, char32_t c) { docx::append_utf8(out, static_cast<std::uint32_t>(c)); }
-
-// Decodes one code point at s[i] and advances i; malformed bytes give U+FFFD.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-    unsigned char b = static_cast<unsigned char>(s[i++]);
-    if (b < 0x80) return b;
-    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-    if (extra < 0) return 0xFFFD;
-    char32_t c = b & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-        c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    }
-    return c;
-}
 
 // Cuts s to at most max_bytes without splitting a character.
 std::string utf8_prefix(std::string_view s, std::size_t max_bytes) {
@@ -404,7 +387,9 @@ symbol_font font_kind(std::string_view font) {
 std::string bullet_text(std::string_view text, symbol_font font) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
-        char32_t cp = next_code_point(text, i);
+        const utf8_char ch = decode_utf8(text, i);
+        i += ch.length;
+        const char32_t cp = ch.cp;  // U+FFFD for a bad byte
         bool private_use = cp >= 0xE000 && cp <= 0xF8FF;
         bool font_code = (cp >= 0xF000 && cp <= 0xF0FF) || (font != symbol_font::none && cp < 0x100);
         if (font_code) {

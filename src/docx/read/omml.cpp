@@ -6,6 +6,7 @@
 // so fractions and scripts always get the children MathML requires.
 #include "read/omml.h"
 
+#include "text/utf8.h"
 #include "write/escape.h"
 #include "xml/xml.h"
 
@@ -38,23 +39,10 @@ const std::size_t mtext_close_size = std::strlen("</mtext>");
 // Decodes one UTF-8 character at s[i] and advances i. Invalid bytes are
 // skipped (returns false); append_text would drop them anyway.
 bool next_char(std::string_view s, std::size_t& i, char32_t& cp) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) {
-        ++i;
-        return false;
-    }
-    cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (std::size_t k = 1; k < n; ++k) {
-        unsigned char d = static_cast<unsigned char>(s[i + k]);
-        if ((d & 0xC0) != 0x80) {
-            ++i;
-            return false;
-        }
-        cp = (cp << 6) | (d & 0x3F);
-    }
-    i += n;
-    return true;
+    const utf8_char c = decode_utf8(s, i);
+    i += c.length;
+    cp = c.cp;
+    return c.valid;
 }
 
 enum class char_kind { letter, digit, text, space, mark, invisible, symbol };

@@ -2,6 +2,7 @@
 
 #include "read/omml.h"
 #include "text/symbol_fonts.h"
+#include "text/utf8.h"
 
 #include <cstring>
 

@@ -1,5 +1,7 @@
 #include "text/symbol_fonts.h"
 
+#include "text/utf8.h"
+
 #include <cstring>
 
 namespace docx {
@@ -86,45 +88,18 @@ std::uint32_t map_symbol(const std::string& font, std::uint32_t code) {
     return 0;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string map_symbol_text(const std::string& font, const std::string& utf8) {
     std::string out;
     std::size_t i = 0;
     while (i < utf8.size()) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        std::uint32_t cp;
-        std::size_t n;
-        if (c < 0x80) cp = c, n = 1;
-        else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) cp = ((c & 0x1Fu) << 6) | (utf8[i + 1] & 0x3F), n = 2;
-        else if ((c & 0xF0) == 0xE0 && i + 2 < utf8.size())
-            cp = ((c & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3F), n = 3;
-        else {
-            out.append(utf8, i, 1);
-            ++i;
-            continue;
-        }
-        std::uint32_t mapped = map_symbol(font, cp);
-        if (mapped && (cp >= 0xF000 || cp >= 0x20)) append_utf8(out, mapped);
-        else out.append(utf8, i, n);
-        i += n;
+        const utf8_char c = decode_utf8(utf8, i);
+        // Bad bytes pass as they are; the escaper drops them.
+        std::uint32_t mapped = c.valid ? map_symbol(font, c.cp) : 0;
+        if (mapped)
+            append_utf8(out, mapped);
+        else
+            out.append(utf8, i, c.length);
+        i += c.length;
     }
     return out;
 }

@@ -11,10 +11,6 @@ namespace docx {
 // 0xF020..0xF0FF) in `font`; 0 when there is no mapping.
 std::uint32_t map_symbol(const std::string& font, std::uint32_t code);
 
-// Appends one code point as UTF-8 (surrogates and values past U+10FFFF
-// become U+FFFD).
-void append_utf8(std::string& out, std::uint32_t cp);
-
 // Re-maps the characters of a text run set in a symbol font.
 std::string map_symbol_text(const std::string& font, const std::string& utf8);
 

@@ -1,47 +1,9 @@
 #include "write/escape.h"
 
-#include <cstdint>
+#include "text/utf8.h"
 
 namespace docx {
 namespace {
-
-// Decodes one UTF-8 sequence at s[i]; returns its length, 0 when invalid.
-inline std::size_t utf8_length(std::string_view s, std::size_t i, std::uint32_t& cp) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    } else if ((c & 0xE0) == 0xC0) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        unsigned char d = static_cast<unsigned char>(s[i + k]);
-        if ((d & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (d & 0x3F);
-    }
-    static const std::uint32_t min_for_length[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < min_for_length[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
-
-inline bool allowed_in_html(std::uint32_t cp) {
-    if (cp < 0x20) return cp == '\t' || cp == '\n';
-    if (cp >= 0x7F && cp <= 0x9F) return false;
-    if (cp >= 0xFDD0 && cp <= 0xFDEF) return false;
-    if ((cp & 0xFFFE) == 0xFFFE) return false;
-    return true;
-}
 
 // What a byte asks of the escaper: copy it, replace it by an entity, look
 // at the whole UTF-8 sequence it starts, or check it as a control byte.
@@ -89,14 +51,13 @@ void append_escaped(std::string& out, std::string_view text) {
                         continue;
                     }
                 }
-                std::uint32_t cp = 0;
-                std::size_t len = utf8_length(text, i, cp);
-                if (len != 0 && allowed_in_html(cp)) {
-                    i += len;
+                const utf8_char ch = decode_utf8(text, i);
+                if (ch.valid && allowed_in_html(ch.cp)) {
+                    i += ch.length;
                     continue;
                 }
                 out.append(text.data() + run, i - run);
-                i += len != 0 ? len : 1;  // invalid byte or disallowed character: dropped
+                i += ch.length;  // invalid byte or disallowed character: dropped
                 run = i;
                 continue;
             }
@@ -170,14 +131,9 @@ std::string clean_utf8(std::string_view text) {
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        std::uint32_t cp = 0;
-        std::size_t n = utf8_length(text, i, cp);
-        if (n == 0) {
-            ++i;
-            continue;
-        }
-        if (allowed_in_html(cp)) out.append(text.data() + i, n);
-        i += n;
+        const utf8_char ch = decode_utf8(text, i);
+        if (ch.valid && allowed_in_html(ch.cp)) out.append(text.data() + i, ch.length);
+        i += ch.length;
     }
     return out;
 }

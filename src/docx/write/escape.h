@@ -7,6 +7,18 @@
 
 namespace docx {
 
+// True for the characters append_text keeps: not C0 controls other than tab
+// and line feed, C1 controls, noncharacters, surrogates or values past
+// U+10FFFF.
+inline bool allowed_in_html(char32_t cp) {
+    if (cp < 0x20) return cp == '\t' || cp == '\n';
+    if (cp >= 0x7F && cp <= 0x9F) return false;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+    if (cp >= 0xFDD0 && cp <= 0xFDEF) return false;
+    if ((cp & 0xFFFE) == 0xFFFE) return false;
+    return cp <= 0x10FFFF;
+}
+
 // Escapes & < > and drops characters not allowed in HTML (C0 controls other
 // than tab and line feed, C1 controls, U+FFFE/U+FFFF, invalid UTF-8).
 void append_text(std::string& out, std::string_view text);
