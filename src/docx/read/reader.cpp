@@ -6,6 +6,7 @@
 #include "input_limits.h"
 #include "limit_error.h"
 #include "read/omml.h"
+#include "write/mathml.h"
 #include "text/symbol_fonts.h"
 
 #include <algorithm>
@@ -309,7 +310,7 @@ void reader::read_block(const pugi::xml_node& n, std::vector<block>& out) {
         b.kind = block::math_block;
         inline_item item;
         item.kind = inline_kind::math;
-        write_mathml(n, true, item.text, msgs_);
+        write_mathml(item.text, read_omml(n, true, msgs_));
         b.para.content.push_back(std::move(item));
         out.push_back(std::move(b));
     }
@@ -559,7 +560,7 @@ void reader::read_inlines(const pugi::xml_node& parent, inline_state st, paragra
                 it.kind = inline_kind::math;
                 it.index = display ? 1 : 0;
                 it.link = current_link(st);
-                write_mathml(n, display, it.text, msgs_);
+                write_mathml(it.text, read_omml(n, display, msgs_));
                 para.content.push_back(std::move(it));
             }
             continue;
@@ -697,7 +698,7 @@ void reader::read_run_content(const pugi::xml_node& r, const run_props& rp, cons
             inline_item it;
             it.kind = inline_kind::math;
             it.index = is(c, "m:oMathPara") ? 1 : 0;
-            write_mathml(c, it.index == 1, it.text, msgs_);
+            write_mathml(it.text, read_omml(c, it.index == 1, msgs_));
             para.content.push_back(std::move(it));
         }
     }
