@@ -1,5 +1,6 @@
 #include "docx_builder.h"
 #include "read/omml.h"
+#include "write/mathml.h"
 #include "xml/xml.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ converted convert(const std::string& inner, bool display = false, const std::str
     EXPECT_TRUE(part.ok) << part.error;
     converted c;
     docx::messages msgs;
-    docx::write_mathml(part.doc.document_element(), display, c.html, msgs);
+    docx::write_mathml(c.html, docx::read_omml(part.doc.document_element(), display, msgs));
     c.messages = msgs.take();
     return c;
 }
@@ -406,7 +407,7 @@ TEST(math, very_deep_tree_built_in_memory_does_not_exhaust_the_stack) {
     n.append_child("m:r").append_child("m:t").text().set("deep");
     std::string out;
     docx::messages msgs;
-    docx::write_mathml(doc.document_element(), true, out, msgs);
+    docx::write_mathml(out, docx::read_omml(doc.document_element(), true, msgs));
     EXPECT_TRUE(well_formed(out));
     EXPECT_NE(out.find("deep"), std::string::npos);
     EXPECT_LT(out.size(), 20000u);

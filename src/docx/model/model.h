@@ -3,6 +3,8 @@
 // the writer only decides markup.
 #pragma once
 
+#include "model/math.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -55,7 +57,7 @@ struct note_ref_inline {
     int note = -1;  // index into document::notes, whose mark is shown
 };
 struct math_inline {
-    std::string mathml;
+    math_expr equations;
     bool display = false;  // an m:oMathPara: shown as its own block
 };
 struct anchor_inline {  // where a bookmark starts: a target for links

@@ -78,7 +78,7 @@ void reader::read_block(const pugi::xml_node& n, std::vector<block>& out) {
     if (is(n, "m:oMathPara") || is(n, "m:oMath")) {
         math_inline m;
         m.display = true;
-        write_mathml(n, true, m.mathml, msgs_);
+        m.equations = read_omml(n, true, msgs_);
         math_block mb;
         mb.content.push_back(inline_item{std::move(m)});
         out.push_back(block{std::move(mb)});

@@ -1,7 +1,8 @@
-// Equations: OMML (m:oMath, m:oMathPara) → MathML.
+// Equations: OMML (m:oMath, m:oMathPara) → the math tree.
 #pragma once
 
 #include "messages.h"
+#include "model/math.h"
 
 #include <pugixml.hpp>
 
@@ -9,9 +10,9 @@
 
 namespace docx {
 
-// Appends one <math> element for an m:oMath, or for each m:oMath of an
-// m:oMathPara. display: block math (display="block") rather than inline.
-// Unknown constructs keep their text and add a message.
-void write_mathml(const pugi::xml_node& omml, bool display, std::string& out, messages& msgs);
+// Reads an m:oMath as one equation, or each m:oMath of an m:oMathPara as one
+// (display) equation: the root's children. display: block math rather than
+// inline. Unknown constructs keep their text and add a message.
+math_expr read_omml(const pugi::xml_node& omml, bool display, messages& msgs);
 
 }  // namespace docx

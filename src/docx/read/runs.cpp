@@ -120,7 +120,7 @@ void reader::read_inlines(const pugi::xml_node& parent, inline_state st, paragra
                 if (field_hides_text()) continue;
                 math_inline m;
                 m.display = display;
-                write_mathml(n, display, m.mathml, msgs_);
+                m.equations = read_omml(n, display, msgs_);
                 inline_item it{std::move(m)};
                 it.link = current_link(st);
                 para.content.push_back(std::move(it));
@@ -257,7 +257,7 @@ void reader::read_run_content(const pugi::xml_node& r, const run_props& rp, cons
             if (hidden || field_hides_text()) continue;
             math_inline m;
             m.display = is(c, "m:oMathPara");
-            write_mathml(c, m.display, m.mathml, msgs_);
+            m.equations = read_omml(c, m.display, msgs_);
             para.content.push_back(inline_item{std::move(m)});
         }
     }

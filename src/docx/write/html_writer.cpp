@@ -3,6 +3,7 @@
 #include "write/base64.h"
 #include "write/escape.h"
 #include "write/list_style.h"
+#include "write/mathml.h"
 #include "limit_error.h"
 
 #include <algorithm>
@@ -177,7 +178,7 @@ private:
             if (const text_inline* t = it.as<text_inline>()) size += t->text.size();
             else if (const deleted_inline* d = it.as<deleted_inline>()) size += d->text.size();
             else if (const ruby_inline* r = it.as<ruby_inline>()) size += r->base.size() + r->annotation.size();
-            else if (const math_inline* m = it.as<math_inline>()) size += m->mathml.size();
+            else if (const math_inline* m = it.as<math_inline>()) size += m->equations.text.size() + 24 * m->equations.nodes.size();
             else if (const anchor_inline* a = it.as<anchor_inline>()) size += a->name.size();
             else if (const image_inline* i = it.as<image_inline>(); i && !(files_ && !image_prefix_.empty())) {
                 const image& img = doc_.images[static_cast<std::size_t>(i->image)];
@@ -266,7 +267,7 @@ private:
                 prefix_.clear();
             }
             for (const inline_item& it : m->content)
-                if (const math_inline* math = it.as<math_inline>()) out_ += math->mathml;
+                if (const math_inline* math = it.as<math_inline>()) write_mathml(out_, math->equations);
                 else if (const anchor_inline* a = it.as<anchor_inline>(); a && referenced_.count(a->name))
                     out_ += "<span id=\"" + id_for(a->name) + "\"></span>";
             out_ += '\n';
@@ -558,7 +559,7 @@ private:
             } else if (const math_inline* m = it.as<math_inline>()) {
                 set_link(it.link);
                 set_format(plain);
-                out_ += m->mathml;
+                write_mathml(out_, m->equations);
             } else if (const anchor_inline* a = it.as<anchor_inline>()) {
                 if (referenced_.count(a->name)) out_ += "<span id=\"" + id_for(a->name) + "\"></span>";
             } else if (const ruby_inline* ruby = it.as<ruby_inline>()) {
