@@ -6,6 +6,8 @@
 #include "model/math.h"
 
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <utility>
 #include <variant>
@@ -43,11 +45,13 @@ struct run_format {
 };
 
 // What an inline item is: one of these, each with its own fields.
+// Text, the bulk of a document, lives in the document's arena (see
+// document::arena) with the paragraph that holds it.
 struct text_inline {
-    std::string text;  // UTF-8
+    std::pmr::string text;  // UTF-8
 };
 struct deleted_inline {  // text shown struck through (tracked changes shown)
-    std::string text;
+    std::pmr::string text;
 };
 struct line_break_inline {};
 struct image_inline {
@@ -85,6 +89,8 @@ struct inline_item {
     template <class T> const T* as() const { return std::get_if<T>(&content); }
     template <class T> bool is() const { return std::holds_alternative<T>(content); }
 };
+
+using inline_list = std::pmr::vector<inline_item>;
 
 struct link {
     std::string href;  // external URI, or "#id"; the writer checks the scheme
@@ -151,8 +157,11 @@ struct paragraph {
     bool rtl = false;
     int first_line_indent_em10 = 0;  // tenths of an em; negative for hanging
     list_info list;
-    std::string number_label;  // numbered heading's label, or a list label CSS can't express
-    std::vector<inline_item> content;
+    std::string number_label;  // a numbered heading's label
+    inline_list content;
+
+    paragraph() = default;
+    explicit paragraph(std::pmr::memory_resource* arena) : content(arena) {}
 };
 
 enum class vertical_align : std::uint8_t { top, middle, bottom };
@@ -192,7 +201,7 @@ struct table {
 // Display equations standing alone, with the bookmarks among them
 // (math_inline and anchor_inline items only).
 struct math_block {
-    std::vector<inline_item> content;
+    inline_list content;
 };
 
 struct block {
@@ -212,12 +221,24 @@ struct note {
 };
 
 struct document {
+    document() = default;
+    document(document&&) = default;
+    document& operator=(document&&) = default;  // the arena goes last: it is declared last
+    ~document() {
+        // Everything allocated in the arena goes before the arena does.
+        body.clear();
+        notes.clear();
+    }
+
     std::vector<block> body;
     std::vector<link> links;
     std::vector<image> images;
     std::vector<media> media_parts;
     std::vector<note> notes;
     std::string title;
+    // Paragraphs' items and text: one large allocation now and then instead
+    // of one or two small ones per paragraph, all freed at once.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> arena = std::make_unique<std::pmr::monotonic_buffer_resource>();
 };
 
 }  // namespace docx

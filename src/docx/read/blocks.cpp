@@ -97,7 +97,7 @@ void reader::read_paragraph(const pugi::xml_node& p, std::vector<block>& out) {
     pp.merge(from_style);
     pp.merge(direct);
 
-    paragraph para;
+    paragraph para(doc_->arena.get());
     para.align = pp.align >= 0 ? static_cast<align_kind>(pp.align) : align_kind::none;
     para.rtl = pp.rtl == 1;
     int size = ctx_.styles.run_chain(style).size;
@@ -193,8 +193,8 @@ void reader::read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out) {
         chunk_bytes_copied_ += t.size();
         if (chunk_bytes_copied_ > limits::html_budget(ctx_.pkg.unpacked_bytes()))
             throw limit_error("too large or too complex: an embedded chunk is used too often");
-        paragraph para;
-        para.content.push_back(inline_item{text_inline{t}});
+        paragraph para(doc_->arena.get());
+        para.content.push_back(inline_item{text_inline{std::pmr::string(t, doc_->arena.get())}});
         out.push_back(block{std::move(para)});
     }
     msgs_.add("embedded HTML chunk (altChunk) kept as plain text, without its formatting", place());

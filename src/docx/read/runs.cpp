@@ -19,7 +19,7 @@ void reader::add_text(paragraph& para, const run_format& fmt, const inline_state
     bool inserted = st.inserted && ctx_.opts.changes == track_changes::show;
     int link = current_link(st);
     // Text goes on the previous item when it is text of the same kind and look.
-    auto text_of = [deleted](inline_item& it) -> std::string* {
+    auto text_of = [deleted](inline_item& it) -> std::pmr::string* {
         if (deleted) {
             deleted_inline* d = it.as<deleted_inline>();
             return d ? &d->text : nullptr;
@@ -27,14 +27,17 @@ void reader::add_text(paragraph& para, const run_format& fmt, const inline_state
         text_inline* t = it.as<text_inline>();
         return t ? &t->text : nullptr;
     };
-    std::string* target = nullptr;
+    std::pmr::string* target = nullptr;
     if (!para.content.empty()) {
         inline_item& last = para.content.back();
         if (last.link == link && last.inserted == inserted && last.format == fmt) target = text_of(last);
     }
     if (!target) {
+        // The text goes where its paragraph's items are (the arena).
+        std::pmr::string empty(para.content.get_allocator().resource());
         inline_item it;
-        if (deleted) it.content = deleted_inline{};
+        if (deleted) it.content = deleted_inline{std::move(empty)};
+        else it.content = text_inline{std::move(empty)};
         it.format = fmt;
         it.link = link;
         it.inserted = inserted;

@@ -171,7 +171,7 @@ private:
         return size;
     }
 
-    std::size_t estimate(const std::vector<inline_item>& content) const {
+    std::size_t estimate(const inline_list& content) const {
         std::size_t size = 0;
         for (const inline_item& it : content) {
             size += 12;
@@ -511,7 +511,7 @@ private:
         tags_in_link_ = in_link;
     }
 
-    void text(const std::string& s) {
+    void text(std::string_view s) {
         // Runs of spaces are significant in Word; keep them visible: every
         // second space of a run (and a space after one already written)
         // becomes a no-break space.
@@ -528,7 +528,7 @@ private:
         append_text(out_, rest);
     }
 
-    void inlines(const std::vector<inline_item>& content) {
+    void inlines(const inline_list& content) {
         static const run_format plain;
         for (const inline_item& it : content) {
             check_size();
