@@ -204,6 +204,89 @@ INSTANTIATE_TEST_SUITE_P(
                      "<table>\n<tbody>\n<tr>\n<td colspan=\"1000\">x</td>\n</tr>\n</tbody>\n</table>\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Details of the markup that are easy to lose: each case shows one.
+std::string cell(const std::string& tc_pr, const std::string& text) {
+    return "<w:tc><w:tcPr>" + tc_pr + "</w:tcPr>" + p(text) + "</w:tc>";
+}
+
+std::string top_border(const char* val, int eighths) {
+    return std::string("<w:tcBorders><w:top w:val=\"") + val + "\" w:sz=\"" + std::to_string(eighths) +
+           "\" w:color=\"FF0000\"/></w:tcBorders>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    writer_details, body_snippets,
+    ::testing::Values(
+        snippet_case{"column_break_shows_nothing_carriage_return_breaks",
+                     "<w:p><w:r><w:t>a</w:t><w:br w:type=\"column\"/><w:t>b</w:t><w:cr/><w:t>c</w:t></w:r></w:p>",
+                     "<p>ab<br>c</p>\n"},
+        snippet_case{"text_indent_in_tenths_of_an_em",
+                     "<w:p><w:pPr><w:ind w:firstLine=\"315\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>",
+                     "<p style=\"text-indent:1.5em\">x</p>\n"},
+        snippet_case{"text_indent_capped_at_20em",
+                     "<w:p><w:pPr><w:ind w:firstLineChars=\"5000\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>",
+                     "<p style=\"text-indent:20em\">x</p>\n"},
+        snippet_case{"hanging_indent_and_heading_indent_not_written",
+                     "<w:p><w:pPr><w:ind w:hanging=\"420\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>"
+                     "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:ind w:firstLineChars=\"200\"/></w:pPr>"
+                     "<w:r><w:t>H</w:t></w:r></w:p>",
+                     "<p>x</p>\n<h1>H</h1>\n"},
+        snippet_case{"white_and_auto_run_shading_dropped",
+                     "<w:p><w:r><w:rPr><w:shd w:val=\"clear\" w:fill=\"FFFFFF\"/></w:rPr><w:t>w</w:t></w:r>"
+                     "<w:r><w:rPr><w:shd w:val=\"clear\" w:fill=\"auto\"/></w:rPr><w:t>a</w:t></w:r>"
+                     "<w:r><w:rPr><w:shd w:val=\"clear\" w:fill=\"EEEEEE\"/></w:rPr><w:t>g</w:t></w:r></w:p>",
+                     "<p>wa<span style=\"background-color:#EEEEEE\">g</span></p>\n"},
+        snippet_case{"highlight_wins_over_shading",
+                     "<w:p><w:r><w:rPr><w:shd w:val=\"clear\" w:fill=\"EEEEEE\"/><w:highlight w:val=\"green\"/></w:rPr>"
+                     "<w:t>h</w:t></w:r></w:p>",
+                     "<p><span style=\"background-color:#00FF00\">h</span></p>\n"},
+        snippet_case{"white_cell_shading_dropped",
+                     "<w:tbl><w:tr>" + cell("<w:shd w:val=\"clear\" w:fill=\"FFFFFF\"/>", "w") +
+                         cell("<w:shd w:val=\"clear\" w:fill=\"FFFF00\"/><w:vAlign w:val=\"bottom\"/>", "y") +
+                         "</w:tr></w:tbl>",
+                     "<table>\n<tbody>\n<tr>\n<td>w</td>\n<td style=\"vertical-align:bottom;background-color:#FFFF00\">y</td>\n"
+                     "</tr>\n</tbody>\n</table>\n"},
+        // w:sz is in eighths of a point; 1pt = 4/3 px, rounded, 1 to 6 px.
+        snippet_case{"border_widths_rounded_to_pixels",
+                     "<w:tbl><w:tr>" + cell(top_border("single", 2), "a") + cell(top_border("single", 10), "b") +
+                         cell(top_border("single", 16), "c") + cell(top_border("single", 96), "d") +
+                         cell(top_border("double", 4), "e") + cell(top_border("dotted", 12), "f") + "</w:tr></w:tbl>",
+                     "<table>\n<tbody>\n<tr>\n"
+                     "<td style=\"border-top:1px solid #FF0000\">a</td>\n"
+                     "<td style=\"border-top:2px solid #FF0000\">b</td>\n"
+                     "<td style=\"border-top:3px solid #FF0000\">c</td>\n"
+                     "<td style=\"border-top:6px solid #FF0000\">d</td>\n"
+                     "<td style=\"border-top:3px double #FF0000\">e</td>\n"
+                     "<td style=\"border-top:2px dotted #FF0000\">f</td>\n"
+                     "</tr>\n</tbody>\n</table>\n"},
+        snippet_case{"cell_border_in_a_grid_table_clears_the_other_sides",
+                     "<w:tbl><w:tblPr><w:tblBorders><w:insideH w:val=\"single\" w:sz=\"4\"/></w:tblBorders></w:tblPr>"
+                     "<w:tr>" + cell("<w:tcBorders><w:end w:val=\"dashed\" w:sz=\"12\" w:color=\"auto\"/></w:tcBorders>", "x") +
+                         "</w:tr></w:tbl>",
+                     "<table border=\"1\" style=\"border-collapse:collapse\">\n<tbody>\n<tr>\n"
+                     "<td style=\"border-top:none;border-right:2px dashed #000000;border-bottom:none;border-left:none\">x</td>\n"
+                     "</tr>\n</tbody>\n</table>\n"},
+        snippet_case{"percent_widths_both_notations",
+                     "<w:tbl><w:tblPr><w:tblW w:w=\"2500\" w:type=\"pct\"/></w:tblPr><w:tr>" +
+                         cell("<w:tcW w:w=\"25%\" w:type=\"pct\"/>", "x") + "</w:tr></w:tbl>",
+                     "<table style=\"width:50%\">\n<tbody>\n<tr>\n<td style=\"width:25%\">x</td>\n</tr>\n</tbody>\n"
+                     "</table>\n"},
+        snippet_case{"old_style_horizontal_merge",
+                     "<w:tbl><w:tr>" + cell("<w:hMerge w:val=\"restart\"/>", "ab") + cell("<w:hMerge w:val=\"continue\"/>", "") +
+                         cell("", "c") + "</w:tr></w:tbl>",
+                     "<table>\n<tbody>\n<tr>\n<td colspan=\"2\">ab</td>\n<td>c</td>\n</tr>\n</tbody>\n</table>\n"},
+        snippet_case{"header_row_only_at_the_top",
+                     "<w:tbl><w:tr>" + cell("", "a") + "</w:tr><w:tr><w:trPr><w:tblHeader/></w:trPr>" + cell("", "b") +
+                         "</w:tr></w:tbl>",
+                     "<table>\n<tbody>\n<tr>\n<td>a</td>\n</tr>\n<tr>\n<td>b</td>\n</tr>\n</tbody>\n</table>\n"},
+        snippet_case{"link_drops_words_blue_single_underline_keeps_others",
+                     "<w:p><w:hyperlink w:anchor=\"t\"><w:r><w:rPr><w:color w:val=\"0563C1\"/><w:u w:val=\"single\"/></w:rPr>"
+                     "<w:t>plain</w:t></w:r><w:r><w:rPr><w:u w:val=\"double\"/></w:rPr><w:t>double</w:t></w:r></w:hyperlink>"
+                     "<w:r><w:rPr><w:color w:val=\"0563C1\"/><w:u w:val=\"single\"/></w:rPr><w:t>out</w:t></w:r></w:p>",
+                     "<p><a href=\"#t\">plain<u style=\"text-decoration-style:double\">double</u></a>"
+                     "<u><span style=\"color:#0563C1\">out</span></u></p>\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------------ links
 
 struct link_case {
@@ -249,7 +332,29 @@ TEST(links, bookmarks_get_ids_only_when_linked_and_ids_stay_unique) {
               "<p><a href=\"#a_b\">1</a><a href=\"#a_b-2\">2</a></p>\n");
 }
 
+TEST(links, word_go_back_bookmark_is_never_a_target) {
+    // Word's hidden "last edit" bookmark: a link to it stays without an id.
+    std::string html = html_of_body(
+        "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:bookmarkStart w:id=\"1\" w:name=\"kept\"/>"
+        "<w:r><w:t>t</w:t></w:r></w:p>"
+        "<w:p><w:hyperlink w:anchor=\"_GoBack\"><w:r><w:t>1</w:t></w:r></w:hyperlink>"
+        "<w:hyperlink w:anchor=\"kept\"><w:r><w:t>2</w:t></w:r></w:hyperlink></w:p>");
+    EXPECT_EQ(html, "<p><span id=\"kept\"></span>t</p>\n<p><a href=\"#_GoBack\">1</a><a href=\"#kept\">2</a></p>\n");
+}
+
 // ------------------------------------------------------------------ notes
+
+TEST(notes, a_note_referenced_twice_gives_each_reference_its_own_id) {
+    docx_builder b;
+    b.body("<w:p><w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>")
+        .footnotes("<w:footnote w:id=\"1\"><w:p><w:r><w:t>n</w:t></w:r></w:p></w:footnote>");
+    EXPECT_EQ(html_of(b),
+              "<p><sup><a href=\"#fn1\" id=\"ref-fn1\" class=\"note-ref\">1</a></sup>"
+              "<sup><a href=\"#fn1\" id=\"ref-fn1-2\" class=\"note-ref\">1</a></sup></p>\n"
+              "<hr>\n<div class=\"footnotes\">\n"
+              "<div id=\"fn1\" class=\"note\">\n<p><sup><a href=\"#ref-fn1\" class=\"note-back\">1</a></sup>n</p>\n</div>\n"
+              "</div>\n");
+}
 
 TEST(notes, footnotes_and_endnotes_numbered_apart_with_links_both_ways) {
     docx_builder b;
@@ -330,6 +435,13 @@ TEST(images, type_comes_from_the_bytes_and_unshowable_ones_give_a_message) {
     bool said = false;
     for (const std::string& m : r.messages) said = said || m.find("EMF") != std::string::npos;
     EXPECT_TRUE(said);
+}
+
+TEST(images, part_names_written_with_percent_escapes_are_found) {
+    docx_builder b;
+    b.body(drawing("rIdImg", "")).part("word/media/my image.png", tiny_png).relationship("rIdImg", "image", "media/my%20image.png");
+    std::string html = html_of(b);
+    EXPECT_NE(html.find("src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos) << html;
 }
 
 TEST(images, linked_images_only_from_the_web) {
@@ -576,7 +688,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "<ol style=\"list-style-type:none\">\n<li>\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0 x</li>\n"
                   "<li>\xE7\xAC\xAC\xE4\xBA\x8C\xE7\xAB\xA0 y</li>\n</ol>\n"},
         list_case{"parenthesis_label_as_text", item(4, 0, "x"), "<ol style=\"list-style-type:none\">\n<li>1) x</li>\n</ol>\n"},
-        list_case{"num_id_zero_is_no_list", item(0, 0, "plain"), "<p>plain</p>\n"}),
+        list_case{"num_id_zero_is_no_list", item(0, 0, "plain"), "<p>plain</p>\n"},
+        // The empty item counts in Word's numbering but is not shown.
+        list_case{"value_written_where_numbering_jumps", item(1, 0, "a") + item(1, 0, "") + item(1, 0, "c"),
+                  "<ol>\n<li>a</li>\n<li value=\"3\">c</li>\n</ol>\n"},
+        list_case{"bullets_never_get_a_value", item(2, 0, "x") + item(2, 0, "") + item(2, 0, "y"),
+                  "<ul style=\"list-style-type:'\xE2\x80\x93 '\">\n<li>x</li>\n<li>y</li>\n</ul>\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
