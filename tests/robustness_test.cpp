@@ -359,19 +359,25 @@ TEST(Robustness, ZipBombIsRefusedAsTooLarge) {
 }
 
 TEST(Robustness, TotalReadAcrossPartsIsBounded) {
-    // One 200 MiB entry (under the per-part limit) named by eight
-    // relationships in different letter case: each names the same entry but
-    // is cached apart, so only the limit on the total read stops the reader
-    // from inflating 1.6 GiB.
+    // One entry under the per-part limit named by eight relationships in
+    // different letter case: each names the same entry but is cached apart,
+    // so only the limit on the total read stops the reader from inflating
+    // it eight times. The pictures that fit are read; the rest are left out
+    // with a message, unread, and the document still converts.
+    const std::uint64_t size = 100ull << 20;
+    static_assert(size < docx::limits::max_part_size, "the part limit alone must not refuse it");
+    const std::size_t fit = static_cast<std::size_t>(docx::limits::max_total_size / size);
+    const char* names[] = {"big", "Big", "bIg", "biG", "BIg", "BiG", "bIG", "BIG"};
+    ASSERT_LT(fit, std::size(names));
+
     std::vector<zip_entry> entries = minimal_entries("", true);
     zip_entry big;
     big.name = "word/media/big.png";
-    big.zeros = 200ull << 20;
+    big.zeros = size;
     entries.push_back(big);
     std::string rels =
         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     std::string body = "<w:p><w:r><w:t>pictures</w:t></w:r>";
-    const char* names[] = {"big", "Big", "bIg", "biG", "BIg", "BiG", "bIG", "BIG"};
     for (const char* name : names) {
         rels += std::string("<Relationship Id=\"") + name +
                 "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/" +
@@ -382,13 +388,12 @@ TEST(Robustness, TotalReadAcrossPartsIsBounded) {
     entries.push_back({"word/_rels/document.xml.rels", rels + "</Relationships>", true});
     entries[2].bytes = document_xml(body + "</w:p>");
     docx::result r = docx::convert(make_zip(entries));
-    if (r.ok()) {
-        EXPECT_NE(r.html.find("pictures"), std::string::npos);
-        // The pictures past the total are refused by the limit, unread.
-        EXPECT_NE(joined(r.messages).find("more than the converter accepts"), std::string::npos) << joined(r.messages);
-    } else {
-        EXPECT_EQ(kind_name(r.error), std::string("too_large")) << r.error_message;
-    }
+    ASSERT_TRUE(r.ok()) << kind_name(r.error) << ": " << r.error_message;
+    EXPECT_NE(r.html.find("pictures"), std::string::npos);
+    std::size_t refused = 0;
+    for (const std::string& m : r.messages)
+        if (m.find("more than the converter accepts (size limit)") != std::string::npos) ++refused;
+    EXPECT_EQ(refused, std::size(names) - fit) << joined(r.messages);
 }
 
 TEST(Robustness, EntryCountLimitIsExact) {
