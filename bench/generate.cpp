@@ -1,8 +1,8 @@
 #include "generate.h"
 
 #include "input_limits.h"
+#include "zip_writer.h"
 
-#include <zip.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -48,11 +48,6 @@ constexpr int chinese_count = sizeof(chinese) / sizeof(chinese[0]);
 const char* const colours[] = {"C00000", "1F4E79", "548235", "7030A0", "BF8F00"};
 
 // ---- package parts ---------------------------------------------------------
-
-struct part {
-    std::string name;
-    std::string bytes;
-};
 
 struct image {
     std::string rel_id;  // "rIdImg7"
@@ -215,55 +210,16 @@ std::string make_png(int index) {
 
 // ---- zip -------------------------------------------------------------------
 
-std::string zip_parts(const std::vector<part>& parts) {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
-    if (!src) throw std::runtime_error("zip_source_buffer_create failed");
-    zip_source_keep(src);  // read it back after zip_close
-    zip_t* za = zip_open_from_source(src, ZIP_TRUNCATE, &err);
-    if (!za) {
-        zip_source_free(src);
-        throw std::runtime_error("zip_open_from_source failed");
-    }
-    for (const part& p : parts) {
-        zip_source_t* s = zip_source_buffer(za, p.bytes.data(), p.bytes.size(), 0);
-        zip_int64_t idx = s ? zip_file_add(za, p.name.c_str(), s, ZIP_FL_ENC_UTF_8) : -1;
-        if (idx < 0) {
-            if (s) zip_source_free(s);
-            zip_discard(za);
-            zip_source_free(src);
-            throw std::runtime_error("zip_file_add failed for " + p.name);
-        }
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6);
-        // A fixed timestamp keeps the bytes reproducible.
-        zip_file_set_mtime(za, static_cast<zip_uint64_t>(idx), 1262304000, 0);
-    }
-    if (zip_close(za) != 0) {
-        zip_discard(za);
-        zip_source_free(src);
-        throw std::runtime_error("zip_close failed");
-    }
-    std::string out;
-    if (zip_source_open(src) == 0) {
-        zip_source_seek(src, 0, SEEK_END);
-        zip_int64_t size = zip_source_tell(src);
-        zip_source_seek(src, 0, SEEK_SET);
-        if (size > 0) {
-            out.resize(static_cast<std::size_t>(size));
-            zip_int64_t got = zip_source_read(src, &out[0], static_cast<zip_uint64_t>(size));
-            if (got != size) out.clear();
-        }
-        zip_source_close(src);
-    }
-    zip_source_free(src);
-    if (out.empty()) throw std::runtime_error("reading the zip back failed");
-    return out;
+std::string zip_parts(const std::vector<docx_test::zip_entry>& parts) {
+    docx_test::zip_options opts;
+    opts.level = 6;
+    opts.mtime = 1262304000;  // a fixed timestamp keeps the bytes reproducible
+    return docx_test::make_zip(parts, opts);
 }
 
 std::string build_package(const std::string& title, std::string body, const std::vector<std::string>& notes,
                           const std::vector<image>& images) {
-    std::vector<part> parts;
+    std::vector<docx_test::zip_entry> parts;
     std::string types =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"

@@ -24,11 +24,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::convert_and_check(fuzz::make_zip(entries), fuzz::options_for(input));
     return 0;
 }
-
-#ifdef WORD2HTML_LIBFUZZER
-extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
-extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max_size,
-                                               unsigned int seed) {
-    return fuzz::repeat_mutation(data, size, max_size, seed, LLVMFuzzerMutate);
-}
-#endif

@@ -3,7 +3,6 @@
 #include "convert_in_slices.h"
 
 #include <pugixml.hpp>
-#include <zip.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -14,29 +13,12 @@
 namespace fuzz {
 namespace {
 
-const char* const namespaces =
-    " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
-    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
-    " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\""
-    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
-    " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\""
-    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
-    " xmlns:v=\"urn:schemas-microsoft-com:vml\""
-    " xmlns:o=\"urn:schemas-microsoft-com:office:office\""
-    " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
-    " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
-    " xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"";
-
 const char* const xml_decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
-std::string wrap(const char* root, const std::string& inner) {
-    return std::string(xml_decl) + "<w:" + root + namespaces + ">" + inner + "</w:" + root + ">";
-}
+using docx_test::wordml_part;
 
 std::string rel(const char* id, const char* type, const char* target, bool external = false) {
-    return std::string("<Relationship Id=\"") + id +
-           "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + type + "\" Target=\"" +
-           target + "\"" + (external ? " TargetMode=\"External\"" : "") + "/>";
+    return docx_test::relationship_xml(id, type, target, external);
 }
 
 // A 1x1 greyscale PNG.
@@ -101,6 +83,8 @@ std::string base64_decoded(std::string_view in) {
     return out;
 }
 
+}  // namespace
+
 // An SVG picture passed on (embedded or as a file) must be a static drawing.
 std::string svg_problem(std::string_view svg) {
     pugi::xml_document doc;
@@ -128,6 +112,8 @@ std::string svg_problem(std::string_view svg) {
     walk(walk, doc, 0);
     return problem;
 }
+
+namespace {
 
 // Elements and attribute values through which a document could run script
 // or load things in the reader's browser.
@@ -207,51 +193,15 @@ std::string markup_problem(std::string_view html, const docx::options& opts) {
 }  // namespace
 
 std::string make_zip(const std::vector<entry>& entries, bool deflate) {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &err);
-    if (!out) throw std::runtime_error("zip_source_buffer_create failed");
-    zip_t* z = zip_open_from_source(out, ZIP_TRUNCATE, &err);
-    if (!z) {
-        zip_source_free(out);
-        throw std::runtime_error("zip_open_from_source failed");
-    }
-    zip_source_keep(out);
-    for (const entry& e : entries) {
-        // The entries outlive zip_close, so libzip may read them in place.
-        zip_source_t* s = zip_source_buffer(z, e.bytes.data(), e.bytes.size(), 0);
-        zip_int64_t index = s ? zip_file_add(z, e.name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
-        if (index < 0) {
-            if (s) zip_source_free(s);
-            continue;  // a name libzip refuses: leave the entry out
-        }
-        zip_set_file_compression(z, static_cast<zip_uint64_t>(index), deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
-    }
-    if (zip_close(z) != 0) {
-        zip_discard(z);
-        zip_source_free(out);
-        throw std::runtime_error("zip_close failed");
-    }
-    std::string bytes;
-    if (zip_source_open(out) == 0) {
-        zip_source_seek(out, 0, SEEK_END);
-        zip_int64_t size = zip_source_tell(out);
-        zip_source_seek(out, 0, SEEK_SET);
-        if (size > 0) {
-            bytes.resize(static_cast<std::size_t>(size));
-            zip_source_read(out, bytes.data(), static_cast<zip_uint64_t>(size));
-        }
-        zip_source_close(out);
-    }
-    zip_source_free(out);
-    zip_error_fini(&err);
-    return bytes;
+    docx_test::zip_options opts;
+    opts.deflate = deflate;
+    opts.leave_out_refused = true;
+    return docx_test::make_zip(entries, opts);
 }
 
-std::string document_xml(const std::string& body) { return wrap("document", "<w:body>" + body + "</w:body>"); }
-std::string styles_xml(const std::string& inner) { return wrap("styles", inner); }
-std::string numbering_xml(const std::string& inner) { return wrap("numbering", inner); }
-std::string footnotes_xml(const std::string& inner) { return wrap("footnotes", inner); }
+std::string styles_xml(const std::string& inner) { return wordml_part("styles", inner); }
+std::string numbering_xml(const std::string& inner) { return wordml_part("numbering", inner); }
+std::string footnotes_xml(const std::string& inner) { return wordml_part("footnotes", inner); }
 
 std::vector<entry> base_package() {
     std::vector<entry> p;
@@ -327,10 +277,10 @@ std::vector<entry> base_package() {
                                "<w:footnote w:id=\"1\"><w:p><w:r><w:t>Note one</w:t></w:r></w:p></w:footnote>"
                                "<w:footnote w:id=\"2\"><w:p><w:r><w:footnoteReference w:id=\"2\"/><w:t>self</w:t></w:r></w:p>"
                                "</w:footnote>")});
-    p.push_back({"word/endnotes.xml", wrap("endnotes", "<w:endnote w:id=\"1\"><w:p><w:r><w:t>End</w:t></w:r></w:p></w:endnote>")});
+    p.push_back({"word/endnotes.xml", wordml_part("endnotes", "<w:endnote w:id=\"1\"><w:p><w:r><w:t>End</w:t></w:r></w:p></w:endnote>")});
     p.push_back({"word/comments.xml",
-                 wrap("comments", "<w:comment w:id=\"0\" w:author=\"A\"><w:p><w:r><w:t>Remark</w:t></w:r></w:p></w:comment>")});
-    p.push_back({"word/settings.xml", wrap("settings", "<w:footnotePr><w:numFmt w:val=\"lowerRoman\"/></w:footnotePr>")});
+                 wordml_part("comments", "<w:comment w:id=\"0\" w:author=\"A\"><w:p><w:r><w:t>Remark</w:t></w:r></w:p></w:comment>")});
+    p.push_back({"word/settings.xml", wordml_part("settings", "<w:footnotePr><w:numFmt w:val=\"lowerRoman\"/></w:footnotePr>")});
     p.push_back({"word/media/image1.png", std::string(png_bytes, sizeof png_bytes - 1)});
     p.push_back({"word/chunk.html", "<html><body><p>Chunk &amp; more</p><script>x()</script></body></html>"});
     return p;

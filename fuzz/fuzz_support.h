@@ -1,9 +1,12 @@
-// Shared by the fuzz targets and the seed generator: an in-memory zip
-// writer, the fixed package that fuzzed parts are dropped into, and the
-// checks every conversion result must pass whatever the input.
+// Shared by the fuzz targets and the seed generator: the fixed package
+// that fuzzed parts are dropped into, and the checks every conversion
+// result must pass whatever the input. Zips are written by the test
+// support library's writer.
 #pragma once
 
 #include "docx/convert.h"
+#include "wordml.h"
+#include "zip_writer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,13 +17,11 @@
 
 namespace fuzz {
 
-struct entry {
-    std::string name;
-    std::string bytes;
-};
+using entry = docx_test::zip_entry;
 
-// A zip holding `entries` in order. Stored by default: the fuzzers rebuild
-// a package on every run, and deflating would only cost time.
+// A zip holding `entries` in order; names libzip refuses are left out.
+// Stored by default: the fuzzers rebuild a package on every run, and
+// deflating would only cost time.
 std::string make_zip(const std::vector<entry>& entries, bool deflate = false);
 
 // A small, valid package exercising styles, numbering, notes, comments,
@@ -29,10 +30,9 @@ std::string make_zip(const std::vector<entry>& entries, bool deflate = false);
 std::vector<entry> base_package();
 void set_entry(std::vector<entry>& entries, const std::string& name, std::string bytes);
 
-// Wraps body XML into a complete word/document.xml with the usual
-// namespace declarations.
-std::string document_xml(const std::string& body);
-// The same for styles.xml (<w:styles>), numbering.xml, footnotes.xml.
+using docx_test::document_xml;
+// The same as document_xml for styles.xml (<w:styles>), numbering.xml,
+// footnotes.xml.
 std::string styles_xml(const std::string& inner);
 std::string numbering_xml(const std::string& inner);
 std::string footnotes_xml(const std::string& inner);
@@ -65,5 +65,7 @@ std::size_t repeat_mutation(std::uint8_t* data, std::size_t size, std::size_t ma
 
 // The invariants, separately (returns "" when all hold).
 std::string result_problem(const docx::result& r, const docx::options& opts);
+// An SVG picture's: well-formed, and nothing in it can run or fetch.
+std::string svg_problem(std::string_view svg);
 
 }  // namespace fuzz

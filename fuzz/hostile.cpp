@@ -7,59 +7,21 @@
 namespace fuzz {
 namespace {
 
-const char* const types =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-    "<Default Extension=\"png\" ContentType=\"image/png\"/>"
-    "<Default Extension=\"html\" ContentType=\"text/html\"/>"
-    "<Override PartName=\"/word/document.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-    "</Types>";
-
-std::string relationship(const std::string& id, const char* type, const std::string& target, bool external = false) {
-    return "<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
-           type + "\" Target=\"" + target + "\"" + (external ? " TargetMode=\"External\"" : "") + "/>";
-}
-
-std::string relationships(const std::string& inner) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-           inner + "</Relationships>";
-}
+using docx_test::noise_png;
+using docx_test::relationship_xml;
+using docx_test::relationships_xml;
+using docx_test::repeat;
 
 // A package with this body, these document relationships and extra parts.
 std::string package(const std::string& body, const std::string& rels = {}, std::vector<entry> extra = {}) {
     std::vector<entry> parts = {
-        {"[Content_Types].xml", types},
-        {"_rels/.rels", relationships(relationship("rId1", "officeDocument", "word/document.xml"))},
-        {"word/_rels/document.xml.rels", relationships(rels)},
+        {"[Content_Types].xml", docx_test::content_types_xml()},
+        {"_rels/.rels", docx_test::root_relationships_xml()},
+        {"word/_rels/document.xml.rels", relationships_xml(rels)},
         {"word/document.xml", document_xml(body)},
     };
     for (entry& e : extra) parts.push_back(std::move(e));
     return make_zip(parts, true);
-}
-
-std::string repeat(const std::string& s, int n) {
-    std::string out;
-    out.reserve(s.size() * static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
-// Bytes that do not compress, so the picture is not nothing, behind a PNG
-// signature.
-std::string picture(std::size_t size) {
-    std::string png = "\x89PNG\r\n\x1a\n";
-    std::uint32_t x = 2463534242u;
-    while (png.size() < size) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        png += static_cast<char>(x & 0xFF);
-    }
-    return png;
 }
 
 std::string image_repeat(int n) {
@@ -68,8 +30,8 @@ std::string image_repeat(int n) {
         "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
         "<pic:blipFill><a:blip r:embed=\"rIdImg\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
         "</wp:inline></w:drawing></w:r>";
-    return package("<w:p>" + repeat(drawing, n) + "</w:p>", relationship("rIdImg", "image", "media/image1.png"),
-                   {{"word/media/image1.png", picture(6000)}});
+    return package("<w:p>" + repeat(drawing, n) + "</w:p>", relationship_xml("rIdImg", "image", "media/image1.png"),
+                   {{"word/media/image1.png", noise_png(6000)}});
 }
 
 std::string custom_mark_repeat(int n) {
@@ -77,21 +39,21 @@ std::string custom_mark_repeat(int n) {
     const std::string first = "<w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"1\"/><w:t>" +
                               std::string(100000, 'm') + "</w:t></w:r>";
     return package("<w:p>" + first + repeat("<w:r><w:footnoteReference w:id=\"1\"/></w:r>", n) + "</w:p>",
-                   relationship("rIdFn", "footnotes", "footnotes.xml"),
+                   relationship_xml("rIdFn", "footnotes", "footnotes.xml"),
                    {{"word/footnotes.xml", footnotes_xml("<w:footnote w:id=\"1\"><w:p><w:r><w:t>note</w:t></w:r></w:p>"
                                                          "</w:footnote>")}});
 }
 
 std::string alt_chunk_repeat(int n) {
     std::string html = "<html><body><p>" + std::string(20000, 'c') + "</p></body></html>";
-    return package(repeat("<w:altChunk r:id=\"rIdChunk\"/>", n), relationship("rIdChunk", "aFChunk", "chunk.html"),
+    return package(repeat("<w:altChunk r:id=\"rIdChunk\"/>", n), relationship_xml("rIdChunk", "aFChunk", "chunk.html"),
                    {{"word/chunk.html", html}});
 }
 
 std::string alt_chunk_references(int n) {
     // Ampersands that never end in a semicolon, and references cut short.
     std::string html = "<html><body><p>" + repeat("&&#&#x&amp", n) + "</p></body></html>";
-    return package("<w:altChunk r:id=\"rIdChunk\"/>", relationship("rIdChunk", "aFChunk", "chunk.html"),
+    return package("<w:altChunk r:id=\"rIdChunk\"/>", relationship_xml("rIdChunk", "aFChunk", "chunk.html"),
                    {{"word/chunk.html", html}});
 }
 
@@ -107,7 +69,7 @@ std::string many_relationships(int n) {
     std::string rels, body;
     for (int i = 0; i < n; ++i) {
         std::string id = "rId" + std::to_string(i);
-        rels += relationship(id, "hyperlink", "http://example.com/" + std::to_string(i), true);
+        rels += relationship_xml(id, "hyperlink", "http://example.com/" + std::to_string(i), true);
     }
     // References to the last relationships, so each look-up goes far.
     for (int i = 0; i < n; ++i)

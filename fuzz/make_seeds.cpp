@@ -1,8 +1,10 @@
 // Writes the fuzz seed corpus: small documents, one feature each, in the
 // three shapes the targets take. Usage: fuzz_make_seeds OUT_DIR
-// → OUT_DIR/package/*.docx, OUT_DIR/document/*.xml, OUT_DIR/parts/*.txt
+// → OUT_DIR/package/*.docx, OUT_DIR/document/*.xml, OUT_DIR/parts/*.txt,
+// OUT_DIR/metafile/*.emf|*.wmf
 #include "fuzz_support.h"
 #include "hostile.h"
+#include "metafile_builder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -175,6 +177,50 @@ void write(const fs::path& path, const std::string& bytes) {
     if (!out) throw std::runtime_error("can't write " + path.string());
 }
 
+// Small pictures for fuzz_metafile, one family of records each, built as
+// the metafile tests build them.
+void write_metafiles(const fs::path& dir) {
+    using namespace docx_test::metafiles;
+    fs::create_directories(dir);
+    emf shapes(96, 48);
+    shapes.rec(CREATEBRUSHINDIRECT, {1, 0, rgb(255, 0, 0), 0}).rec(SELECTOBJECT, {1});
+    shapes.rec(CREATEPEN, {2, 0, 3, 0, rgb(0, 0, 255)}).rec(SELECTOBJECT, {2});
+    shapes.rec(RECTANGLE, {0, 0, 20, 20}).rec(ELLIPSE, {10, 10, 40, 30}).rec(ROUNDRECT, {0, 0, 40, 20, 10, 10});
+    shapes.rec(PIE, {0, 0, 20, 20, 20, 10, 10, 0}).rec(POLYLINE, {0, 0, 0, 0, 2, 1, 1, 9, 9});
+    shapes.record(POLYGON16, u32s({0, 0, 0, 0, 3}) + u16s({1, 2, 30, 2, 15, 40}));
+    shapes.rec(DELETEOBJECT, {1});
+    write(dir / "shapes.emf", shapes.done());
+
+    emf paths(96, 96);
+    paths.rec(SAVEDC, {}).record(SETWORLDTRANSFORM, xform(1, 0, 0, 1, 0, 0)).record(MODIFYWORLDTRANSFORM, xform(1, 0, 0, 1, 5, 5) + u32s({2}));
+    paths.rec(BEGINPATH, {}).rec(MOVETOEX, {0, 0}).rec(LINETO, {50, 0}).rec(LINETO, {50, 50}).rec(CLOSEFIGURE, {});
+    paths.rec(ENDPATH, {}).rec(FILLPATH, {0, 0, 50, 50}).rec(INTERSECTCLIPRECT, {0, 0, 40, 40}).rec(RESTOREDC, {-1});
+    write(dir / "paths.emf", paths.done());
+
+    emf text(192, 96);
+    text.record(EXTCREATEFONTINDIRECTW, font_record(1, -20, u"Arial", 0, 700)).rec(SELECTOBJECT, {1});
+    text.rec(SETTEXTCOLOR, {rgb(0, 128, 0)}).rec(SETTEXTALIGN, {24});
+    text.record(EXTTEXTOUTW, text_record(5, 50, u"a<&>\"", {10, 10, 10, 10, 10}, 0x100));
+    write(dir / "text.emf", text.done());
+
+    std::string bits = std::string("\x00\x00\xff\x00\xff\x00", 6) + std::string(2, '\0') +
+                       std::string("\xff\x00\x00\xff\xff\xff", 6) + std::string(2, '\0');
+    emf bitmap(48, 24);
+    bitmap.record(STRETCHDIBITS, stretchdibits(0, 0, 48, 24, make_dib(2, 2, 24, bits), 2, 2));
+    bitmap.rec(RECTANGLE, {0, 0, 5, 5});
+    write(dir / "bitmap.emf", bitmap.done());
+
+    wmf w(100, 100, 96);
+    w.rec(META_SETWINDOWORG, {0, 0}).rec(META_SETWINDOWEXT, {100, 100});
+    w.record(META_CREATEBRUSHINDIRECT, wmf_brush(rgb(255, 0, 0))).rec(META_SELECTOBJECT, {0});
+    w.rec(META_RECTANGLE, {10, 10, 0, 0}).rec(META_POLYGON, {3, 0, 0, 10, 0, 5, 8});
+    w.rec(META_MOVETO, {5, 5}).rec(META_LINETO, {50, 50});
+    w.record(META_CREATEFONTINDIRECT, wmf_font(-12, 0, "Arial")).rec(META_SELECTOBJECT, {1});
+    w.rec(META_SETTEXTCOLOR, {0, 0}).record(META_TEXTOUT, u16s({2}) + "ab" + u16s({20, 10}));
+    w.rec(META_DELETEOBJECT, {0});
+    write(dir / "shapes.wmf", w.done());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,10 +229,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     fs::path root(argv[1]);
-    for (const char* sub : {"package", "document", "parts"}) {
+    for (const char* sub : {"package", "document", "parts", "metafile"}) {
         fs::remove_all(root / sub);
         fs::create_directories(root / sub);
     }
+    write_metafiles(root / "metafile");
     const std::vector<fuzz::entry> base = fuzz::base_package();
 
     for (const snippet& s : bodies) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each in
 # turn for SECONDS (default 60) over the generated seeds, the saved
-# regressions and, when ../shared/corpus is there, the real documents.
+# regressions and, when ../shared/corpus is there, the real documents
+# (fuzz_metafile: the EMF/WMF seeds and regressions only).
 # Fails on any crash, leak, timeout, memory blow-up or broken invariant;
 # the input that did it is kept in build-fuzz/fuzz/artifacts/.
 #
@@ -13,7 +14,7 @@ seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 corpus="${FUZZ_CORPUS_DIR:-$root/../shared/corpus}"
-targets="${FUZZ_TARGETS:-fuzz_package fuzz_document fuzz_parts}"
+targets="${FUZZ_TARGETS:-fuzz_package fuzz_document fuzz_parts fuzz_metafile}"
 cxx="${FUZZ_CXX:-$(command -v clang++ || true)}"
 
 if [[ -z "$cxx" ]]; then
@@ -79,10 +80,12 @@ failed=()
 summary=()
 for t in $targets; do
     kind="${t#fuzz_}"
+    dict="$root/fuzz/ooxml.dict"
     case "$kind" in
         package) max_len=1048576; extra=("${extra_package[@]}") ;;
         document) max_len=131072; extra=("${extra_document[@]}") ;;
         parts) max_len=131072; extra=("${extra_parts[@]}") ;;
+        metafile) max_len=65536; extra=(); dict="$root/fuzz/metafile.dict" ;;
         *) echo "fuzz.sh: unknown target $t" >&2; exit 2 ;;
     esac
     # libFuzzer writes new inputs into the first folder only: a temp one,
@@ -95,7 +98,7 @@ for t in $targets; do
     echo "fuzz.sh: $t for ${seconds}s (log: $log)"
     set +e
     "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
-        -dict="$root/fuzz/ooxml.dict" -print_final_stats=1 -artifact_prefix="$artifacts/$t-" \
+        -dict="$dict" -print_final_stats=1 -artifact_prefix="$artifacts/$t-" \
         "${dirs[@]}" >"$log" 2>&1
     rc=$?
     set -e

@@ -4,7 +4,7 @@
 # and runs ctest there. Any sanitizer finding aborts its test, so the run
 # fails on the first report.
 #
-#   scripts/sanitize.sh [extra ctest arguments, e.g. -R robustness]
+#   scripts/sanitize.sh [extra ctest arguments, e.g. -R Robustness]
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -9,7 +9,8 @@ ci=0
 scripts/deps.sh "$([[ $ci == 1 ]] && echo ci || echo test)"
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# CI must not pass with its corpus gone: the corpus tests fail instead of skipping.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWORD2HTML_REQUIRE_CORPUS="$([[ $ci == 1 ]] && echo ON || echo OFF)"
 cmake --build build-test -j"$(nproc)"
 (cd build-test && ctest --output-on-failure -j"$(nproc)")
 

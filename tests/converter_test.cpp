@@ -37,9 +37,9 @@ struct snippet_case {
 
 void PrintTo(const snippet_case& c, std::ostream* os) { *os << c.name; }
 
-class body_snippets : public ::testing::TestWithParam<snippet_case> {};
+class BodySnippets : public ::testing::TestWithParam<snippet_case> {};
 
-TEST_P(body_snippets, converts_to_expected_html) {
+TEST_P(BodySnippets, converts_to_expected_html) {
     const snippet_case& c = GetParam();
     docx_builder b;
     b.body(c.body).styles(heading_styles);
@@ -47,7 +47,7 @@ TEST_P(body_snippets, converts_to_expected_html) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    paragraphs_and_headings, body_snippets,
+    ParagraphsAndHeadings, BodySnippets,
     ::testing::Values(
         snippet_case{"plain_paragraphs", p("one") + p("two"), "<p>one</p>\n<p>two</p>\n"},
         snippet_case{"empty_paragraphs_dropped", "<w:p/>" + p("x") + "<w:p><w:r><w:t> </w:t></w:r></w:p>", "<p>x</p>\n"},
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
-    formatting, body_snippets,
+    Formatting, BodySnippets,
     ::testing::Values(
         snippet_case{"bold_italic_nest_without_splitting",
                      "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">a </w:t></w:r>"
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
-    characters, body_snippets,
+    Characters, BodySnippets,
     ::testing::Values(
         snippet_case{"escaping", p("a &lt; b &amp; \"c\" &gt; d"), "<p>a &lt; b &amp; \"c\" &gt; d</p>\n"},
         snippet_case{"symbols_and_hyphens",
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
-    fields_and_changes, body_snippets,
+    FieldsAndChanges, BodySnippets,
     ::testing::Values(
         snippet_case{"complex_field_shows_result_not_instruction",
                      "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> DATE </w:instrText></w:r>"
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
-    tables, body_snippets,
+    Tables, BodySnippets,
     ::testing::Values(
         snippet_case{"spans_and_merges",
                      "<w:tbl><w:tblGrid><w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"1000\"/></w:tblGrid>"
@@ -204,6 +204,89 @@ INSTANTIATE_TEST_SUITE_P(
                      "<table>\n<tbody>\n<tr>\n<td colspan=\"1000\">x</td>\n</tr>\n</tbody>\n</table>\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Details of the markup that are easy to lose: each case shows one.
+std::string cell(const std::string& tc_pr, const std::string& text) {
+    return "<w:tc><w:tcPr>" + tc_pr + "</w:tcPr>" + p(text) + "</w:tc>";
+}
+
+std::string top_border(const char* val, int eighths) {
+    return std::string("<w:tcBorders><w:top w:val=\"") + val + "\" w:sz=\"" + std::to_string(eighths) +
+           "\" w:color=\"FF0000\"/></w:tcBorders>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WriterDetails, BodySnippets,
+    ::testing::Values(
+        snippet_case{"column_break_shows_nothing_carriage_return_breaks",
+                     "<w:p><w:r><w:t>a</w:t><w:br w:type=\"column\"/><w:t>b</w:t><w:cr/><w:t>c</w:t></w:r></w:p>",
+                     "<p>ab<br>c</p>\n"},
+        snippet_case{"text_indent_in_tenths_of_an_em",
+                     "<w:p><w:pPr><w:ind w:firstLine=\"315\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>",
+                     "<p style=\"text-indent:1.5em\">x</p>\n"},
+        snippet_case{"text_indent_capped_at_20em",
+                     "<w:p><w:pPr><w:ind w:firstLineChars=\"5000\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>",
+                     "<p style=\"text-indent:20em\">x</p>\n"},
+        snippet_case{"hanging_indent_and_heading_indent_not_written",
+                     "<w:p><w:pPr><w:ind w:hanging=\"420\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>"
+                     "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:ind w:firstLineChars=\"200\"/></w:pPr>"
+                     "<w:r><w:t>H</w:t></w:r></w:p>",
+                     "<p>x</p>\n<h1>H</h1>\n"},
+        snippet_case{"white_and_auto_run_shading_dropped",
+                     "<w:p><w:r><w:rPr><w:shd w:val=\"clear\" w:fill=\"FFFFFF\"/></w:rPr><w:t>w</w:t></w:r>"
+                     "<w:r><w:rPr><w:shd w:val=\"clear\" w:fill=\"auto\"/></w:rPr><w:t>a</w:t></w:r>"
+                     "<w:r><w:rPr><w:shd w:val=\"clear\" w:fill=\"EEEEEE\"/></w:rPr><w:t>g</w:t></w:r></w:p>",
+                     "<p>wa<span style=\"background-color:#EEEEEE\">g</span></p>\n"},
+        snippet_case{"highlight_wins_over_shading",
+                     "<w:p><w:r><w:rPr><w:shd w:val=\"clear\" w:fill=\"EEEEEE\"/><w:highlight w:val=\"green\"/></w:rPr>"
+                     "<w:t>h</w:t></w:r></w:p>",
+                     "<p><span style=\"background-color:#00FF00\">h</span></p>\n"},
+        snippet_case{"white_cell_shading_dropped",
+                     "<w:tbl><w:tr>" + cell("<w:shd w:val=\"clear\" w:fill=\"FFFFFF\"/>", "w") +
+                         cell("<w:shd w:val=\"clear\" w:fill=\"FFFF00\"/><w:vAlign w:val=\"bottom\"/>", "y") +
+                         "</w:tr></w:tbl>",
+                     "<table>\n<tbody>\n<tr>\n<td>w</td>\n<td style=\"vertical-align:bottom;background-color:#FFFF00\">y</td>\n"
+                     "</tr>\n</tbody>\n</table>\n"},
+        // w:sz is in eighths of a point; 1pt = 4/3 px, rounded, 1 to 6 px.
+        snippet_case{"border_widths_rounded_to_pixels",
+                     "<w:tbl><w:tr>" + cell(top_border("single", 2), "a") + cell(top_border("single", 10), "b") +
+                         cell(top_border("single", 16), "c") + cell(top_border("single", 96), "d") +
+                         cell(top_border("double", 4), "e") + cell(top_border("dotted", 12), "f") + "</w:tr></w:tbl>",
+                     "<table>\n<tbody>\n<tr>\n"
+                     "<td style=\"border-top:1px solid #FF0000\">a</td>\n"
+                     "<td style=\"border-top:2px solid #FF0000\">b</td>\n"
+                     "<td style=\"border-top:3px solid #FF0000\">c</td>\n"
+                     "<td style=\"border-top:6px solid #FF0000\">d</td>\n"
+                     "<td style=\"border-top:3px double #FF0000\">e</td>\n"
+                     "<td style=\"border-top:2px dotted #FF0000\">f</td>\n"
+                     "</tr>\n</tbody>\n</table>\n"},
+        snippet_case{"cell_border_in_a_grid_table_clears_the_other_sides",
+                     "<w:tbl><w:tblPr><w:tblBorders><w:insideH w:val=\"single\" w:sz=\"4\"/></w:tblBorders></w:tblPr>"
+                     "<w:tr>" + cell("<w:tcBorders><w:end w:val=\"dashed\" w:sz=\"12\" w:color=\"auto\"/></w:tcBorders>", "x") +
+                         "</w:tr></w:tbl>",
+                     "<table border=\"1\" style=\"border-collapse:collapse\">\n<tbody>\n<tr>\n"
+                     "<td style=\"border-top:none;border-right:2px dashed #000000;border-bottom:none;border-left:none\">x</td>\n"
+                     "</tr>\n</tbody>\n</table>\n"},
+        snippet_case{"percent_widths_both_notations",
+                     "<w:tbl><w:tblPr><w:tblW w:w=\"2500\" w:type=\"pct\"/></w:tblPr><w:tr>" +
+                         cell("<w:tcW w:w=\"25%\" w:type=\"pct\"/>", "x") + "</w:tr></w:tbl>",
+                     "<table style=\"width:50%\">\n<tbody>\n<tr>\n<td style=\"width:25%\">x</td>\n</tr>\n</tbody>\n"
+                     "</table>\n"},
+        snippet_case{"old_style_horizontal_merge",
+                     "<w:tbl><w:tr>" + cell("<w:hMerge w:val=\"restart\"/>", "ab") + cell("<w:hMerge w:val=\"continue\"/>", "") +
+                         cell("", "c") + "</w:tr></w:tbl>",
+                     "<table>\n<tbody>\n<tr>\n<td colspan=\"2\">ab</td>\n<td>c</td>\n</tr>\n</tbody>\n</table>\n"},
+        snippet_case{"header_row_only_at_the_top",
+                     "<w:tbl><w:tr>" + cell("", "a") + "</w:tr><w:tr><w:trPr><w:tblHeader/></w:trPr>" + cell("", "b") +
+                         "</w:tr></w:tbl>",
+                     "<table>\n<tbody>\n<tr>\n<td>a</td>\n</tr>\n<tr>\n<td>b</td>\n</tr>\n</tbody>\n</table>\n"},
+        snippet_case{"link_drops_words_blue_single_underline_keeps_others",
+                     "<w:p><w:hyperlink w:anchor=\"t\"><w:r><w:rPr><w:color w:val=\"0563C1\"/><w:u w:val=\"single\"/></w:rPr>"
+                     "<w:t>plain</w:t></w:r><w:r><w:rPr><w:u w:val=\"double\"/></w:rPr><w:t>double</w:t></w:r></w:hyperlink>"
+                     "<w:r><w:rPr><w:color w:val=\"0563C1\"/><w:u w:val=\"single\"/></w:rPr><w:t>out</w:t></w:r></w:p>",
+                     "<p><a href=\"#t\">plain<u style=\"text-decoration-style:double\">double</u></a>"
+                     "<u><span style=\"color:#0563C1\">out</span></u></p>\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------------ links
 
 struct link_case {
@@ -211,9 +294,9 @@ struct link_case {
     bool kept;
 };
 
-class external_links : public ::testing::TestWithParam<link_case> {};
+class ExternalLinks : public ::testing::TestWithParam<link_case> {};
 
-TEST_P(external_links, only_safe_schemes_become_links) {
+TEST_P(ExternalLinks, only_safe_schemes_become_links) {
     docx_builder b;
     b.body("<w:p><w:hyperlink r:id=\"rIdL\"><w:r><w:t>text</w:t></w:r></w:hyperlink></w:p>")
         .relationship("rIdL", "hyperlink", GetParam().target, true);
@@ -222,7 +305,7 @@ TEST_P(external_links, only_safe_schemes_become_links) {
     EXPECT_EQ(html.find("<a href") != std::string::npos, GetParam().kept) << html;
 }
 
-INSTANTIATE_TEST_SUITE_P(schemes, external_links,
+INSTANTIATE_TEST_SUITE_P(Schemes, ExternalLinks,
                          ::testing::Values(link_case{"https://example.com/a?b=1&amp;c=2", true},
                                            link_case{"http://example.com", true}, link_case{"mailto:a@b.c", true},
                                            link_case{"ftp://f.example", true}, link_case{"tel:+861234", true},
@@ -231,14 +314,14 @@ INSTANTIATE_TEST_SUITE_P(schemes, external_links,
                                            link_case{"data:text/html,&lt;script&gt;", false},
                                            link_case{"vbscript:x", false}, link_case{"file:///etc/passwd", false}));
 
-TEST(links, attribute_is_escaped) {
+TEST(Links, attribute_is_escaped) {
     docx_builder b;
     b.body("<w:p><w:hyperlink r:id=\"rIdL\"><w:r><w:t>x</w:t></w:r></w:hyperlink></w:p>")
         .relationship("rIdL", "hyperlink", "https://e.com/&quot;onmouseover=&quot;alert(1)", true);
     EXPECT_EQ(html_of(b), "<p><a href=\"https://e.com/&quot;onmouseover=&quot;alert(1)\">x</a></p>\n");
 }
 
-TEST(links, bookmarks_get_ids_only_when_linked_and_ids_stay_unique) {
+TEST(Links, bookmarks_get_ids_only_when_linked_and_ids_stay_unique) {
     std::string html = html_of_body(
         "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"unused\"/><w:bookmarkStart w:id=\"2\" w:name=\"a b\"/>"
         "<w:bookmarkStart w:id=\"3\" w:name=\"a_b\"/><w:r><w:t>t</w:t></w:r></w:p>"
@@ -249,9 +332,31 @@ TEST(links, bookmarks_get_ids_only_when_linked_and_ids_stay_unique) {
               "<p><a href=\"#a_b\">1</a><a href=\"#a_b-2\">2</a></p>\n");
 }
 
+TEST(Links, word_go_back_bookmark_is_never_a_target) {
+    // Word's hidden "last edit" bookmark: a link to it stays without an id.
+    std::string html = html_of_body(
+        "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:bookmarkStart w:id=\"1\" w:name=\"kept\"/>"
+        "<w:r><w:t>t</w:t></w:r></w:p>"
+        "<w:p><w:hyperlink w:anchor=\"_GoBack\"><w:r><w:t>1</w:t></w:r></w:hyperlink>"
+        "<w:hyperlink w:anchor=\"kept\"><w:r><w:t>2</w:t></w:r></w:hyperlink></w:p>");
+    EXPECT_EQ(html, "<p><span id=\"kept\"></span>t</p>\n<p><a href=\"#_GoBack\">1</a><a href=\"#kept\">2</a></p>\n");
+}
+
 // ------------------------------------------------------------------ notes
 
-TEST(notes, footnotes_and_endnotes_numbered_apart_with_links_both_ways) {
+TEST(Notes, a_note_referenced_twice_gives_each_reference_its_own_id) {
+    docx_builder b;
+    b.body("<w:p><w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>")
+        .footnotes("<w:footnote w:id=\"1\"><w:p><w:r><w:t>n</w:t></w:r></w:p></w:footnote>");
+    EXPECT_EQ(html_of(b),
+              "<p><sup><a href=\"#fn1\" id=\"ref-fn1\" class=\"note-ref\">1</a></sup>"
+              "<sup><a href=\"#fn1\" id=\"ref-fn1-2\" class=\"note-ref\">1</a></sup></p>\n"
+              "<hr>\n<div class=\"footnotes\">\n"
+              "<div id=\"fn1\" class=\"note\">\n<p><sup><a href=\"#ref-fn1\" class=\"note-back\">1</a></sup>n</p>\n</div>\n"
+              "</div>\n");
+}
+
+TEST(Notes, footnotes_and_endnotes_numbered_apart_with_links_both_ways) {
     docx_builder b;
     b.body("<w:p><w:r><w:t>a</w:t></w:r><w:r><w:footnoteReference w:id=\"2\"/></w:r>"
            "<w:r><w:endnoteReference w:id=\"5\"/></w:r>"
@@ -272,7 +377,7 @@ TEST(notes, footnotes_and_endnotes_numbered_apart_with_links_both_ways) {
               "</div>\n");
 }
 
-TEST(notes, comments_left_out_by_default_and_shown_on_request) {
+TEST(Notes, comments_left_out_by_default_and_shown_on_request) {
     docx_builder b;
     b.body("<w:p><w:r><w:t>a</w:t></w:r><w:r><w:commentReference w:id=\"0\"/></w:r></w:p>")
         .comments("<w:comment w:id=\"0\"><w:p><w:r><w:t>remark</w:t></w:r></w:p></w:comment>");
@@ -304,7 +409,7 @@ std::string drawing(const char* rid, const char* descr) {
            rid + "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
 }
 
-TEST(images, embedded_png_becomes_data_uri_with_size_and_alt) {
+TEST(Images, embedded_png_becomes_data_uri_with_size_and_alt) {
     docx_builder b;
     b.body(drawing("rIdImg", "a &quot;cat&quot;")).part("word/media/image1.png", tiny_png).relationship("rIdImg", "image", "media/image1.png");
     std::string html = html_of(b);
@@ -312,7 +417,7 @@ TEST(images, embedded_png_becomes_data_uri_with_size_and_alt) {
     EXPECT_NE(html.find("alt=\"a &quot;cat&quot;\" width=\"100\" height=\"50\">"), std::string::npos) << html;
 }
 
-TEST(images, type_comes_from_the_bytes_and_unshowable_ones_give_a_message) {
+TEST(Images, type_comes_from_the_bytes_and_unshowable_ones_give_a_message) {
     docx_builder b;
     // A PNG stored under a .jpeg name, and an EMF.
     std::string emf(48, '\0');
@@ -332,7 +437,14 @@ TEST(images, type_comes_from_the_bytes_and_unshowable_ones_give_a_message) {
     EXPECT_TRUE(said);
 }
 
-TEST(images, linked_images_only_from_the_web) {
+TEST(Images, part_names_written_with_percent_escapes_are_found) {
+    docx_builder b;
+    b.body(drawing("rIdImg", "")).part("word/media/my image.png", tiny_png).relationship("rIdImg", "image", "media/my%20image.png");
+    std::string html = html_of(b);
+    EXPECT_NE(html.find("src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos) << html;
+}
+
+TEST(Images, linked_images_only_from_the_web) {
     docx_builder b;
     std::string body = "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"9525\" cy=\"9525\"/><wp:docPr id=\"1\" name=\"p\"/>"
                        "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:link=\"rIdW\"/></pic:blipFill></pic:pic>"
@@ -346,7 +458,7 @@ TEST(images, linked_images_only_from_the_web) {
     EXPECT_EQ(html.find("file:"), std::string::npos) << html;
 }
 
-TEST(images, images_as_files_when_asked) {
+TEST(Images, images_as_files_when_asked) {
     docx_builder b;
     b.body(drawing("rIdImg", "x")).part("word/media/image1.png", tiny_png).relationship("rIdImg", "image", "media/image1.png");
     docx::options opts;
@@ -358,7 +470,7 @@ TEST(images, images_as_files_when_asked) {
     EXPECT_NE(r.html.find("src=\"doc_files/image1.png\""), std::string::npos) << r.html;
 }
 
-TEST(text_boxes, paragraphs_follow_the_anchoring_paragraph_once) {
+TEST(TextBoxes, paragraphs_follow_the_anchoring_paragraph_once) {
     std::string box = "<w:txbxContent>" + p("in box") + "</w:txbxContent>";
     std::string body =
         "<w:p><w:r><w:t>before</w:t></w:r><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor>"
@@ -373,7 +485,7 @@ TEST(text_boxes, paragraphs_follow_the_anchoring_paragraph_once) {
 
 // ------------------------------------------------------------------ package
 
-TEST(package, strict_namespaces_and_other_prefixes_read_the_same) {
+TEST(Package, strict_namespaces_and_other_prefixes_read_the_same) {
     docx_builder b;
     b.part("word/document.xml",
            "<?xml version=\"1.0\"?><x:document xmlns:x=\"http://purl.oclc.org/ooxml/wordprocessingml/main\">"
@@ -381,7 +493,7 @@ TEST(package, strict_namespaces_and_other_prefixes_read_the_same) {
     EXPECT_EQ(html_of(b), "<p><strong>strict</strong></p>\n");
 }
 
-TEST(package, namespaces_declared_below_the_root_are_honoured) {
+TEST(Package, namespaces_declared_below_the_root_are_honoured) {
     // Word declares everything on the root; other producers bind prefixes
     // further down, and may even rebind ours to a foreign namespace.
     const std::string body =
@@ -390,7 +502,7 @@ TEST(package, namespaces_declared_below_the_root_are_honoured) {
     EXPECT_EQ(html_of_body(body), "<p>bound inside</p>\n<p>kept</p>\n");
 }
 
-TEST(package, utf16_parts_read_correctly) {
+TEST(Package, utf16_parts_read_correctly) {
     std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?><w:document ") + docx_test::ooxml_namespaces +
                       "><w:body><w:p><w:r><w:t>\xE4\xB8\xAD\xE6\x96\x87</w:t></w:r></w:p></w:body></w:document>";
     // UTF-8 → UTF-16LE with BOM (BMP only here).
@@ -408,7 +520,7 @@ TEST(package, utf16_parts_read_correctly) {
     EXPECT_EQ(html_of(b), "<p>\xE4\xB8\xAD\xE6\x96\x87</p>\n");
 }
 
-TEST(package, main_document_found_through_relationships) {
+TEST(Package, main_document_found_through_relationships) {
     docx_builder b;
     b.part("_rels/.rels",
            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -426,9 +538,9 @@ struct error_case {
     docx::error_kind kind;
 };
 
-class typed_errors : public ::testing::TestWithParam<error_case> {};
+class TypedErrors : public ::testing::TestWithParam<error_case> {};
 
-TEST_P(typed_errors, come_back_as_their_kind_with_a_message) {
+TEST_P(TypedErrors, come_back_as_their_kind_with_a_message) {
     docx::result r = docx::convert(GetParam().bytes);
     EXPECT_EQ(r.error, GetParam().kind) << r.error_message;
     EXPECT_FALSE(r.error_message.empty());
@@ -446,7 +558,7 @@ std::string utf16(const char* s) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    inputs, typed_errors,
+    Inputs, TypedErrors,
     ::testing::Values(
         error_case{"empty", "", docx::error_kind::not_a_zip},
         error_case{"plain_text", "Dear reader, this is not a document.", docx::error_kind::not_a_zip},
@@ -459,7 +571,7 @@ INSTANTIATE_TEST_SUITE_P(
                    docx::error_kind::damaged}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(package, damaged_secondary_part_only_adds_a_message) {
+TEST(Package, damaged_secondary_part_only_adds_a_message) {
     docx_builder b;
     b.body(p("still here"));
     b.part("word/styles.xml", "<w:styles><broken").relationship("rIdS", "styles", "styles.xml");
@@ -474,7 +586,7 @@ TEST(package, damaged_secondary_part_only_adds_a_message) {
 
 namespace {
 
-TEST(alt_chunks, html_chunk_keeps_its_words_never_its_markup) {
+TEST(AltChunks, html_chunk_keeps_its_words_never_its_markup) {
     docx_builder b;
     b.body("<w:p><w:r><w:t>before</w:t></w:r></w:p><w:altChunk r:id=\"rIdChunk\"/>")
         .part("word/chunk.htm",
@@ -486,7 +598,7 @@ TEST(alt_chunks, html_chunk_keeps_its_words_never_its_markup) {
     EXPECT_EQ(r.html, "<p>before</p>\n<p>caf\xC3\xA9 &amp; bold</p>\n<p>&lt;img src=x&gt;</p>\n");
 }
 
-TEST(alt_chunks, rtf_chunk_only_gives_a_message) {
+TEST(AltChunks, rtf_chunk_only_gives_a_message) {
     docx_builder b;
     b.body("<w:altChunk r:id=\"rIdChunk\"/>")
         .part("word/chunk.rtf", "{\\rtf1 hello}")
@@ -501,14 +613,14 @@ TEST(alt_chunks, rtf_chunk_only_gives_a_message) {
 
 namespace {
 
-TEST(fields, an_unfinished_field_hides_nothing_after_its_paragraph) {
+TEST(Fields, an_unfinished_field_hides_nothing_after_its_paragraph) {
     std::string html = html_of_body(
         "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r></w:p>"
         "<w:p><w:r><w:t>still shown</w:t></w:r></w:p>");
     EXPECT_EQ(html, "<p>still shown</p>\n");
 }
 
-TEST(fields, a_result_may_span_paragraphs) {
+TEST(Fields, a_result_may_span_paragraphs) {
     std::string html = html_of_body(
         "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> TOC \\o </w:instrText></w:r>"
         "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>one</w:t></w:r></w:p>"
@@ -553,16 +665,16 @@ struct list_case {
 
 void PrintTo(const list_case& c, std::ostream* os) { *os << c.name; }
 
-class lists : public ::testing::TestWithParam<list_case> {};
+class Lists : public ::testing::TestWithParam<list_case> {};
 
-TEST_P(lists, numbered_as_word_shows_them) {
+TEST_P(Lists, numbered_as_word_shows_them) {
     docx_builder b;
     b.body(GetParam().body).numbering(list_numbering);
     EXPECT_EQ(html_of(b), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    cases, lists,
+    Cases, Lists,
     ::testing::Values(
         list_case{"nested_ordered", item(1, 0, "a") + item(1, 1, "b") + item(1, 1, "c") + item(1, 0, "d"),
                   "<ol>\n<li>a\n<ol style=\"list-style-type:lower-alpha\">\n<li>b</li>\n<li>c</li>\n</ol>\n</li>\n"
@@ -576,7 +688,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "<ol style=\"list-style-type:none\">\n<li>\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0 x</li>\n"
                   "<li>\xE7\xAC\xAC\xE4\xBA\x8C\xE7\xAB\xA0 y</li>\n</ol>\n"},
         list_case{"parenthesis_label_as_text", item(4, 0, "x"), "<ol style=\"list-style-type:none\">\n<li>1) x</li>\n</ol>\n"},
-        list_case{"num_id_zero_is_no_list", item(0, 0, "plain"), "<p>plain</p>\n"}),
+        list_case{"num_id_zero_is_no_list", item(0, 0, "plain"), "<p>plain</p>\n"},
+        // The empty item counts in Word's numbering but is not shown.
+        list_case{"value_written_where_numbering_jumps", item(1, 0, "a") + item(1, 0, "") + item(1, 0, "c"),
+                  "<ol>\n<li>a</li>\n<li value=\"3\">c</li>\n</ol>\n"},
+        list_case{"bullets_never_get_a_value", item(2, 0, "x") + item(2, 0, "") + item(2, 0, "y"),
+                  "<ul style=\"list-style-type:'\xE2\x80\x93 '\">\n<li>x</li>\n<li>y</li>\n</ul>\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

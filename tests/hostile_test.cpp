@@ -18,24 +18,8 @@ using docx_test::docx_builder;
 
 namespace {
 
-std::string repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
-// Bytes that do not compress, behind a PNG signature.
-std::string picture(std::size_t size) {
-    std::string png = "\x89PNG\r\n\x1a\n";
-    std::uint32_t x = 88172645u;
-    while (png.size() < size) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        png += static_cast<char>(x & 0xFF);
-    }
-    return png;
-}
+using docx_test::noise_png;
+using docx_test::repeat;
 
 const char* const drawing =
     "<w:r><w:drawing><wp:inline><wp:extent cx=\"95250\" cy=\"95250\"/><a:graphic><a:graphicData><pic:pic>"
@@ -50,7 +34,7 @@ struct repeated_case {
 
 docx_builder repeated_picture(int times) {
     docx_builder b;
-    b.part("word/media/p.png", picture(200000)).relationship("img", "image", "media/p.png");
+    b.part("word/media/p.png", noise_png(200000)).relationship("img", "image", "media/p.png");
     return b.body("<w:p>" + repeat(drawing, times) + "</w:p>");
 }
 
@@ -86,9 +70,9 @@ const repeated_case repeated_cases[] = {
 
 void PrintTo(const repeated_case& c, std::ostream* os) { *os << c.name; }
 
-class repeated_parts : public ::testing::TestWithParam<repeated_case> {};
+class RepeatedParts : public ::testing::TestWithParam<repeated_case> {};
 
-TEST_P(repeated_parts, a_few_uses_convert_and_hundreds_are_refused_as_too_large) {
+TEST_P(RepeatedParts, a_few_uses_convert_and_hundreds_are_refused_as_too_large) {
     const repeated_case& c = GetParam();
     docx::result few = docx::convert(c.build(5).build());
     EXPECT_TRUE(few.ok()) << few.error_message;
@@ -99,13 +83,13 @@ TEST_P(repeated_parts, a_few_uses_convert_and_hundreds_are_refused_as_too_large)
     EXPECT_NE(many.error_message.find("too large or too complex"), std::string::npos) << many.error_message;
 }
 
-INSTANTIATE_TEST_SUITE_P(hostile, repeated_parts, ::testing::ValuesIn(repeated_cases),
+INSTANTIATE_TEST_SUITE_P(Hostile, RepeatedParts, ::testing::ValuesIn(repeated_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The generated shapes at a tenth of the counts that once took minutes:
 // HTML or too_large, never a crash, and what comes out keeps every
 // invariant. Under the sanitizers in CI too.
-TEST(hostile_shapes, each_ends_in_html_or_too_large) {
+TEST(HostileShapes, each_ends_in_html_or_too_large) {
     for (const fuzz::hostile_shape& s : fuzz::hostile_shapes()) {
         SCOPED_TRACE(s.name);
         docx::options opts;
@@ -115,7 +99,7 @@ TEST(hostile_shapes, each_ends_in_html_or_too_large) {
     }
 }
 
-TEST(hostile_shapes, rows_wider_than_any_word_table_keep_their_text) {
+TEST(HostileShapes, rows_wider_than_any_word_table_keep_their_text) {
     std::string cells;
     for (int i = 0; i < 3; ++i)
         cells += "<w:tc><w:tcPr><w:gridSpan w:val=\"600\"/><w:vMerge w:val=\"restart\"/></w:tcPr><w:p><w:r><w:t>cell" +
@@ -131,7 +115,7 @@ TEST(hostile_shapes, rows_wider_than_any_word_table_keep_their_text) {
     EXPECT_NE(html.find("<td>cell2"), std::string::npos) << html;
 }
 
-TEST(notes, a_custom_mark_is_the_runs_next_text_only) {
+TEST(Notes, a_custom_mark_is_the_runs_next_text_only) {
     docx_builder b;
     b.footnotes("<w:footnote w:id=\"1\"><w:p><w:r><w:t>note</w:t></w:r></w:p></w:footnote>");
     std::string html = docx_test::html_of(
@@ -142,7 +126,7 @@ TEST(notes, a_custom_mark_is_the_runs_next_text_only) {
 
 // ------------------------------------------------------------ fields
 
-TEST(field_stack, links_and_hiding_follow_the_innermost_open_field) {
+TEST(FieldStack, links_and_hiding_follow_the_innermost_open_field) {
     docx::field_stack s;
     EXPECT_FALSE(s.hides_text());
     EXPECT_EQ(s.link(7), 7);
@@ -177,7 +161,7 @@ TEST(field_stack, links_and_hiding_follow_the_innermost_open_field) {
     EXPECT_EQ(s.link(7), 7);
 }
 
-TEST(field_stack, unfinished_instructions_close_at_the_paragraphs_end) {
+TEST(FieldStack, unfinished_instructions_close_at_the_paragraphs_end) {
     docx::field_stack s;
     s.push({});
     s.enter_result();

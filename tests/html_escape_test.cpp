@@ -15,9 +15,9 @@ struct escape_case {
     std::string attribute;  // append_attr
 };
 
-class escaping : public ::testing::TestWithParam<escape_case> {};
+class Escaping : public ::testing::TestWithParam<escape_case> {};
 
-TEST_P(escaping, text_and_attribute) {
+TEST_P(Escaping, text_and_attribute) {
     const escape_case& c = GetParam();
     std::string text = "[", attribute = "[";
     docx::append_text(text, c.in);
@@ -27,7 +27,7 @@ TEST_P(escaping, text_and_attribute) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    cases, escaping,
+    Cases, Escaping,
     ::testing::Values(
         escape_case{"plain", "Hello, world", "Hello, world", "Hello, world"},
         escape_case{"markup", "<a href=\"x\">&amp;'", "&lt;a href=\"x\"&gt;&amp;amp;'",

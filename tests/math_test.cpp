@@ -62,9 +62,9 @@ struct example {
     std::string mathml;
 };
 
-class omml_to_mathml : public testing::TestWithParam<example> {};
+class OmmlToMathml : public testing::TestWithParam<example> {};
 
-TEST_P(omml_to_mathml, converts) {
+TEST_P(OmmlToMathml, converts) {
     EXPECT_EQ(inner_mathml(GetParam().omml), GetParam().mathml);
 }
 
@@ -114,7 +114,7 @@ const example run_examples[] = {
      "<mi>a</mi><mi>c</mi>"},
     {"empty_equation", "", ""},
 };
-INSTANTIATE_TEST_SUITE_P(runs, omml_to_mathml, testing::ValuesIn(run_examples), example_name);
+INSTANTIATE_TEST_SUITE_P(Runs, OmmlToMathml, testing::ValuesIn(run_examples), example_name);
 
 // ---------------------------------------------------------------- layouts
 
@@ -159,7 +159,7 @@ const example layout_examples[] = {
                                "</m:e></m:rad>",
      "<msqrt><mi>x</mi></msqrt>"},
 };
-INSTANTIATE_TEST_SUITE_P(layouts, omml_to_mathml, testing::ValuesIn(layout_examples), example_name);
+INSTANTIATE_TEST_SUITE_P(Layouts, OmmlToMathml, testing::ValuesIn(layout_examples), example_name);
 
 // ---------------------------------------------------------------- n-ary operators
 
@@ -185,7 +185,7 @@ const example nary_examples[] = {
     {"empty_upper_limit_left_out", nary("<m:chr m:val=\"∏\"/>", r("k"), "", x),
      "<mrow><munder><mo>∏</mo><mi>k</mi></munder><mi>x</mi></mrow>"},
 };
-INSTANTIATE_TEST_SUITE_P(nary, omml_to_mathml, testing::ValuesIn(nary_examples), example_name);
+INSTANTIATE_TEST_SUITE_P(Nary, OmmlToMathml, testing::ValuesIn(nary_examples), example_name);
 
 // ---------------------------------------------------------------- delimiters
 
@@ -214,7 +214,7 @@ const example delimiter_examples[] = {
      "<mrow><mo fence=\"true\">&lt;</mo><mi>a</mi><mo fence=\"true\">&amp;</mo></mrow>"},
     {"empty_delimiters", "<m:d/>", "<mrow><mo fence=\"true\">(</mo><mo fence=\"true\">)</mo></mrow>"},
 };
-INSTANTIATE_TEST_SUITE_P(delimiters, omml_to_mathml, testing::ValuesIn(delimiter_examples), example_name);
+INSTANTIATE_TEST_SUITE_P(Delimiters, OmmlToMathml, testing::ValuesIn(delimiter_examples), example_name);
 
 // ---------------------------------------------------------------- matrices and equation arrays
 
@@ -259,7 +259,7 @@ const example table_examples[] = {
     {"hash_outside_equation_array_is_a_symbol", r("#1"), "<mo>#</mo><mn>1</mn>"},
     {"ampersand_outside_equation_array_is_a_symbol", r("a&amp;b"), "<mi>a</mi><mo>&amp;</mo><mi>b</mi>"},
 };
-INSTANTIATE_TEST_SUITE_P(tables, omml_to_mathml, testing::ValuesIn(table_examples), example_name);
+INSTANTIATE_TEST_SUITE_P(Tables, OmmlToMathml, testing::ValuesIn(table_examples), example_name);
 
 // ---------------------------------------------------------------- accents, bars, boxes
 
@@ -299,7 +299,7 @@ const example decoration_examples[] = {
     {"zero_width_phantom", "<m:phant><m:phantPr><m:zeroWid/></m:phantPr><m:e>" + x + "</m:e></m:phant>",
      "<mpadded width=\"0\"><mi>x</mi></mpadded>"},
 };
-INSTANTIATE_TEST_SUITE_P(decorations, omml_to_mathml, testing::ValuesIn(decoration_examples), example_name);
+INSTANTIATE_TEST_SUITE_P(Decorations, OmmlToMathml, testing::ValuesIn(decoration_examples), example_name);
 
 // ---------------------------------------------------------------- functions and limits
 
@@ -320,21 +320,21 @@ const example function_examples[] = {
     {"limit_above", "<m:limUpp><m:e>" + r("=") + "</m:e><m:lim>" + r(plain, "def") + "</m:lim></m:limUpp>",
      "<mover><mo>=</mo><mi>def</mi></mover>"},
 };
-INSTANTIATE_TEST_SUITE_P(functions, omml_to_mathml, testing::ValuesIn(function_examples), example_name);
+INSTANTIATE_TEST_SUITE_P(Functions, OmmlToMathml, testing::ValuesIn(function_examples), example_name);
 
 // ---------------------------------------------------------------- whole equations
 
-TEST(math, inline_and_display) {
+TEST(Math, inline_and_display) {
     EXPECT_EQ(convert(x).html, math_open + "<mi>x</mi></math>");
     EXPECT_EQ(convert(x, true).html, block_open + "<mi>x</mi></math>");
 }
 
-TEST(math, display_equation_array_keeps_display_style) {
+TEST(Math, display_equation_array_keeps_display_style) {
     EXPECT_EQ(convert("<m:eqArr>" + row("x") + "</m:eqArr>", true).html,
               block_open + "<mtable displaystyle=\"true\"><mtr><mtd><mi>x</mi></mtd></mtr></mtable></math>");
 }
 
-TEST(math, paragraph_is_one_block_per_equation) {
+TEST(Math, paragraph_is_one_block_per_equation) {
     converted c = convert("<m:oMathParaPr><m:jc m:val=\"left\"/></m:oMathParaPr><m:oMath>" + a +
                               "</m:oMath><m:oMath>" + b + "</m:oMath>",
                           false, "m:oMathPara");
@@ -342,39 +342,39 @@ TEST(math, paragraph_is_one_block_per_equation) {
     EXPECT_TRUE(c.messages.empty());
 }
 
-TEST(math, known_constructs_raise_no_messages) {
+TEST(Math, known_constructs_raise_no_messages) {
     converted c = convert("<m:f><m:num>" + r("当") + "</m:num><m:den>" + nary(sum, a, b, x) + "</m:den></m:f>" +
                           "<m:func><m:fName>" + r("ln") + "</m:fName><m:e>" + x + "</m:e></m:func>");
     EXPECT_TRUE(c.messages.empty()) << c.messages.front();
 }
 
-TEST(math, unknown_element_keeps_text_with_one_message) {
+TEST(Math, unknown_element_keeps_text_with_one_message) {
     converted c = convert(a + "<m:future><m:r><m:t>zz</m:t></m:r></m:future><m:future>" + r("q") + "</m:future>");
     EXPECT_EQ(c.html, math_open + "<mi>a</mi><mtext>zzq</mtext></math>");
     ASSERT_EQ(c.messages.size(), 1u);
     EXPECT_NE(c.messages[0].find("m:future"), std::string::npos);
 }
 
-TEST(math, unknown_element_inside_a_structure_keeps_argument_shape) {
+TEST(Math, unknown_element_inside_a_structure_keeps_argument_shape) {
     converted c = convert("<m:sSup><m:e><m:future>" + x + "</m:future></m:e><m:sup>" + r("2") + "</m:sup></m:sSup>");
     EXPECT_EQ(c.html, math_open + "<msup><mtext>x</mtext><mn>2</mn></msup></math>");
     EXPECT_EQ(c.messages.size(), 1u);
 }
 
-TEST(math, unterminated_field_is_reported) {
+TEST(Math, unterminated_field_is_reported) {
     converted c = convert(a + fld("begin") + r(" SEQ x ") + b);
     EXPECT_EQ(c.html, math_open + "<mi>a</mi></math>");
     EXPECT_EQ(c.messages.size(), 1u);
 }
 
-TEST(math, field_state_does_not_leak_into_the_next_equation) {
+TEST(Math, field_state_does_not_leak_into_the_next_equation) {
     converted c = convert("<m:oMath>" + fld("begin") + "</m:oMath><m:oMath>" + x + "</m:oMath>", false, "m:oMathPara");
     EXPECT_EQ(c.html, block_open + "</math>" + block_open + "<mi>x</mi></math>");
 }
 
 // ---------------------------------------------------------------- hostile input
 
-TEST(math, hostile_characters_are_escaped_everywhere) {
+TEST(Math, hostile_characters_are_escaped_everywhere) {
     const std::string evil = "&lt;/mo&gt;&lt;script&gt;alert(1)&lt;/script&gt;&quot;";
     converted c = convert(r(evil) + r(nor, evil) + "<m:d><m:dPr><m:begChr m:val=\"" + evil + "\"/><m:sepChr m:val=\"" +
                           evil + "\"/></m:dPr><m:e>" + a + "</m:e><m:e>" + b + "</m:e></m:d>" +
@@ -386,7 +386,7 @@ TEST(math, hostile_characters_are_escaped_everywhere) {
     EXPECT_TRUE(well_formed(c.html)) << c.html;
 }
 
-TEST(math, deep_nesting_that_parses_gives_well_formed_output) {
+TEST(Math, deep_nesting_that_parses_gives_well_formed_output) {
     // 120 delimiters inside each other: 241 XML levels, inside the parser's limit.
     std::string omml;
     for (int i = 0; i < 120; ++i) omml += "<m:d><m:e>";
@@ -399,7 +399,7 @@ TEST(math, deep_nesting_that_parses_gives_well_formed_output) {
     EXPECT_NE(c.messages[0].find("deep"), std::string::npos);
 }
 
-TEST(math, very_deep_tree_built_in_memory_does_not_exhaust_the_stack) {
+TEST(Math, very_deep_tree_built_in_memory_does_not_exhaust_the_stack) {
     // Deeper than any parsed part can be: the writer's own bound must hold.
     pugi::xml_document doc;
     pugi::xml_node n = doc.append_child("m:oMath");
@@ -414,7 +414,7 @@ TEST(math, very_deep_tree_built_in_memory_does_not_exhaust_the_stack) {
     EXPECT_EQ(msgs.take().size(), 1u);
 }
 
-TEST(math, many_alignment_marks_keep_the_column_list_bounded) {
+TEST(Math, many_alignment_marks_keep_the_column_list_bounded) {
     std::string marks;
     for (int i = 0; i < 5000; ++i) marks += "&amp;";
     converted c = convert("<m:eqArr>" + row(marks) + "</m:eqArr>");

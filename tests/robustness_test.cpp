@@ -1,13 +1,13 @@
 // Hostile and broken inputs: each ends in its typed error or in a
 // conversion with a message, never in a crash, a hang, runaway memory or
 // unsafe HTML. Packages are built in memory; the corpus test at the end
-// reads ../shared/corpus when it is there.
+// reads the real documents of WORD2HTML_CORPUS_DIR.
+#include "corpus.h"
 #include "docx/convert.h"
 #include "docx_builder.h"
 #include "input_limits.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -41,108 +41,25 @@ const char* kind_name(error_kind k) {
     return "?";
 }
 
-// A zip entry whose bytes are produced on demand (all zeros), so a bomb
-// of hundreds of MiB never sits in the test's memory.
-struct zero_stream {
-    zip_uint64_t size = 0;
-    zip_uint64_t pos = 0;
-};
+using docx_test::document_xml;
+using docx_test::zip_entry;
 
-zip_int64_t zero_callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    auto* z = static_cast<zero_stream*>(user);
-    switch (cmd) {
-        case ZIP_SOURCE_OPEN: z->pos = 0; return 0;
-        case ZIP_SOURCE_READ: {
-            zip_uint64_t n = std::min(len, z->size - z->pos);
-            std::memset(data, 0, static_cast<std::size_t>(n));
-            z->pos += n;
-            return static_cast<zip_int64_t>(n);
-        }
-        case ZIP_SOURCE_CLOSE: return 0;
-        case ZIP_SOURCE_STAT: {
-            auto* st = static_cast<zip_stat_t*>(data);
-            zip_stat_init(st);
-            st->size = z->size;
-            st->valid |= ZIP_STAT_SIZE;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR: return 0;
-        case ZIP_SOURCE_FREE: return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default: return -1;
-    }
+// Stored entries allow byte surgery. Level 1 is quick on zeros and still
+// near deflate's best ratio.
+std::string zip_of(const std::vector<zip_entry>& entries, bool deflate = true) {
+    docx_test::zip_options opts;
+    opts.deflate = deflate;
+    opts.level = 1;
+    return docx_test::make_zip(entries, opts);
 }
 
-struct zip_entry {
-    std::string name;
-    std::string bytes;
-    bool deflate = true;
-    zip_uint64_t zeros = 0;  // when set: this many zero bytes instead of `bytes`
-};
+const std::string content_types = docx_test::content_types_xml();
+const std::string root_rels = docx_test::root_relationships_xml();
 
-// Writes a zip with libzip, each entry stored or deflated as asked.
-std::string make_zip(std::vector<zip_entry>& entries) {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &err);
-    zip_t* z = zip_open_from_source(out, ZIP_TRUNCATE, &err);
-    if (!z) return {};
-    zip_source_keep(out);
-    std::vector<zero_stream> streams(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        zip_entry& e = entries[i];
-        zip_source_t* s;
-        if (e.zeros) {
-            streams[i].size = e.zeros;
-            s = zip_source_function(z, zero_callback, &streams[i]);
-        } else {
-            s = zip_source_buffer(z, e.bytes.data(), e.bytes.size(), 0);
-        }
-        zip_int64_t index = zip_file_add(z, e.name.c_str(), s, ZIP_FL_ENC_UTF_8);
-        // Level 1 is quick on zeros and still near deflate's best ratio.
-        zip_set_file_compression(z, static_cast<zip_uint64_t>(index), e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
-                                 e.zeros ? 1 : 0);
-    }
-    std::string bytes;
-    if (zip_close(z) == 0 && zip_source_open(out) == 0) {
-        zip_source_seek(out, 0, SEEK_END);
-        zip_int64_t size = zip_source_tell(out);
-        zip_source_seek(out, 0, SEEK_SET);
-        bytes.resize(static_cast<std::size_t>(size));
-        zip_source_read(out, bytes.data(), static_cast<zip_uint64_t>(size));
-        zip_source_close(out);
-    }
-    zip_source_free(out);
-    zip_error_fini(&err);
-    return bytes;
-}
-
-const char* const content_types =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-    "<Override PartName=\"/word/document.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
-const char* const root_rels =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-    "officeDocument\" Target=\"word/document.xml\"/></Relationships>";
-
-std::string document_xml(const std::string& body) {
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document") + docx_test::ooxml_namespaces +
-           "><w:body>" + body + "</w:body></w:document>";
-}
-
-// The smallest package the reader accepts, built with make_zip so entries
+// The smallest package the reader accepts, built with zip_of so entries
 // can be stored (for byte surgery) or replaced.
-std::vector<zip_entry> minimal_entries(const std::string& body, bool deflate) {
-    return {{"[Content_Types].xml", content_types, deflate},
-            {"_rels/.rels", root_rels, deflate},
-            {"word/document.xml", document_xml(body), deflate}};
+std::vector<zip_entry> minimal_entries(const std::string& body) {
+    return {{"[Content_Types].xml", content_types}, {"_rels/.rels", root_rels}, {"word/document.xml", document_xml(body)}};
 }
 
 std::string ole2(const std::string& tail) {
@@ -197,18 +114,18 @@ TEST(Robustness, HostileInputsGiveTheirTypedError) {
     std::string good = valid_package();
     ASSERT_TRUE(docx::convert(good).ok()) << "the base package must convert";
 
-    std::vector<zip_entry> stored = minimal_entries("<w:p><w:r><w:t>checksum me please</w:t></w:r></w:p>", false);
-    std::string stored_zip = make_zip(stored);
+    std::vector<zip_entry> stored = minimal_entries("<w:p><w:r><w:t>checksum me please</w:t></w:r></w:p>");
+    std::string stored_zip = zip_of(stored, false);
     ASSERT_TRUE(docx::convert(stored_zip).ok());
 
     std::vector<zip_entry> no_main = {{"[Content_Types].xml", content_types}, {"_rels/.rels", root_rels},
                                       {"word/styles.xml", "<w:styles/>"}};
     std::vector<zip_entry> only_junk = {{"readme.txt", "not a document"}};
-    std::vector<zip_entry> bad_xml = minimal_entries("", true);
+    std::vector<zip_entry> bad_xml = minimal_entries("");
     bad_xml[2].bytes = "<?xml version=\"1.0\"?><w:document><w:body><w:p></w:body>";
-    std::vector<zip_entry> no_body = minimal_entries("", true);
+    std::vector<zip_entry> no_body = minimal_entries("");
     no_body[2].bytes = document_xml("").replace(document_xml("").find("<w:body>"), 17, "");
-    std::vector<zip_entry> binary_main = minimal_entries("", true);
+    std::vector<zip_entry> binary_main = minimal_entries("");
     binary_main[2].bytes = std::string("\x00\x01\x02\xff\xfe garbage", 14);
 
     std::vector<hostile_case> cases = {
@@ -224,11 +141,11 @@ TEST(Robustness, HostileInputsGiveTheirTypedError) {
         {"zip without its last bytes", good.substr(0, good.size() - 5), error_kind::damaged},
         {"zip signature and junk", "PK\x03\x04" + std::string(200, 'x'), error_kind::damaged},
         {"bad CRC in the main document", with_flipped_byte_in(stored_zip, "checksum me please"), error_kind::damaged},
-        {"zip without a main document", make_zip(no_main), error_kind::no_main_document},
-        {"zip of unrelated files", make_zip(only_junk), error_kind::no_main_document},
-        {"main document not well-formed", make_zip(bad_xml), error_kind::damaged},
-        {"main document without a body", make_zip(no_body), error_kind::damaged},
-        {"main document of binary junk", make_zip(binary_main), error_kind::damaged},
+        {"zip without a main document", zip_of(no_main), error_kind::no_main_document},
+        {"zip of unrelated files", zip_of(only_junk), error_kind::no_main_document},
+        {"main document not well-formed", zip_of(bad_xml), error_kind::damaged},
+        {"main document without a body", zip_of(no_body), error_kind::damaged},
+        {"main document of binary junk", zip_of(binary_main), error_kind::damaged},
     };
     for (const hostile_case& c : cases) {
         docx::result r = docx::convert(c.bytes);
@@ -325,9 +242,9 @@ TEST(Robustness, ZipBombIsRefusedAsTooLarge) {
     // 300 MiB of zeros deflates to about 300 KB. The central directory
     // either tells the truth, overstates (4 GiB) or understates (100 KiB);
     // whichever, the converter must stop early, in bounded memory.
-    std::vector<zip_entry> entries = minimal_entries("", true);
+    std::vector<zip_entry> entries = minimal_entries("");
     entries[2].zeros = 300ull << 20;
-    const std::string honest = make_zip(entries);
+    const std::string honest = zip_of(entries);
     ASSERT_FALSE(honest.empty());
     ASSERT_LT(honest.size(), 2u << 20) << "the bomb should be small on disk";
     std::string overstated = honest, understated = honest;
@@ -359,19 +276,25 @@ TEST(Robustness, ZipBombIsRefusedAsTooLarge) {
 }
 
 TEST(Robustness, TotalReadAcrossPartsIsBounded) {
-    // One 200 MiB entry (under the per-part limit) named by eight
-    // relationships in different letter case: each names the same entry but
-    // is cached apart, so only the limit on the total read stops the reader
-    // from inflating 1.6 GiB.
-    std::vector<zip_entry> entries = minimal_entries("", true);
+    // One entry under the per-part limit named by eight relationships in
+    // different letter case: each names the same entry but is cached apart,
+    // so only the limit on the total read stops the reader from inflating
+    // it eight times. The pictures that fit are read; the rest are left out
+    // with a message, unread, and the document still converts.
+    const std::uint64_t size = 100ull << 20;
+    static_assert(size < docx::limits::max_part_size, "the part limit alone must not refuse it");
+    const std::size_t fit = static_cast<std::size_t>(docx::limits::max_total_size / size);
+    const char* names[] = {"big", "Big", "bIg", "biG", "BIg", "BiG", "bIG", "BIG"};
+    ASSERT_LT(fit, std::size(names));
+
+    std::vector<zip_entry> entries = minimal_entries("");
     zip_entry big;
     big.name = "word/media/big.png";
-    big.zeros = 200ull << 20;
+    big.zeros = size;
     entries.push_back(big);
     std::string rels =
         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     std::string body = "<w:p><w:r><w:t>pictures</w:t></w:r>";
-    const char* names[] = {"big", "Big", "bIg", "biG", "BIg", "BiG", "bIG", "BIG"};
     for (const char* name : names) {
         rels += std::string("<Relationship Id=\"") + name +
                 "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/" +
@@ -379,24 +302,23 @@ TEST(Robustness, TotalReadAcrossPartsIsBounded) {
         body += std::string("<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"") +
                 name + "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
     }
-    entries.push_back({"word/_rels/document.xml.rels", rels + "</Relationships>", true});
+    entries.push_back({"word/_rels/document.xml.rels", rels + "</Relationships>"});
     entries[2].bytes = document_xml(body + "</w:p>");
-    docx::result r = docx::convert(make_zip(entries));
-    if (r.ok()) {
-        EXPECT_NE(r.html.find("pictures"), std::string::npos);
-        // The pictures past the total are refused by the limit, unread.
-        EXPECT_NE(joined(r.messages).find("more than the converter accepts"), std::string::npos) << joined(r.messages);
-    } else {
-        EXPECT_EQ(kind_name(r.error), std::string("too_large")) << r.error_message;
-    }
+    docx::result r = docx::convert(zip_of(entries));
+    ASSERT_TRUE(r.ok()) << kind_name(r.error) << ": " << r.error_message;
+    EXPECT_NE(r.html.find("pictures"), std::string::npos);
+    std::size_t refused = 0;
+    for (const std::string& m : r.messages)
+        if (m.find("more than the converter accepts (size limit)") != std::string::npos) ++refused;
+    EXPECT_EQ(refused, std::size(names) - fit) << joined(r.messages);
 }
 
 TEST(Robustness, EntryCountLimitIsExact) {
     // The limit itself is allowed; one entry more is refused.
     for (std::size_t total : {docx::limits::max_zip_entries, docx::limits::max_zip_entries + 1}) {
-        std::vector<zip_entry> entries = minimal_entries("<w:p><w:r><w:t>x</w:t></w:r></w:p>", false);
-        while (entries.size() < total) entries.push_back({"junk/" + std::to_string(entries.size()), "", false});
-        docx::result r = docx::convert(make_zip(entries));
+        std::vector<zip_entry> entries = minimal_entries("<w:p><w:r><w:t>x</w:t></w:r></w:p>");
+        while (entries.size() < total) entries.push_back({"junk/" + std::to_string(entries.size()), ""});
+        docx::result r = docx::convert(zip_of(entries, false));
         const char* expected = total > docx::limits::max_zip_entries ? "too_large" : "none";
         EXPECT_EQ(kind_name(r.error), std::string(expected)) << total << " entries: " << r.error_message;
     }
@@ -570,9 +492,9 @@ TEST(Robustness, DoctypeEntitiesAreNeverExpandedOrFetched) {
         std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + decl + "<w:document" +
                           docx_test::ooxml_namespaces +
                           "><w:body><w:p><w:r><w:t>before &ext; after</w:t></w:r></w:p></w:body></w:document>";
-        std::vector<zip_entry> entries = minimal_entries("", true);
+        std::vector<zip_entry> entries = minimal_entries("");
         entries[2].bytes = doc;
-        docx::result r = docx::convert(make_zip(entries));
+        docx::result r = docx::convert(zip_of(entries));
         std::string all = r.html + r.error_message + joined(r.messages);
         EXPECT_EQ(all.find("SECRET-FILE-CONTENT"), std::string::npos) << decl;
         EXPECT_EQ(all.find("INTERNAL-EXPANDED"), std::string::npos) << decl;
@@ -667,9 +589,10 @@ std::map<std::string, error_kind> bad_tags() {
 }
 
 TEST(Robustness, CorpusFilesGiveTheirExpectedResult) {
-    const std::filesystem::path root = CORPUS_DIR;
+    const std::filesystem::path root = docx_test::corpus_dir();
+    CORPUS_REQUIRED(root / "MANIFEST.tsv");
     std::ifstream manifest(root / "MANIFEST.tsv");
-    if (!manifest) GTEST_SKIP() << "no corpus at " << root;
+    ASSERT_TRUE(manifest) << "can't read " << root / "MANIFEST.tsv";
     const auto tags = bad_tags();
     std::string line;
     std::getline(manifest, line);  // header

@@ -81,7 +81,7 @@ std::vector<docx::body_slicer::slice> slices_of(const std::string& xml, std::siz
     return out;
 }
 
-TEST(slicing, the_slicer_cuts_between_top_level_children_and_table_rows) {
+TEST(Slicing, the_slicer_cuts_between_top_level_children_and_table_rows) {
     const std::string xml = std::string("<?xml version=\"1.0\"?><w:document") + docx_test::ooxml_namespaces +
                             "><w:body>" + stateful_body() + "</w:body></w:document>";
     const auto reference = slices_of(xml, 1, xml.size());
@@ -107,7 +107,7 @@ TEST(slicing, the_slicer_cuts_between_top_level_children_and_table_rows) {
     }
 }
 
-TEST(slicing, text_that_is_not_sliced_comes_back_whole) {
+TEST(Slicing, text_that_is_not_sliced_comes_back_whole) {
     const std::string xml = std::string("<?xml version=\"1.0\"?><w:document") + docx_test::ooxml_namespaces +
                             "><w:body>" + p("small") + "</w:body></w:document>";
     docx::body_slicer big(1u << 20);
@@ -127,7 +127,7 @@ TEST(slicing, text_that_is_not_sliced_comes_back_whole) {
     EXPECT_FALSE(ok);
 }
 
-TEST(slicing, any_slice_size_reads_the_same_document) {
+TEST(Slicing, any_slice_size_reads_the_same_document) {
     const std::string bytes = stateful_document().build();
     const docx::result reference = read_sliced(bytes, whole);
     ASSERT_EQ(reference.error, docx::error_kind::none) << reference.error_message;
@@ -142,7 +142,7 @@ TEST(slicing, any_slice_size_reads_the_same_document) {
     }
 }
 
-TEST(slicing, a_table_cut_between_rows_reads_as_one_table) {
+TEST(Slicing, a_table_cut_between_rows_reads_as_one_table) {
     auto cell = [](const std::string& props, const std::string& content) {
         return "<w:tc>" + (props.empty() ? std::string() : "<w:tcPr>" + props + "</w:tcPr>") + content + "</w:tc>";
     };
@@ -175,7 +175,7 @@ TEST(slicing, a_table_cut_between_rows_reads_as_one_table) {
     }
 }
 
-TEST(slicing, markup_that_misleads_the_quick_scan_still_reads_right) {
+TEST(Slicing, markup_that_misleads_the_quick_scan_still_reads_right) {
     // '>' inside attribute values: the first makes a start tag look empty,
     // the second an empty tag look like a start, so between them the scan
     // is one level off and may cut inside the paragraph.
@@ -195,7 +195,7 @@ TEST(slicing, markup_that_misleads_the_quick_scan_still_reads_right) {
     }
 }
 
-TEST(slicing, quoted_attribute_values_never_mislead_the_cuts) {
+TEST(Slicing, quoted_attribute_values_never_mislead_the_cuts) {
     // '>' and '/>' inside attribute values, in both kinds of quotes: the
     // slicer still cuts only between the top-level children, so a large
     // body never has to be read again whole.
@@ -216,7 +216,7 @@ TEST(slicing, quoted_attribute_values_never_mislead_the_cuts) {
     }
 }
 
-TEST(slicing, a_table_goes_on_with_its_start_tag_only) {
+TEST(Slicing, a_table_goes_on_with_its_start_tag_only) {
     // The properties and grid come once, in the table's first slice: a grid
     // of many columns repeated in every slice would cost its square.
     const std::string row = "<w:tr><w:tc><w:p/></w:tc></w:tr>";
@@ -237,7 +237,7 @@ TEST(slicing, a_table_goes_on_with_its_start_tag_only) {
     EXPECT_NE(slices.front().xml.find("<w:tblGrid>"), std::string::npos) << slices.front().xml;
 }
 
-TEST(slicing, a_stray_quote_gives_up_early_instead_of_waiting_for_the_end) {
+TEST(Slicing, a_stray_quote_gives_up_early_instead_of_waiting_for_the_end) {
     // A quote that never closes inside a tag, then text without quotes: the
     // slicer stops once the tag has run past any real tag's length, rather
     // than rescanning everything that follows with every new piece.
@@ -252,7 +252,7 @@ TEST(slicing, a_stray_quote_gives_up_early_instead_of_waiting_for_the_end) {
     EXPECT_LE(fed, 2 * docx::limits::max_sliced_tag_bytes) << "gave up only after " << fed << " bytes";
 }
 
-TEST(slicing, damaged_and_too_deep_bodies_fail_as_when_read_whole) {
+TEST(Slicing, damaged_and_too_deep_bodies_fail_as_when_read_whole) {
     std::string deep;
     for (int i = 0; i < 1000; ++i) deep += "<w:sdt><w:sdtContent>";
     deep += p("x");

@@ -72,9 +72,9 @@ const svg_case svg_cases[] = {
      open_svg + "<text>&amp;x;</text></svg>", false},
 };
 
-class svg_cleaning : public ::testing::TestWithParam<svg_case> {};
+class SvgCleaning : public ::testing::TestWithParam<svg_case> {};
 
-TEST_P(svg_cleaning, keeps_the_drawing_and_nothing_that_runs_or_fetches) {
+TEST_P(SvgCleaning, keeps_the_drawing_and_nothing_that_runs_or_fetches) {
     const svg_case& c = GetParam();
     docx::cleaned_svg out = docx::clean_svg(c.input);
     EXPECT_EQ(out.svg, c.expected);
@@ -83,10 +83,10 @@ TEST_P(svg_cleaning, keeps_the_drawing_and_nothing_that_runs_or_fetches) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(svg, svg_cleaning, ::testing::ValuesIn(svg_cases),
+INSTANTIATE_TEST_SUITE_P(Svg, SvgCleaning, ::testing::ValuesIn(svg_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(svg_cleaning, pictures_and_image_files_carry_only_the_cleaned_drawing) {
+TEST(SvgCleaning, pictures_and_image_files_carry_only_the_cleaned_drawing) {
     docx_test::docx_builder b;
     b.part("word/media/a.svg", open_svg + "<script>alert(1)</script><circle r=\"1\" onclick=\"x()\"/></svg>");
     b.part("word/media/b.svg", "<html><body><svg/><script>alert(1)</script></body></html>");

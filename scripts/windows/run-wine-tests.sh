@@ -79,7 +79,7 @@ for cp in "${code_pages[@]}"; do
 done
 
 # ------------------------------------------------------------ fuzz replays
-for t in package document parts; do
+for t in package document parts metafile; do
   exe="$w2h_build/fuzz/fuzz_${t}_replay.exe"
   [[ -f "$exe" ]] || continue
   inputs=("$w2h_build/fuzz/seeds/$t")

@@ -1,6 +1,6 @@
 // The main window driven through its real file dialog and message boxes.
 #include "docx/convert.h"
-#include "tests/docx_builder.h"
+#include "tests/support/docx_builder.h"
 #include "src/export_path.h"
 #include "fd_capture.h"
 #include "src/startup.h"
@@ -485,22 +485,13 @@ private slots:
     // A package of a few hundred KB whose one 200 KB picture, shown `times`,
     // would make tens of MB of HTML: refused before that is written.
     static QByteArray picture_shown(int times) {
-        std::string png = "\x89PNG\r\n\x1a\n";
-        std::uint32_t x = 2463534242u;
-        while (png.size() < 200000) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            png += static_cast<char>(x & 0xFF);
-        }
-        std::string body = "<w:p>";
-        for (int i = 0; i < times; ++i)
-            body += "<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
-                    "<a:blip r:embed=\"img\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline>"
-                    "</w:drawing></w:r>";
+        const std::string drawing =
+            "<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+            "<a:blip r:embed=\"img\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline>"
+            "</w:drawing></w:r>";
         docx_test::docx_builder b;
-        b.part("word/media/p.png", png).relationship("img", "image", "media/p.png");
-        return QByteArray::fromStdString(b.body(body + "</w:p>").build());
+        b.part("word/media/p.png", docx_test::noise_png(200000)).relationship("img", "image", "media/p.png");
+        return QByteArray::fromStdString(b.body("<w:p>" + docx_test::repeat(drawing, times) + "</w:p>").build());
     }
 
     void failure_boxes_data() {

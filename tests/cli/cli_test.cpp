@@ -131,7 +131,7 @@ struct spawn_extras {
     std::string shell;                 // sh commands run before docx2html, e.g. other ulimits
 };
 
-class cli_test : public ::testing::Test {
+class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string templ = (fs::temp_directory_path() / "docx2html-test-XXXXXX").string();
@@ -383,7 +383,7 @@ std::vector<invocation> invocations() {
     };
 }
 
-TEST_F(cli_test, invocations) {
+TEST_F(CliTest, invocations) {
     for (const invocation& c : invocations()) {
         SCOPED_TRACE(c.name);
         fs::remove_all(work_);
@@ -429,7 +429,7 @@ TEST_F(cli_test, invocations) {
 
 // ---------------------------------------------------------------- content
 
-TEST_F(cli_test, standard_output_holds_exactly_the_converters_html) {
+TEST_F(CliTest, standard_output_holds_exactly_the_converters_html) {
     const std::string doc = docx_builder()
                                 .body("<w:p><w:r><w:t>one</w:t></w:r></w:p>"
                                       "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
@@ -448,7 +448,7 @@ TEST_F(cli_test, standard_output_holds_exactly_the_converters_html) {
     }
 }
 
-TEST_F(cli_test, messages_only_with_verbose) {
+TEST_F(CliTest, messages_only_with_verbose) {
     const std::string doc = doc_with_message();
     const docx::result lib = docx::convert(doc);
     ASSERT_FALSE(lib.messages.empty());
@@ -476,7 +476,7 @@ TEST_F(cli_test, messages_only_with_verbose) {
         << batch.err;
 }
 
-TEST_F(cli_test, standalone_page) {
+TEST_F(CliTest, standalone_page) {
     put("titled.docx", titled_doc());
     put("R&D <draft>.docx", text_doc("plain"));
     run_result r = run({"--standalone", "-d", "out", "titled.docx", "R&D <draft>.docx"});
@@ -505,7 +505,7 @@ TEST_F(cli_test, standalone_page) {
     }
 }
 
-TEST_F(cli_test, images_as_files_or_embedded) {
+TEST_F(CliTest, images_as_files_or_embedded) {
     put("my pic 图.docx", image_doc());
     put("plain.docx", text_doc("alpha"));
 
@@ -531,7 +531,7 @@ TEST_F(cli_test, images_as_files_or_embedded) {
     EXPECT_NE(r.out.find("src=\"data:image/png;base64,"), std::string::npos);
 }
 
-TEST_F(cli_test, conversion_options_reach_the_converter) {
+TEST_F(CliTest, conversion_options_reach_the_converter) {
     put("changes.docx", docx_builder()
                             .body("<w:p><w:r><w:t xml:space=\"preserve\">kept </w:t></w:r>"
                                   "<w:ins w:id=\"1\" w:author=\"a\"><w:r><w:t>added</w:t></w:r></w:ins>"
@@ -569,7 +569,7 @@ TEST_F(cli_test, conversion_options_reach_the_converter) {
 
 // ---------------------------------------------------------------- writing
 
-TEST_F(cli_test, existing_output_is_replaced_whole) {
+TEST_F(CliTest, existing_output_is_replaced_whole) {
     put("a.docx", text_doc("alpha"));
     put("a_docx.html", std::string(100000, 'x'));  // longer than the new page
     put("b.docx", text_doc("beta"));
@@ -579,7 +579,7 @@ TEST_F(cli_test, existing_output_is_replaced_whole) {
     EXPECT_EQ(tree(), (std::set<std::string>{"a.docx", "a_docx.html", "b.docx", "b_docx.html"}));
 }
 
-TEST_F(cli_test, input_behind_a_symbolic_link_is_not_overwritten) {
+TEST_F(CliTest, input_behind_a_symbolic_link_is_not_overwritten) {
     const std::string doc = text_doc("alpha");
     put("in.docx", doc);
     fs::create_symlink("in.docx", at("link.html"));
@@ -596,7 +596,7 @@ TEST_F(cli_test, input_behind_a_symbolic_link_is_not_overwritten) {
     }
 }
 
-TEST_F(cli_test, failed_write_leaves_no_temporary_file) {
+TEST_F(CliTest, failed_write_leaves_no_temporary_file) {
     put("a.docx", text_doc("alpha"));
     fs::create_directories(at("taken.html"));  // the output name is a folder
     put("taken.html/keep", "k");
@@ -608,7 +608,7 @@ TEST_F(cli_test, failed_write_leaves_no_temporary_file) {
 
 // ---------------------------------------------------------------- progress
 
-TEST_F(cli_test, progress_bar_only_on_a_terminal) {
+TEST_F(CliTest, progress_bar_only_on_a_terminal) {
     for (const char* name : {"a.docx", "b.docx", "c.docx"}) put(name, text_doc(name));
 
     run_result to_file = run({"-d", "out", "a.docx", "b.docx", "c.docx"});
@@ -627,7 +627,7 @@ TEST_F(cli_test, progress_bar_only_on_a_terminal) {
 
 // ---------------------------------------------------------------- hostile input
 
-TEST_F(cli_test, input_is_read_no_further_than_the_package_limit) {
+TEST_F(CliTest, input_is_read_no_further_than_the_package_limit) {
     const std::uint64_t limit = docx::max_package_size;
     // Sparse: they take no disk, and read as zeros.
     for (const auto& [name, size] : {std::pair<const char*, std::uint64_t>{"huge.docx", limit + 1},
@@ -663,7 +663,7 @@ TEST_F(cli_test, input_is_read_no_further_than_the_package_limit) {
 }
 
 // Text from the terminal-escaping rules, and the page-text rules, side by side.
-TEST(text, control_characters_and_bad_utf8) {
+TEST(Text, control_characters_and_bad_utf8) {
     struct text_case {
         std::string in, terminal, page;
     };
@@ -695,7 +695,7 @@ TEST(text, control_characters_and_bad_utf8) {
     }
 }
 
-TEST_F(cli_test, document_and_file_name_text_reaches_the_terminal_escaped) {
+TEST_F(CliTest, document_and_file_name_text_reaches_the_terminal_escaped) {
     // An image whose target holds ESC, BEL, DEL, a C1 CSI, a newline starting
     // a fake line and a byte that is not UTF-8; the part is missing, so -v
     // prints the target.
@@ -736,7 +736,7 @@ TEST_F(cli_test, document_and_file_name_text_reaches_the_terminal_escaped) {
     EXPECT_NE(r.err.find("docx2html: gone\\x1b]0;x\\x07.docx: cannot read: "), std::string::npos) << r.err;
 }
 
-TEST_F(cli_test, progress_bar_shows_a_file_name_escaped) {
+TEST_F(CliTest, progress_bar_shows_a_file_name_escaped) {
     // First, and one job at a time, so the bar surely draws its name.
     const std::string evil = "b\x1b]0;owned\x07\x1b[2J.docx";
     put(evil, text_doc("beta"));
@@ -749,7 +749,7 @@ TEST_F(cli_test, progress_bar_shows_a_file_name_escaped) {
     EXPECT_EQ(tty.find_first_of("\x1b\x07"), std::string::npos) << tty;
 }
 
-TEST_F(cli_test, standalone_title_from_a_file_name_that_is_not_utf8) {
+TEST_F(CliTest, standalone_title_from_a_file_name_that_is_not_utf8) {
     put("bad\xFF\xFE name.docx", text_doc("alpha"));
     run_result r = run({"--standalone", "-d", "out", "bad\xFF\xFE name.docx"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -759,7 +759,7 @@ TEST_F(cli_test, standalone_title_from_a_file_name_that_is_not_utf8) {
 }
 
 // A page and its images folder: both new, or both as they were.
-TEST_F(cli_test, page_and_images_replaced_together_or_not_at_all) {
+TEST_F(CliTest, page_and_images_replaced_together_or_not_at_all) {
     // Longer than a 512-byte file size limit, while the image is not.
     const std::string doc = image_doc(std::string(2000, 'w'));
     struct replace_case {
@@ -821,7 +821,7 @@ TEST_F(cli_test, page_and_images_replaced_together_or_not_at_all) {
     }
 }
 
-TEST_F(cli_test, replaced_outputs_keep_their_permissions) {
+TEST_F(CliTest, replaced_outputs_keep_their_permissions) {
     put("in.docx", image_doc());
     for (fs::perms page_mode : {fs::perms(0600), fs::perms(0640), fs::perms(0755)}) {
         SCOPED_TRACE(static_cast<int>(page_mode));
@@ -837,7 +837,7 @@ TEST_F(cli_test, replaced_outputs_keep_their_permissions) {
     }
 }
 
-TEST_F(cli_test, temporaries_left_by_killed_runs_are_removed) {
+TEST_F(CliTest, temporaries_left_by_killed_runs_are_removed) {
     // A process id that is surely gone: a child that has exited and been reaped.
     pid_t child = fork();
     ASSERT_GE(child, 0);

@@ -2,16 +2,14 @@
 #pragma once
 
 #include "docx/convert.h"
+#include "wordml.h"
+#include "zip_writer.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
 namespace docx_test {
-
-// Namespace declarations for the usual prefixes (w, r, m, a, pic, wp, v, o,
-// mc, wps, wpg, w14), for writing snippets with them.
-extern const char* const ooxml_namespaces;
 
 class docx_builder {
 public:
