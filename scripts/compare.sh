@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Times docx2html against the reference converters pandoc and LibreOffice
-# (headless) on the generated book (1x) and on the median-size and the
-# largest documents of ../shared/corpus.
-#
-#   scripts/compare.sh [--runs N] [--timeout SECONDS] [--build-dir DIR] [--no-save] [--install]
-#
-# --install  apt-get installs pandoc and libreoffice-writer-nogui when they
-#            are missing (never in CI). Without it a missing converter is
-#            skipped with a note.
-# Writes docs/bench/compare.md (Markdown table of medians and ratios),
-# compare.dat (median wall seconds) and compare.png (gnuplot, log time
-# axis) unless --no-save.
-# docx2html is built with -DWORD2HTML_STATIC=ON (static libzip from
-# scripts/static-deps.sh, which runs first).
+# Times docx2html against pandoc and LibreOffice; the usage text says how.
 set -euo pipefail
+
+usage="usage: scripts/compare.sh [--runs N] [--timeout SECONDS] [--build-dir DIR] [--no-save] [--install]
+
+Times docx2html against the reference converters pandoc and LibreOffice
+(headless) on the generated book (1x) and on the median-size and the
+largest documents of ../shared/corpus.
+
+--install  apt-get installs pandoc and libreoffice-writer-nogui when they
+           are missing (never in CI). Without it a missing converter is
+           skipped with a note.
+Writes docs/bench/compare.md (Markdown table of medians and ratios),
+compare.dat (median wall seconds) and compare.png (gnuplot, log time
+axis) unless --no-save.
+docx2html is built with -DWORD2HTML_STATIC=ON (static libzip from
+scripts/static-deps.sh, which runs first)"
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
@@ -28,8 +30,8 @@ while [ $# -gt 0 ]; do
     --build-dir) build=$2; shift 2 ;;
     --no-save) save=0; shift ;;
     --install) install=1; shift ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
-    *) echo "compare.sh: unknown option $1" >&2; exit 2 ;;
+    -h|--help) echo "$usage"; exit 0 ;;
+    *) echo "compare.sh: unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
   esac
 done
 
