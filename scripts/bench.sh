@@ -29,7 +29,7 @@ Everything is built with -DWORD2HTML_STATIC=ON (static libzip from
 scripts/static-deps.sh, which runs first)."
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-bench"
+build="$root/build/bench"
 reps=5
 filter=.
 speed=1
@@ -58,7 +58,7 @@ corpus="$root/../shared/corpus"
 # The static build: on small documents, loading Debian's shared libzip
 # (OpenSSL, libbz2) costs more than converting. Reconfigured every run so an
 # older shared build folder switches over.
-static_deps="${W2H_STATIC_DEPS_DIR:-$root/build-static-deps}"
+static_deps="${W2H_STATIC_DEPS_DIR:-$root/build/static-deps}"
 W2H_STATIC_DEPS_DIR="$static_deps" "$root/scripts/static-deps.sh"
 static_deps=$(cd "$static_deps" && pwd)
 cmake -S "$root" -B "$build" -DWORD2HTML_GUI=OFF -DWORD2HTML_TESTS=OFF -DWORD2HTML_BENCH=ON \

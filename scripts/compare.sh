@@ -18,7 +18,7 @@ docx2html is built with -DWORD2HTML_STATIC=ON (static libzip from
 scripts/static-deps.sh, which runs first)"
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-bench"
+build="$root/build/bench"
 runs=5
 timeout=600
 save=1
@@ -52,7 +52,7 @@ fi
 # The static build: on small documents, loading Debian's shared libzip
 # (OpenSSL, libbz2) costs more than converting. Reconfigured every run so an
 # older shared build folder switches over.
-static_deps="${W2H_STATIC_DEPS_DIR:-$root/build-static-deps}"
+static_deps="${W2H_STATIC_DEPS_DIR:-$root/build/static-deps}"
 W2H_STATIC_DEPS_DIR="$static_deps" "$root/scripts/static-deps.sh"
 static_deps=$(cd "$static_deps" && pwd)
 cmake -S "$root" -B "$build" -DWORD2HTML_GUI=OFF -DWORD2HTML_TESTS=OFF -DWORD2HTML_BENCH=ON \
