@@ -25,8 +25,8 @@ Memory: peak RSS of \`docx2html FILE > out.html\` (/usr/bin/time -v) against
        inclusive Ir on book-1x and poi/bug65649.docx.
 The tables go to standard output and, unless --no-save, to
 docs/bench/bench.md (speed, memory) and docs/bench/callgrind.md.
-Everything is built with -DWORD2HTML_STATIC=ON (static libzip from
-scripts/static-deps.sh, which runs first)."
+Everything is built with -DWORD2HTML_STATIC=ON by scripts/bench-build.sh
+(static libzip from scripts/static-deps.sh, which runs first)."
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
@@ -55,15 +55,7 @@ done
 corpus="$root/../shared/corpus"
 [ -f "$corpus/MANIFEST.tsv" ] || { echo "bench.sh: no corpus at $corpus, generated documents only" >&2; corpus=; }
 
-# The static build: on small documents, loading Debian's shared libzip
-# (OpenSSL, libbz2) costs more than converting. Reconfigured every run so an
-# older shared build folder switches over.
-static_deps="${W2H_STATIC_DEPS_DIR:-$root/build/static-deps}"
-W2H_STATIC_DEPS_DIR="$static_deps" "$root/scripts/static-deps.sh"
-static_deps=$(cd "$static_deps" && pwd)
-cmake -S "$root" -B "$build" -DWORD2HTML_GUI=OFF -DWORD2HTML_TESTS=OFF -DWORD2HTML_BENCH=ON \
-  -DCMAKE_BUILD_TYPE=Release -DWORD2HTML_STATIC=ON -DWORD2HTML_STATIC_PREFIX="$static_deps/prefix" >/dev/null
-cmake --build "$build" -j2 >/dev/null
+"$root/scripts/bench-build.sh" "$build"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

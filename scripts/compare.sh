@@ -14,8 +14,8 @@ largest documents of ../shared/corpus.
 Writes docs/bench/compare.md (Markdown table of medians and ratios),
 compare.dat (median wall seconds) and compare.png (gnuplot, log time
 axis) unless --no-save.
-docx2html is built with -DWORD2HTML_STATIC=ON (static libzip from
-scripts/static-deps.sh, which runs first)"
+docx2html is built with -DWORD2HTML_STATIC=ON by scripts/bench-build.sh
+(static libzip from scripts/static-deps.sh, which runs first)"
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
@@ -49,15 +49,7 @@ if [ "$install" = 1 ]; then
   fi
 fi
 
-# The static build: on small documents, loading Debian's shared libzip
-# (OpenSSL, libbz2) costs more than converting. Reconfigured every run so an
-# older shared build folder switches over.
-static_deps="${W2H_STATIC_DEPS_DIR:-$root/build/static-deps}"
-W2H_STATIC_DEPS_DIR="$static_deps" "$root/scripts/static-deps.sh"
-static_deps=$(cd "$static_deps" && pwd)
-cmake -S "$root" -B "$build" -DWORD2HTML_GUI=OFF -DWORD2HTML_TESTS=OFF -DWORD2HTML_BENCH=ON \
-  -DCMAKE_BUILD_TYPE=Release -DWORD2HTML_STATIC=ON -DWORD2HTML_STATIC_PREFIX="$static_deps/prefix" >/dev/null
-cmake --build "$build" -j2 >/dev/null
+"$root/scripts/bench-build.sh" "$build"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
