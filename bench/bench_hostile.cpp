@@ -2,7 +2,7 @@
 // repeat count: Google Benchmark fits the times to O(N), so a shape that
 // grows faster than its input shows in the fit's RMS and in the times.
 //
-//   build/bench/bench_hostile --benchmark_filter=vertical_merge
+//   build/bench/bench/bench_hostile --benchmark_filter=vertical_merge
 #include "docx/convert.h"
 #include "hostile.h"
 

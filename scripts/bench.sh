@@ -1,33 +1,35 @@
 #!/usr/bin/env bash
-# Speed and memory of the converter against the floor (zip + inflate + XML
-# parse + base64 with the same libraries), on the generated documents and
-# the largest documents of ../shared/corpus.
-#
-#   scripts/bench.sh [--build-dir DIR] [--repetitions N] [--filter REGEX]
-#                    [--no-speed] [--no-memory] [--callgrind] [--no-save]
-#                    [--default-malloc]
-#
-# Speed: bench_convert (Google Benchmark), medians of N repetitions of CPU
-#        time, the ratio convert/floor, and the time ratio per doubling of
-#        the generated book (1x, 2x, 4x, 8x). Repetitions are interleaved at
-#        random, so a slow spell of the shared machine hits floor and
-#        converter alike instead of one document's whole series. Freed
-#        memory stays in the heap during these runs (steady state, no page
-#        faults); --default-malloc leaves glibc's adaptive mmap threshold on.
-# Memory: peak RSS of `docx2html FILE > out.html` (/usr/bin/time -v) against
-#        3 x (uncompressed size of all parts + HTML size).
-# --callgrind: instruction counts of one pass of the floor and of
-#        docx::convert on every document of the memory run (the book at
-#        1x..8x gives the scaling), and the converter's top functions by
-#        inclusive Ir on book-1x and poi/bug65649.docx.
-# The tables go to standard output and, unless --no-save, to
-# docs/bench/bench.md (speed, memory) and docs/bench/callgrind.md.
-# Everything is built with -DWORD2HTML_STATIC=ON (static libzip from
-# scripts/static-deps.sh, which runs first).
+# Speed and memory of the converter against the floor; the usage text says how.
 set -euo pipefail
 
+usage="usage: scripts/bench.sh [--build-dir DIR] [--repetitions N] [--filter REGEX]
+                        [--no-speed] [--no-memory] [--callgrind] [--no-save]
+                        [--default-malloc]
+
+Speed and memory of the converter against the floor (zip + inflate + XML
+parse + base64 with the same libraries), on the generated documents and
+the largest documents of ../shared/corpus.
+
+Speed: bench_convert (Google Benchmark), medians of N repetitions of CPU
+       time, the ratio convert/floor, and the time ratio per doubling of
+       the generated book (1x, 2x, 4x, 8x). Repetitions are interleaved at
+       random, so a slow spell of the shared machine hits floor and
+       converter alike instead of one document's whole series. Freed
+       memory stays in the heap during these runs (steady state, no page
+       faults); --default-malloc leaves glibc's adaptive mmap threshold on.
+Memory: peak RSS of \`docx2html FILE > out.html\` (/usr/bin/time -v) against
+       3 x (uncompressed size of all parts + HTML size).
+--callgrind: instruction counts of one pass of the floor and of
+       docx::convert on every document of the memory run (the book at
+       1x..8x gives the scaling), and the converter's top functions by
+       inclusive Ir on book-1x and poi/bug65649.docx.
+The tables go to standard output and, unless --no-save, to
+docs/bench/bench.md (speed, memory) and docs/bench/callgrind.md.
+Everything is built with -DWORD2HTML_STATIC=ON by scripts/bench-build.sh
+(static libzip from scripts/static-deps.sh, which runs first)."
+
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-bench"
+build="$root/build/bench"
 reps=5
 filter=.
 speed=1
@@ -45,23 +47,15 @@ while [ $# -gt 0 ]; do
     --callgrind) callgrind=1; shift ;;
     --no-save) save=0; shift ;;
     --default-malloc) malloc_flag=--default-malloc; shift ;;
-    -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
-    *) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
+    -h|--help) echo "$usage"; exit 0 ;;
+    *) echo "bench.sh: unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
   esac
 done
 
 corpus="$root/../shared/corpus"
 [ -f "$corpus/MANIFEST.tsv" ] || { echo "bench.sh: no corpus at $corpus, generated documents only" >&2; corpus=; }
 
-# The static build: on small documents, loading Debian's shared libzip
-# (OpenSSL, libbz2) costs more than converting. Reconfigured every run so an
-# older shared build folder switches over.
-static_deps="${W2H_STATIC_DEPS_DIR:-$root/build-static-deps}"
-W2H_STATIC_DEPS_DIR="$static_deps" "$root/scripts/static-deps.sh"
-static_deps=$(cd "$static_deps" && pwd)
-cmake -S "$root" -B "$build" -DWORD2HTML_GUI=OFF -DWORD2HTML_TESTS=OFF -DWORD2HTML_BENCH=ON \
-  -DCMAKE_BUILD_TYPE=Release -DWORD2HTML_STATIC=ON -DWORD2HTML_STATIC_PREFIX="$static_deps/prefix" >/dev/null
-cmake --build "$build" -j2 >/dev/null
+"$root/scripts/bench-build.sh" "$build"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
-# Times docx2html against the reference converters pandoc and LibreOffice
-# (headless) on the generated book (1x) and on the median-size and the
-# largest documents of ../shared/corpus.
-#
-#   scripts/compare.sh [--runs N] [--timeout SECONDS] [--build-dir DIR] [--no-save] [--install]
-#
-# --install  apt-get installs pandoc and libreoffice-writer-nogui when they
-#            are missing (never in CI). Without it a missing converter is
-#            skipped with a note.
-# Writes docs/bench/compare.md (Markdown table of medians and ratios),
-# compare.dat (median wall seconds) and compare.png (gnuplot, log time
-# axis) unless --no-save.
-# docx2html is built with -DWORD2HTML_STATIC=ON (static libzip from
-# scripts/static-deps.sh, which runs first).
+# Times docx2html against pandoc and LibreOffice; the usage text says how.
 set -euo pipefail
 
+usage="usage: scripts/compare.sh [--runs N] [--timeout SECONDS] [--build-dir DIR] [--no-save] [--install]
+
+Times docx2html against the reference converters pandoc and LibreOffice
+(headless) on the generated book (1x) and on the median-size and the
+largest documents of ../shared/corpus.
+
+--install  apt-get installs pandoc and libreoffice-writer-nogui when they
+           are missing (never in CI). Without it a missing converter is
+           skipped with a note.
+Writes docs/bench/compare.md (Markdown table of medians and ratios),
+compare.dat (median wall seconds) and compare.png (gnuplot, log time
+axis) unless --no-save.
+docx2html is built with -DWORD2HTML_STATIC=ON by scripts/bench-build.sh
+(static libzip from scripts/static-deps.sh, which runs first)"
+
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-bench"
+build="$root/build/bench"
 runs=5
 timeout=600
 save=1
@@ -28,8 +30,8 @@ while [ $# -gt 0 ]; do
     --build-dir) build=$2; shift 2 ;;
     --no-save) save=0; shift ;;
     --install) install=1; shift ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
-    *) echo "compare.sh: unknown option $1" >&2; exit 2 ;;
+    -h|--help) echo "$usage"; exit 0 ;;
+    *) echo "compare.sh: unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
   esac
 done
 
@@ -47,15 +49,7 @@ if [ "$install" = 1 ]; then
   fi
 fi
 
-# The static build: on small documents, loading Debian's shared libzip
-# (OpenSSL, libbz2) costs more than converting. Reconfigured every run so an
-# older shared build folder switches over.
-static_deps="${W2H_STATIC_DEPS_DIR:-$root/build-static-deps}"
-W2H_STATIC_DEPS_DIR="$static_deps" "$root/scripts/static-deps.sh"
-static_deps=$(cd "$static_deps" && pwd)
-cmake -S "$root" -B "$build" -DWORD2HTML_GUI=OFF -DWORD2HTML_TESTS=OFF -DWORD2HTML_BENCH=ON \
-  -DCMAKE_BUILD_TYPE=Release -DWORD2HTML_STATIC=ON -DWORD2HTML_STATIC_PREFIX="$static_deps/prefix" >/dev/null
-cmake --build "$build" -j2 >/dev/null
+"$root/scripts/bench-build.sh" "$build"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

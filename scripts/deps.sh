@@ -1,19 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian/Ubuntu packages the build and the tests need; skips
-# the install when everything is already there.
+# Installs the Debian/Ubuntu packages one purpose needs; skips the install
+# when everything is already there.
 set -euo pipefail
 
-packages=(
+usage="usage: scripts/deps.sh [run|test|ci]
+
+  run   build and start the window (scripts/run.sh): compiler, CMake,
+        Qt 5 widgets, libzip, pugixml, CLI11, a Chinese font
+  test  run, plus GoogleTest (scripts/test.sh); the default
+  ci    test, plus Qt 6, clang with its sanitizer and fuzzer runtime,
+        python3 (scripts/test.sh --ci)
+
+The Windows cross-build installs its own packages (scripts/windows/lib.sh)."
+
+# What the app build needs: the CLI (CLI11) is always built with it.
+run=(
   build-essential cmake pkg-config
   libzip-dev libpugixml-dev libcli11-dev
-  qtbase5-dev qt6-base-dev
-  libgtest-dev libgmock-dev
+  qtbase5-dev
+  fonts-droid-fallback  # the window's Chinese texts
 )
-# run: a Chinese font so the window's texts show; ci: clang and its
-# sanitizer/fuzzer runtime for the sanitizer and fuzzing runs.
+test=("${run[@]}" libgtest-dev libgmock-dev)
+# The Qt 6 build, the sanitizer and fuzzing runs; fuzz.sh's corpus step.
+ci=("${test[@]}" qt6-base-dev clang libclang-rt-dev python3)
+
 case "${1:-test}" in
-  run) packages+=(fonts-droid-fallback) ;;
-  ci) packages+=(clang libclang-rt-dev python3) ;;
+  run) packages=("${run[@]}") ;;
+  test) packages=("${test[@]}") ;;
+  ci) packages=("${ci[@]}") ;;
+  -h | --help) echo "$usage"; exit 0 ;;
+  *) echo "$usage" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang into build-fuzz/ and runs each in
+# Builds the libFuzzer targets with clang into build/fuzz/ and runs each in
 # turn for SECONDS (default 60) over the generated seeds, the saved
 # regressions and, when ../shared/corpus is there, the real documents
 # (fuzz_metafile: the EMF/WMF seeds and regressions only).
 # Fails on any crash, leak, timeout, memory blow-up or broken invariant;
-# the input that did it is kept in build-fuzz/fuzz/artifacts/.
+# the input that did it is kept in build/fuzz/fuzz/artifacts/.
 #
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]
 #   FUZZ_TARGETS="fuzz_document" scripts/fuzz.sh 600   # one target only
@@ -12,7 +12,7 @@ set -euo pipefail
 
 seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+build="${FUZZ_BUILD_DIR:-$root/build/fuzz}"
 corpus="${FUZZ_CORPUS_DIR:-$root/../shared/corpus}"
 targets="${FUZZ_TARGETS:-fuzz_package fuzz_document fuzz_parts fuzz_metafile}"
 cxx="${FUZZ_CXX:-$(command -v clang++ || true)}"

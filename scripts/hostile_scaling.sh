@@ -9,7 +9,7 @@
 set -euo pipefail
 scale="${1:-0.125}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${BUILD_DIR:-$root/build-bench}"
+build="${BUILD_DIR:-$root/build/bench}"
 command -v valgrind >/dev/null || { echo "hostile_scaling.sh: needs valgrind" >&2; exit 1; }
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DWORD2HTML_GUI=OFF -DWORD2HTML_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target docx2html fuzz_make_hostile >/dev/null

@@ -1,16 +1,25 @@
 #!/bin/sh
-# Renders assets/tools.svg to a 200x200 RGBA PNG and regenerates src/tools_png.cpp,
-# which embeds it as one line of base64.
-# Needs rsvg-convert (librsvg2-bin) and ImageMagick.
+# Renders assets/tools.svg into the two icons that are committed:
+#   src/tools_png.cpp  a 200x200 RGBA PNG as one line of base64, which the
+#                      program writes out as tools.png;
+#   src/word2html.ico  16 to 256 pixels (PNG images inside an .ico, read by
+#                      Windows Vista and later), which src/word2html.rc puts
+#                      into word2html.exe.
+# Needs rsvg-convert (librsvg2-bin), ImageMagick and python3. Run again after
+# changing the SVG; the same SVG gives the same bytes.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 svg="$root/assets/tools.svg"
-out="$root/src/tools_png.cpp"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+render() {  # SIZE PNG
+  rsvg-convert -w "$1" -h "$1" -f png -o "$2" "$svg"
+}
 
-rsvg-convert -w 200 -h 200 -f png -o "$work/raw.png" "$svg"
+# ------------------------------------------------------------ tools_png.cpp
+out="$root/src/tools_png.cpp"
+render 200 "$work/raw.png"
 # PNG32: forces colour type 6 (RGBA, 8 bits); -strip drops dates so reruns give the same bytes.
 convert "$work/raw.png" -strip -interlace none -define png:compression-level=9 "PNG32:$work/tools.png"
 
@@ -39,3 +48,30 @@ fi
   echo '}  // namespace tools_png'
 } > "$out"
 echo "wrote $out (${#b64} characters of base64)"
+
+# ------------------------------------------------------------ word2html.ico
+out="$root/src/word2html.ico"
+sizes="16 20 24 32 40 48 64 256"
+for s in $sizes; do
+  render "$s" "$work/$s.png"
+done
+
+# shellcheck disable=SC2086  # one argument per size
+python3 - "$out" "$work" $sizes <<'EOF'
+import struct, sys
+out, work, sizes = sys.argv[1], sys.argv[2], [int(s) for s in sys.argv[3:]]
+images = [open(f"{work}/{s}.png", "rb").read() for s in sizes]
+for s, png in zip(sizes, images):
+    w, h = struct.unpack(">II", png[16:24])
+    if png[:8] != b"\x89PNG\r\n\x1a\n" or (w, h) != (s, s):
+        sys.exit(f"make_icon.sh: {s}.png is not a {s}x{s} PNG")
+# ICONDIR, then one ICONDIRENTRY per image (256 is written as 0), then the images.
+data = struct.pack("<HHH", 0, 1, len(images))
+offset = 6 + 16 * len(images)
+for s, png in zip(sizes, images):
+    data += struct.pack("<BBBBHHII", s % 256, s % 256, 0, 0, 1, 32, len(png), offset)
+    offset += len(png)
+data += b"".join(images)
+open(out, "wb").write(data)
+print(f"wrote {out} ({len(data)} bytes, sizes {' '.join(map(str, sizes))})")
+EOF

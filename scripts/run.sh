@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DWORD2HTML_TESTS=OFF
-cmake --build build -j"$(nproc)"
-exec build/src/word2html "$@"
+cmake -S . -B build/app -DCMAKE_BUILD_TYPE=Release -DWORD2HTML_TESTS=OFF
+cmake --build build/app -j"$(nproc)"
+exec build/app/src/word2html "$@"

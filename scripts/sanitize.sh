@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the converter library, the CLI and the tests with AddressSanitizer
-# and UndefinedBehaviorSanitizer (WORD2HTML_SANITIZE=ON) into build-asan/
+# and UndefinedBehaviorSanitizer (WORD2HTML_SANITIZE=ON) into build/asan/
 # and runs ctest there. Any sanitizer finding aborts its test, so the run
 # fails on the first report.
 #
@@ -8,7 +8,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${SANITIZE_BUILD_DIR:-$root/build-asan}"
+build="${SANITIZE_BUILD_DIR:-$root/build/asan}"
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)

@@ -2,7 +2,7 @@
 # Builds a static libzip for Linux from Debian's source package (apt-get
 # source), with zlib alone: no encryption, bzip2, lzma or zstd. Debian's
 # shared libzip loads OpenSSL and libbz2, and mapping them costs more CPU
-# than converting a small document. Installed in build-static-deps/prefix
+# than converting a small document. Installed in build/static-deps/prefix
 # (W2H_STATIC_DEPS_DIR overrides the folder), for
 #   cmake -DWORD2HTML_STATIC=ON
 # which also links Debian's libpugixml.a and libz.a (libpugixml-dev,
@@ -16,7 +16,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source-path=SCRIPTDIR source=debian-source.sh
 source "$here/debian-source.sh"
 
-w2h_deps="${W2H_STATIC_DEPS_DIR:-$here/../build-static-deps}"
+w2h_deps="${W2H_STATIC_DEPS_DIR:-$here/../build/static-deps}"
 mkdir -p "$w2h_deps"
 w2h_deps="$(cd "$w2h_deps" && pwd)"
 w2h_prefix="$w2h_deps/prefix"

@@ -10,14 +10,14 @@ scripts/deps.sh "$([[ $ci == 1 ]] && echo ci || echo test)"
 export QT_QPA_PLATFORM=offscreen
 
 # CI must not pass with its corpus gone: the corpus tests fail instead of skipping.
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWORD2HTML_REQUIRE_CORPUS="$([[ $ci == 1 ]] && echo ON || echo OFF)"
-cmake --build build-test -j"$(nproc)"
-(cd build-test && ctest --output-on-failure -j"$(nproc)")
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWORD2HTML_REQUIRE_CORPUS="$([[ $ci == 1 ]] && echo ON || echo OFF)"
+cmake --build build/test -j"$(nproc)"
+(cd build/test && ctest --output-on-failure -j"$(nproc)")
 
 if [[ $ci == 1 ]]; then
   echo "== Qt 6 build"
-  cmake -S . -B build-qt6 -DCMAKE_BUILD_TYPE=Release -DWORD2HTML_QT6=ON -DWORD2HTML_TESTS=OFF
-  cmake --build build-qt6 -j"$(nproc)"
+  cmake -S . -B build/qt6 -DCMAKE_BUILD_TYPE=Release -DWORD2HTML_QT6=ON -DWORD2HTML_TESTS=OFF
+  cmake --build build/qt6 -j"$(nproc)"
   if [[ -x scripts/sanitize.sh ]]; then
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
     scripts/sanitize.sh
@@ -29,5 +29,5 @@ if [[ $ci == 1 ]]; then
   echo "== Windows x86-64: MinGW-w64 cross-build, tests under Wine"
   scripts/windows/ci.sh
   echo "== Linux tests (see above)"
-  (cd build-test && ctest -j"$(nproc)" 2>&1 | grep -E "tests passed|tests failed")
+  (cd build/test && ctest -j"$(nproc)" 2>&1 | grep -E "tests passed|tests failed")
 fi

@@ -2,14 +2,14 @@
 # Builds the converter's libraries for 64-bit Windows from Debian's own source
 # packages (apt-get source): zlib, libzip (zlib only: no bzip2, lzma or
 # crypto backends), pugixml and GoogleTest, as static libraries installed in
-# build-win-deps/prefix. CLI11 is header-only: Debian's headers and CMake
+# build/win-deps/prefix. CLI11 is header-only: Debian's headers and CMake
 # files are copied in.
 #
 # Each library has a stamp file; a later run skips it while the stamp matches
 # this script, ../debian-source.sh (the shared building steps), the toolchain
 # file, the compiler and the source version.
 # Then Qt (build-qt.sh, cached the same way) unless --no-qt is given.
-# Delete build-win-deps to start over.
+# Delete build/win-deps to start over.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 

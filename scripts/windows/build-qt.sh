@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds a static Qt 5 for 64-bit Windows from Debian's qtbase source package
-# (apt-get source), with MinGW-w64, into build-win-deps/qt. Only what the
+# (apt-get source), with MinGW-w64, into build/win-deps/qt. Only what the
 # application and its tests use: QtCore, QtGui (PNG, no OpenGL), QtWidgets,
 # QtTest, the windows platform plugin and the support libraries it links,
 # and the host tools moc, rcc and uic. Not built: network, sql, xml, D-Bus,

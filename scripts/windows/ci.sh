@@ -7,8 +7,8 @@
 #   3. a static Qt 5 for Windows (build-qt.sh, cached);
 #   4. the library, docx2html.exe, docx_tests.exe, the fuzz replays, the
 #      window word2html.exe and its QtTest suites cross-built into
-#      build-win/ (cross-build.sh);
-#   5. docx2html built for Linux too, into build-win/native/, as the
+#      build/win/ (cross-build.sh);
+#   5. docx2html built for Linux too, into build/win/native/, as the
 #      reference for the byte-for-byte comparison;
 #   6. the console programs run under Wine (run-wine-tests.sh);
 #   7. the window under Wine on Xvfb (run-wine-gui.sh);
@@ -38,7 +38,7 @@ native_build() {
     { tail -30 "$log" >&2; w2h_die "Linux build of docx2html failed (log: $log)"; }
 }
 # The release zip twice: its programs must be byte for byte the ones of the
-# separate cross-build in build-win/ (stripped), and a second packaging must
+# separate cross-build in build/win/ (stripped), and a second packaging must
 # give the same zip.
 release_zip() {
   local out="$w2h_build/dist" again="$w2h_build/dist-again" zip name e

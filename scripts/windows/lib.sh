@@ -4,9 +4,9 @@
 # in a temporary folder; the shared helpers come from ../debian-source.sh.
 
 w2h_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-w2h_deps="${W2H_DEPS_DIR:-$w2h_root/build-win-deps}"
+w2h_deps="${W2H_DEPS_DIR:-$w2h_root/build/win-deps}"
 w2h_prefix="$w2h_deps/prefix"
-w2h_build="${W2H_BUILD_DIR:-$w2h_root/build-win}"
+w2h_build="${W2H_BUILD_DIR:-$w2h_root/build/win}"
 w2h_toolchain="$w2h_root/cmake/mingw-w64-x86_64.cmake"
 # The machines this runs on have 2 cores shared with other work.
 w2h_jobs="${W2H_JOBS:-2}"

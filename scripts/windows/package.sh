@@ -14,7 +14,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 out_dir="${1:-$w2h_root/dist}"
-build="${W2H_PACKAGE_BUILD_DIR:-$w2h_root/build-win-release}"
+build="${W2H_PACKAGE_BUILD_DIR:-$w2h_root/build/win-release}"
 qt_prefix="$w2h_deps/qt"
 
 "$w2h_root/scripts/windows/build-deps.sh"

@@ -23,6 +23,7 @@
 # Ends with "wine-gui: N passed, N failed" and exits 1 if anything failed.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/checks.sh"
 
 screenshot=""
 [[ "${1:-}" == --screenshot ]] && screenshot="$(realpath -m "$2")"
@@ -43,16 +44,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-passed=0
-failed=0
-failures=()
-pass() { passed=$((passed + 1)); printf 'ok    %s\n' "$1"; }
-fail() {
-  failed=$((failed + 1))
-  failures+=("$1: $2")
-  printf 'FAIL  %s: %s\n' "$1" "$2"
-}
 
 # ------------------------------------------------------------ display
 mkdir -p "$work/fb"
@@ -303,10 +294,4 @@ if [[ -n "$screenshot" ]]; then
   w2h_log "screenshot: $screenshot"
 fi
 
-echo
-if ((failed)); then
-  echo "Failed under Wine (window):"
-  printf '  %s\n' "${failures[@]}"
-fi
-echo "wine-gui: $passed passed, $failed failed"
-((failed == 0))
+checks_summary " (window)" wine-gui

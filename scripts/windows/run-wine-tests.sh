@@ -14,6 +14,7 @@
 # Ends with "wine: N passed, N failed" and exits 1 if anything failed.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/checks.sh"
 
 cli_exe="$w2h_build/cli/docx2html.exe"
 tests_exe="$w2h_build/tests/docx_tests.exe"
@@ -30,17 +31,6 @@ cleanup() {
 trap cleanup EXIT
 w2h_wine_up
 w2h_zh_locale
-
-passed=0
-failed=0
-failures=()
-prefix=""  # put before each check's name
-pass() { passed=$((passed + 1)); printf 'ok    %s\n' "$prefix$1"; }
-fail() {
-  failed=$((failed + 1))
-  failures+=("$prefix$1: $2")
-  printf 'FAIL  %s: %s\n' "$prefix$1" "$2"
-}
 
 # Code pages: Wine takes the ANSI code page from the locale; zh_CN gives 936
 # as on a Chinese Windows, the default here gives 1252.
@@ -128,7 +118,7 @@ cli_checks() {  # LABEL: in $work/LABEL
   mkdir -p "$work/$1"
   cd "$work/$1"
   cp "$cli_exe" docx2html.exe
-  prefix="code page $1: "
+  check_prefix="code page $1: "
   mkdir -p "$dir"
   python3 "$w2h_root/scripts/windows/make_docx.py" good "$dir/报告 一.docx"
   python3 "$w2h_root/scripts/windows/make_docx.py" broken "$dir/坏 文件.docx"
@@ -252,7 +242,7 @@ cli_checks() {  # LABEL: in $work/LABEL
   if expect_rc "$name" 0; then
     if grep -q 'Exit status' out; then pass "$name"; else fail "$name" "no help text on standard output"; fi
   fi
-  prefix=""
+  check_prefix=""
 }
 for cp in "${code_pages[@]}"; do
   W2H_WINE_LOCALE=${cp#*|} cli_checks "${cp%%|*}"
@@ -305,10 +295,4 @@ else
   w2h_log "no Linux docx2html ($native) or no corpus ($corpus): the byte comparison is left out"
 fi
 
-echo
-if ((failed)); then
-  echo "Failed under Wine:"
-  printf '  %s\n' "${failures[@]}"
-fi
-echo "wine: $passed passed, $failed failed"
-((failed == 0))
+checks_summary "" wine
