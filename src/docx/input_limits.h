@@ -49,6 +49,19 @@ constexpr int max_table_columns = 1000;
 constexpr int max_list_level = 8;       // w:ilvl is 0..8
 constexpr int max_style_chain = 64;     // basedOn steps before a cycle is assumed
 constexpr long long max_list_start = 1000000000;
+// Lengths in twentieths of a point: a grid column or an indent beyond these
+// (about 8.8 m and 1.8 m) is taken as this.
+constexpr long long max_column_twips = 1000000;
+constexpr long long max_indent_twips = 100000;
+constexpr long long max_indent_chars100 = 10000;  // hundredths of a character: 100 characters
+// mc:AlternateContent inside a run's content, each choice holding another.
+constexpr int max_alternate_content_nesting = 8;
+
+// What the HTML shows at most, whatever the document says: a first-line
+// indent of 20 em (in tenths), and pictures up to this many pixels a side
+// (larger sizes are left to the browser).
+constexpr int max_text_indent_em10 = 200;
+constexpr double max_image_side_px = 100000;
 
 // Output: a document whose HTML would exceed this is refused.
 constexpr std::uint64_t max_html_size = 1ull << 30;

@@ -254,7 +254,7 @@ void reader::read_run_content(const pugi::xml_node& r, const run_props& rp, cons
             }
             continue;
         }
-        if (is(c, "mc:AlternateContent") && depth < 8) {
+        if (is(c, "mc:AlternateContent") && depth < limits::max_alternate_content_nesting) {
             read_run_content(c.first_child(), rp, fmt, st, para, depth + 1);
         } else if (is(c, "m:oMath") || is(c, "m:oMathPara")) {
             if (hidden || field_hides_text()) continue;

@@ -251,16 +251,16 @@ para_props read_para_props(const pugi::xml_node& ppr) {
             pugi::xml_attribute hchars = c.attribute("w:hangingChars");
             pugi::xml_attribute first = c.attribute("w:firstLine");
             pugi::xml_attribute hanging = c.attribute("w:hanging");
-            if (chars && parse_int(chars.value(), 0, -100000, 100000) != 0) {
+            if (chars && parse_int(chars.value(), 0, -limits::max_indent_chars100, limits::max_indent_chars100) != 0) {
                 p.indent_set = p.indent_in_chars = true;
-                p.first_line = static_cast<int>(parse_int(chars.value(), 0, -10000, 10000));
-            } else if (hchars && parse_int(hchars.value(), 0, -100000, 100000) != 0) {
+                p.first_line = static_cast<int>(parse_int(chars.value(), 0, -limits::max_indent_chars100, limits::max_indent_chars100));
+            } else if (hchars && parse_int(hchars.value(), 0, -limits::max_indent_chars100, limits::max_indent_chars100) != 0) {
                 p.indent_set = p.indent_in_chars = true;
-                p.first_line = -static_cast<int>(parse_int(hchars.value(), 0, -10000, 10000));
+                p.first_line = -static_cast<int>(parse_int(hchars.value(), 0, -limits::max_indent_chars100, limits::max_indent_chars100));
             } else if (first || hanging) {
                 p.indent_set = true;
-                p.first_line = static_cast<int>(first ? parse_int(first.value(), 0, -100000, 100000)
-                                                      : -parse_int(hanging.value(), 0, -100000, 100000));
+                p.first_line = static_cast<int>(first ? parse_int(first.value(), 0, -limits::max_indent_twips, limits::max_indent_twips)
+                                                      : -parse_int(hanging.value(), 0, -limits::max_indent_twips, limits::max_indent_twips));
             }
         }
     }

@@ -127,7 +127,7 @@ table_reading reader::begin_table(const pugi::xml_node& tbl) {
     }
     for (pugi::xml_node gc : tbl.child("w:tblGrid").children("w:gridCol")) {
         if (tr.grid_cols.size() >= static_cast<std::size_t>(limits::max_table_columns)) break;
-        tr.grid_cols.push_back(parse_int(attr(gc, "w:w"), 0, 0, 1000000));
+        tr.grid_cols.push_back(parse_int(attr(gc, "w:w"), 0, 0, limits::max_column_twips));
     }
     for (long long c : tr.grid_cols) tr.grid_total += c;
     tr.fixed = std::strcmp(attr(tpr.child("w:tblLayout"), "w:type"), "fixed") == 0 || t.width_percent > 0;

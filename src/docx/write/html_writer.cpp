@@ -4,6 +4,7 @@
 #include "write/escape.h"
 #include "write/list_style.h"
 #include "write/mathml.h"
+#include "input_limits.h"
 #include "limit_error.h"
 
 #include <algorithm>
@@ -284,7 +285,7 @@ private:
         if (const char* a = align_css(p.align)) style += std::string("text-align:") + a;
         if (!p.heading && p.first_line_indent_em10 > 0) {
             if (!style.empty()) style += ';';
-            int v = std::min(p.first_line_indent_em10, 200);
+            int v = std::min(p.first_line_indent_em10, limits::max_text_indent_em10);
             style += "text-indent:" + std::to_string(v / 10) + (v % 10 ? "." + std::to_string(v % 10) : "") + "em";
         }
         if (!style.empty()) out_ += " style=\"" + style + "\"";
@@ -618,7 +619,7 @@ private:
         out_ += "\" alt=\"";
         append_attr(out_, img.alt);
         out_ += '"';
-        if (img.width_px >= 1 && img.height_px >= 1 && img.width_px < 100000 && img.height_px < 100000) {
+        if (img.width_px >= 1 && img.height_px >= 1 && img.width_px < limits::max_image_side_px && img.height_px < limits::max_image_side_px) {
             out_ += " width=\"" + std::to_string(static_cast<long>(std::lround(img.width_px))) + "\"";
             out_ += " height=\"" + std::to_string(static_cast<long>(std::lround(img.height_px))) + "\"";
         }
