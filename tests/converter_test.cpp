@@ -333,8 +333,10 @@ TEST(Links, bookmarks_get_ids_only_when_linked_and_ids_stay_unique) {
 }
 
 TEST(Links, word_go_back_bookmark_is_never_a_target) {
-    // Word's hidden "last edit" bookmark: a link to it stays without an id.
+    // Word's hidden "last edit" bookmark, inside a paragraph or between two:
+    // a link to it stays without an id.
     std::string html = html_of_body(
+        "<w:bookmarkStart w:id=\"2\" w:name=\"_GoBack\"/>"
         "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:bookmarkStart w:id=\"1\" w:name=\"kept\"/>"
         "<w:r><w:t>t</w:t></w:r></w:p>"
         "<w:p><w:hyperlink w:anchor=\"_GoBack\"><w:r><w:t>1</w:t></w:r></w:hyperlink>"

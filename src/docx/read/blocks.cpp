@@ -68,7 +68,7 @@ void reader::read_block(const pugi::xml_node& n, std::vector<block>& out) {
             return;
         }
         if (!std::strcmp(local, "bookmarkStart")) {
-            pending_anchors_.push_back(attr(n, "w:name"));
+            if (is_link_target(attr(n, "w:name"))) pending_anchors_.push_back(attr(n, "w:name"));
             return;
         }
         if (!std::strcmp(local, "altChunk")) return read_alt_chunk(n, out);

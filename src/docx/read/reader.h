@@ -31,6 +31,10 @@ namespace docx {
 package_error read_document(package& pkg, const options& opts, messages& msgs, std::size_t slice_bytes,
                             document& out);
 
+// A bookmark that links may go to: named, and not Word's hidden "last
+// edit" mark.
+inline bool is_link_target(std::string_view bookmark) { return !bookmark.empty() && bookmark != "_GoBack"; }
+
 // One reading of the body, and of the notes it refers to, against a loaded
 // context. Its members are the reading's state; the context stays as loaded.
 class reader {

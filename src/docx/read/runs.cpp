@@ -113,7 +113,7 @@ void reader::read_inlines(const pugi::xml_node& parent, inline_state st, paragra
                 read_inlines(n, inner, para, depth + 1);
             } else if (!std::strcmp(local, "bookmarkStart")) {
                 std::string bm = attr(n, "w:name");
-                if (!bm.empty() && bm != "_GoBack") para.content.push_back(inline_item{anchor_inline{std::move(bm)}});
+                if (is_link_target(bm)) para.content.push_back(inline_item{anchor_inline{std::move(bm)}});
             }
             continue;
         }
