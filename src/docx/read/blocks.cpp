@@ -43,8 +43,7 @@ bool shows_nothing(const inline_item& it) {
 
 void reader::read_blocks(const pugi::xml_node& parent, std::vector<block>& out) {
     if (depth_ >= limits::max_block_nesting) {
-        if (!warned_depth_) msgs_.add("content nested too deeply left out", place());
-        warned_depth_ = true;
+        warn_once("content nested too deeply left out", place());
         return;
     }
     ++depth_;

@@ -96,9 +96,6 @@ package_error read_document(package& pkg, const options& opts, messages& msgs, s
     return reader(ctx, lists, msgs, static_cast<std::size_t>(-1)).read(out);
 }
 
-void reader::warn_once(const std::string& what, const std::string& where) {
-    if (warned_.insert(what).second) msgs_.add(what, where);
-}
 
 // Note number formats from the body's (first) sectPr, over the settings'.
 void reader::section_formats(const pugi::xml_node& sect) {

@@ -77,8 +77,6 @@ private:
     std::vector<block>* pending_ = nullptr;  // text boxes found in the paragraph being read
     int paragraph_number_ = 0;
     int depth_ = 0;
-    bool warned_depth_ = false;
-    std::set<std::string> warned_;
     // Defaults + paragraph style + run style of the last run read: runs
     // side by side nearly always share them, so they are merged once.
     struct run_base {
@@ -91,7 +89,7 @@ private:
     std::vector<std::pair<int, int>> auto_marks_;  // note index → its number, for notes without a custom mark
     std::unique_ptr<table_reading> open_table_;    // a table cut between body slices
 
-    void warn_once(const std::string& what, const std::string& place = {});
+    void warn_once(const std::string& what, const std::string& place = {}) { msgs_.add_once(what, place); }
     std::string place() const { return "paragraph " + std::to_string(paragraph_number_); }
 
     // reader.cpp: the body, whole or slice by slice

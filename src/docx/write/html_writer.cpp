@@ -123,7 +123,6 @@ private:
     std::vector<open_tag> want_;
     int link_open_ = -1;
     std::string prefix_;  // a note's back link, put before its first paragraph's text
-    bool warned_unsafe_ = false;
 
     void prepare() {
         for (const link& l : doc_.links)
@@ -484,8 +483,8 @@ private:
         std::string href = doc_.links[static_cast<std::size_t>(link)].href;
         if (href.size() > 1 && href[0] == '#') href = "#" + id_for(href.substr(1));
         if (!is_safe_link(href)) {
-            if (!warned_unsafe_) msgs_.add("link with a scheme that is not allowed kept as text: " + clean_utf8(href.substr(0, 60)));
-            warned_unsafe_ = true;
+            if (msgs_.first_time("unsafe link"))
+                msgs_.add("link with a scheme that is not allowed kept as text: " + clean_utf8(href.substr(0, 60)));
             return;
         }
         make_room(href.size());
