@@ -9,6 +9,7 @@
 #include <memory>
 #include <memory_resource>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -77,7 +78,7 @@ using inline_content = std::variant<text_inline, deleted_inline, line_break_inli
 
 struct inline_item {
     inline_item() = default;
-    template <class T>
+    template <class T, class = std::enable_if_t<!std::is_same_v<T, inline_item>>>
     explicit inline_item(T alternative) : content(std::in_place_type<T>, std::move(alternative)) {}
 
     inline_content content;
@@ -205,6 +206,10 @@ struct math_block {
 };
 
 struct block {
+    block() = default;
+    template <class T, class = std::enable_if_t<!std::is_same_v<T, block>>>
+    explicit block(T alternative) : content(std::in_place_type<T>, std::move(alternative)) {}
+
     std::variant<paragraph, table, math_block> content;
 
     template <class T> T* as() { return std::get_if<T>(&content); }

@@ -80,7 +80,7 @@ void reader::read_block(const pugi::xml_node& n, std::vector<block>& out) {
         m.equations = read_omml(n, true, msgs_);
         math_block mb;
         mb.content.push_back(inline_item{std::move(m)});
-        out.push_back(block{std::move(mb)});
+        out.emplace_back(std::move(mb));
     }
 }
 
@@ -146,9 +146,9 @@ void reader::read_paragraph(const pugi::xml_node& p, std::vector<block>& out) {
     only_display_math = only_display_math && !other_content;
     if (visible || ctx_.opts.keep_empty_paragraphs) {
         if (visible && only_display_math && para.heading == 0 && para.list.list < 0)
-            out.push_back(block{math_block{std::move(para.content)}});
+            out.emplace_back(math_block{std::move(para.content)});
         else
-            out.push_back(block{std::move(para)});
+            out.emplace_back(std::move(para));
     } else {
         // Nothing shows (an empty list item still counted in Word's
         // numbering): its bookmarks move on to the next paragraph.
@@ -194,7 +194,7 @@ void reader::read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out) {
             throw limit_error("too large or too complex: an embedded chunk is used too often");
         paragraph para(doc_->arena.get());
         para.content.push_back(inline_item{text_inline{std::pmr::string(t, doc_->arena.get())}});
-        out.push_back(block{std::move(para)});
+        out.emplace_back(std::move(para));
     }
     msgs_.add("embedded HTML chunk (altChunk) kept as plain text, without its formatting", place());
 }

@@ -135,7 +135,7 @@ table_reading reader::begin_table(const pugi::xml_node& tbl) {
 }
 
 void reader::end_table(table_reading& tr, std::vector<block>& out) {
-    out.push_back(block{std::move(*tr.t)});
+    out.emplace_back(std::move(*tr.t));
     tr.t.reset();
 }
 
