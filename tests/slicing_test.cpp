@@ -70,7 +70,7 @@ docx_builder stateful_document() {
 // Feeds `xml` in pieces of `piece` bytes; the slices handed out.
 std::vector<docx::body_slicer::slice> slices_of(const std::string& xml, std::size_t slice_bytes, std::size_t piece,
                                                bool* ok = nullptr) {
-    docx::body_slicer slicer(slice_bytes);
+    docx::body_slicer slicer(slice_bytes, false);
     std::vector<docx::body_slicer::slice> out;
     bool fine = true;
     for (std::size_t at = 0; at < xml.size() && fine; at += piece) fine = slicer.feed(std::string_view(xml).substr(at, piece));
@@ -110,16 +110,27 @@ TEST(Slicing, the_slicer_cuts_between_top_level_children_and_table_rows) {
 TEST(Slicing, text_that_is_not_sliced_comes_back_whole) {
     const std::string xml = std::string("<?xml version=\"1.0\"?><w:document") + docx_test::ooxml_namespaces +
                             "><w:body>" + p("small") + "</w:body></w:document>";
-    docx::body_slicer big(1u << 20);
-    ASSERT_TRUE(big.feed(xml.substr(0, 50)) && big.feed(xml.substr(50)) && big.finish());
-    EXPECT_FALSE(big.started());
-    EXPECT_EQ(big.give_back(), xml);
-    // Shapes the slicer won't take: refused before any slice goes out.
+    // A body that never fills a slice, and one read whole from the start.
+    for (bool whole : {false, true}) {
+        docx::body_slicer big(1u << 20, whole);
+        EXPECT_EQ(big.whole_text() != nullptr, whole);
+        ASSERT_TRUE(big.feed(xml.substr(0, 50)) && big.feed(xml.substr(50)) && big.finish());
+        docx::body_slicer::slice s;
+        ASSERT_TRUE(big.take(s));
+        EXPECT_TRUE(s.whole);
+        EXPECT_EQ(s.xml, xml);
+        EXPECT_FALSE(big.take(s));
+    }
+    // Shapes the slicer won't follow, found out before any slice goes out:
+    // the text comes back whole, for the parser to judge.
     for (const std::string& odd : {std::string("<!DOCTYPE x><w:document><w:body>") + p("x") + "</w:body></w:document>",
                                   std::string("\xFF\xFE<\0w\0", 6), std::string("<w:document><w:p/></w:document>")}) {
-        bool ok = true;
-        EXPECT_TRUE(slices_of(odd, 1, 3, &ok).empty()) << odd;
-        EXPECT_FALSE(ok) << odd;
+        bool ok = false;
+        const auto slices = slices_of(odd, 1, 3, &ok);
+        EXPECT_TRUE(ok) << odd;
+        ASSERT_EQ(slices.size(), 1u) << odd;
+        EXPECT_TRUE(slices[0].whole) << odd;
+        EXPECT_EQ(slices[0].xml, odd);
     }
     // Text that ends inside the body is only found out at the end.
     bool ok = true;
@@ -244,11 +255,12 @@ TEST(Slicing, a_stray_quote_gives_up_early_instead_of_waiting_for_the_end) {
     std::string xml = std::string("<w:document><w:body>") + "<w:p w:x=\"open>";
     const std::string filler = "<w:r><w:t>x</w:t></w:r>";
     while (xml.size() < 4 * docx::limits::max_sliced_tag_bytes) xml += filler;
-    docx::body_slicer slicer(1);
+    // No slice is out yet, so the part is then gathered to be read whole.
+    docx::body_slicer slicer(1, false);
     std::size_t fed = 0;
-    bool fine = true;
-    for (; fed < xml.size() && fine; fed += 4096) fine = slicer.feed(std::string_view(xml).substr(fed, 4096));
-    EXPECT_FALSE(fine);
+    for (; fed < xml.size() && !slicer.whole_text(); fed += 4096)
+        ASSERT_TRUE(slicer.feed(std::string_view(xml).substr(fed, 4096)));
+    EXPECT_NE(slicer.whole_text(), nullptr);
     EXPECT_LE(fed, 2 * docx::limits::max_sliced_tag_bytes) << "gave up only after " << fed << " bytes";
 }
 

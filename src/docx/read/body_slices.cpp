@@ -85,19 +85,41 @@ body_slicer::tag body_slicer::next_tag(std::size_t& tag_end, std::string_view& n
 }
 
 bool body_slicer::feed(std::string_view piece) {
+    if (whole_) {
+        buf_.append(piece.data(), piece.size());
+        return true;
+    }
     if (phase_ == phase::failed) return false;
     buf_.append(piece.data(), piece.size());
-    return scan();
+    return scan() || read_whole_instead();
 }
 
 bool body_slicer::finish() {
-    if (phase_ == phase::failed) return false;
-    last_ = true;
-    if (!scan()) return false;
-    if (phase_ != phase::after_body) {
-        phase_ = phase::failed;
-        return false;
+    if (!whole_) {
+        if (phase_ == phase::failed) return false;
+        last_ = true;
+        bool ok = scan();
+        if (ok && phase_ != phase::after_body) {
+            phase_ = phase::failed;
+            ok = false;
+        }
+        // A body that never filled a slice is read whole too.
+        if (ok && handed_out_) return true;
+        if (!read_whole_instead()) return false;
     }
+    slice s;
+    s.xml = std::move(buf_);
+    s.whole = true;
+    ready_.push_back(std::move(s));
+    handed_out_ = true;
+    return true;
+}
+
+bool body_slicer::read_whole_instead() {
+    phase_ = phase::failed;
+    if (handed_out_) return false;
+    ready_.clear();
+    whole_ = true;
     return true;
 }
 
@@ -288,11 +310,6 @@ bool body_slicer::take(slice& out) {
     out = std::move(ready_.front());
     ready_.pop_front();
     return true;
-}
-
-std::string body_slicer::give_back() {
-    phase_ = phase::failed;
-    return std::move(buf_);
 }
 
 }  // namespace docx

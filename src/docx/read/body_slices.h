@@ -9,6 +9,10 @@
 // tags so that every namespace binding stays as written, and its text is
 // dropped once it has been handed out.
 //
+// A small body, or one whose text the scan can't follow before its first
+// slice is out (UTF-16, a DOCTYPE, a tag left open), is the one-slice case:
+// the whole text, handed out at the end as it was written.
+//
 // The tag scan is quick but exact for well-formed XML: a tag ends at the
 // first '>' outside its quoted attribute values. Only text that is not
 // well-formed can leave a slice with an unclosed element, which the parser
@@ -29,23 +33,25 @@ public:
         std::string xml;               // a complete document holding the slice
         bool continues_table = false;  // its first child goes on with the table the last slice left open
         bool ends_in_table = false;    // its last child is a table the next slice goes on with
+        bool whole = false;            // the part's text as it is, the only slice
     };
 
-    explicit body_slicer(std::size_t slice_bytes) : slice_bytes_(slice_bytes) {}
+    // `whole`: read the part as one slice from the start (a small part).
+    body_slicer(std::size_t slice_bytes, bool whole) : slice_bytes_(slice_bytes), whole_(whole) {}
+
+    // Where a whole part's text goes, to reserve its declared size in; null
+    // when it is read in slices.
+    std::string* whole_text() { return whole_ ? &buf_ : nullptr; }
 
     // The next piece of the part's text, then finish() after the last one.
-    // Both return false when the text is not of a shape this follows (UTF-16,
-    // a DOCTYPE, no body, markup cut short); nothing after that is accepted.
+    // Both return false when the scan can't follow the text after slices
+    // have been handed out (a damaged part, or markup cut short); nothing
+    // after that is accepted, and the caller reads the part again whole.
     bool feed(std::string_view piece);
     bool finish();
 
     // The next slice ready to parse, in document order.
     bool take(slice& out);
-
-    // Whether any slice has been handed out yet. Until then all text fed is
-    // kept, and give_back() returns it for reading the part whole.
-    bool started() const { return handed_out_; }
-    std::string give_back();
 
 private:
     enum class phase { prolog, root, body, after_body, failed };
@@ -57,6 +63,7 @@ private:
     std::size_t base_ = 0;
     std::size_t scan_ = 0;   // absolute position of the next tag to look at
     bool last_ = false;      // no more text comes
+    bool whole_;             // the one-slice case: text is only gathered
     bool handed_out_ = false;
     std::deque<slice> ready_;
 
@@ -81,6 +88,8 @@ private:
     void cut(std::size_t at, bool in_table, std::string_view tail);
     std::string_view text(std::size_t from, std::size_t to) const { return std::string_view(buf_).substr(from - base_, to - from); }
     void release(std::size_t upto);
+    // The scan gave up: until a slice is out, all the text is still here.
+    bool read_whole_instead();
 };
 
 }  // namespace docx

@@ -114,23 +114,28 @@ package_error reader::slicing_failed() {
 
 // One slice of the body: its top-level children as read_blocks would read
 // them, except that a table cut between slices is carried over in
-// open_table_. False when the slice is not what the scan promised.
-bool reader::read_slice(std::string text, bool continues_table, bool ends_in_table, std::vector<block>& out) {
+// open_table_. A slice that is not what the scan promised sends the part
+// back to be read whole; the whole part failing is the document's error.
+package_error reader::read_slice(body_slicer::slice s, std::vector<block>& out) {
     xml_part slice;
-    parse_xml(std::move(text), slice);
+    parse_xml(std::move(s.xml), slice);
     pugi::xml_node body = slice.ok ? body_of(slice) : pugi::xml_node();
-    if (!body) return false;
+    if (!body) {
+        if (!s.whole) return slicing_failed();
+        if (!slice.ok) return main_part_error(slice);
+        return {error_kind::damaged, "the main document has no body"};
+    }
     pugi::xml_node first, last;
     for (pugi::xml_node n = body.first_child(); n; n = n.next_sibling()) {
         if (n.type() != pugi::node_element) continue;
         if (!first) first = n;
         last = n;
     }
-    if (continues_table && !open_table_) return false;
+    if (s.continues_table && !open_table_) return slicing_failed();
     ++depth_;
     for (pugi::xml_node n = body.first_child(); n; n = n.next_sibling()) {
-        bool goes_on = continues_table && n == first;
-        bool stays_open = ends_in_table && n == last;
+        bool goes_on = s.continues_table && n == first;
+        bool stays_open = s.ends_in_table && n == last;
         if (!goes_on && !stays_open) {
             if (is(n, "w:sectPr")) section_formats(n);
             read_block(n, out);
@@ -138,7 +143,7 @@ bool reader::read_slice(std::string text, bool continues_table, bool ends_in_tab
         }
         if (!is(n, "w:tbl")) {
             --depth_;
-            return false;
+            return slicing_failed();
         }
         if (!goes_on) open_table_ = std::make_unique<table_reading>(begin_table(n));
         read_table_rows(n, *open_table_);
@@ -148,7 +153,7 @@ bool reader::read_slice(std::string text, bool continues_table, bool ends_in_tab
         }
     }
     --depth_;
-    return true;
+    return {};
 }
 
 package_error reader::read(document& out) {
@@ -171,54 +176,28 @@ package_error reader::read(document& out) {
     return {};
 }
 
+// The body, a slice at a time as the part is inflated; a small part is the
+// one-slice case (see read/body_slices.h).
 package_error reader::read_body(document& out) {
-    // A large body is read a slice at a time while it is inflated (see
-    // read/body_slices.h); a small one, or one the slicer can't follow, whole.
-    body_slicer slicer(slice_bytes_);
-    bool sliced = ctx_.pkg.declared_size(part_) > slice_bytes_, slice_failed = false;
-    std::string whole;
+    body_slicer slicer(slice_bytes_, ctx_.pkg.declared_size(part_) <= slice_bytes_);
+    package_error failed;
     auto read_ready = [&] {
         body_slicer::slice s;
-        while (slicer.take(s)) {
-            if (!read_slice(std::move(s.xml), s.continues_table, s.ends_in_table, out.body)) return false;
-        }
-        return true;
+        while (failed.kind == error_kind::none && slicer.take(s)) failed = read_slice(std::move(s), out.body);
+        return failed.kind == error_kind::none;
     };
-    auto fall_back_or_fail = [&] {
-        if (slicer.started()) return false;
-        sliced = false;
-        whole = slicer.give_back();
-        return true;
-    };
+    bool stopped = false;
     package_error e = ctx_.pkg.read(part_, [&](std::string_view piece) {
-        if (!sliced) {
-            whole.append(piece.data(), piece.size());
-            return true;
-        }
-        if ((slicer.feed(piece) || fall_back_or_fail()) && (!sliced || read_ready())) return true;
-        slice_failed = true;
-        return false;
-    }, sliced ? nullptr : &whole);
+        stopped = !(slicer.feed(piece) && read_ready());
+        return !stopped;
+    }, slicer.whole_text());
     if (e.kind != error_kind::none) {
         e.message = "the main document can't be read: " + e.message;
         return e;
     }
-    if (slice_failed) return slicing_failed();
-    if (sliced) {
-        if (!slicer.finish() && !fall_back_or_fail()) return slicing_failed();
-        if (sliced && !slicer.started()) fall_back_or_fail();  // the body never filled a slice
-        if (sliced && !read_ready()) return slicing_failed();
-        if (sliced && open_table_) return slicing_failed();
-    }
-    if (!sliced) {
-        xml_part main;
-        parse_xml(std::move(whole), main);
-        if (!main.ok) return main_part_error(main);
-        pugi::xml_node body = body_of(main);
-        if (!body) return {error_kind::damaged, "the main document has no body"};
-        if (pugi::xml_node sect = body.child("w:sectPr")) section_formats(sect);
-        read_blocks(body, out.body);
-    }
+    if (!stopped) stopped = !(slicer.finish() && read_ready());
+    if (stopped) return failed.kind != error_kind::none ? failed : slicing_failed();
+    if (open_table_) return slicing_failed();
     return {};
 }
 

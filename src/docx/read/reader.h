@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "model/model.h"
 #include "package/package.h"
+#include "read/body_slices.h"
 #include "read/context.h"
 #include "read/field_stack.h"
 #include "read/numbering.h"
@@ -95,7 +96,7 @@ private:
     // reader.cpp: the body, whole or slice by slice
     package_error read_body(document& out);
     package_error slicing_failed();
-    bool read_slice(std::string text, bool continues_table, bool ends_in_table, std::vector<block>& out);
+    package_error read_slice(body_slicer::slice s, std::vector<block>& out);
     void section_formats(const pugi::xml_node& sect);
 
     // blocks.cpp: paragraphs and what stands beside them
