@@ -241,9 +241,11 @@ struct document {
     std::vector<media> media_parts;
     std::vector<note> notes;
     std::string title;
-    // Paragraphs' items and text: one large allocation now and then instead
-    // of one or two small ones per paragraph, all freed at once.
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> arena = std::make_unique<std::pmr::monotonic_buffer_resource>();
+    // Paragraphs' items and text: carved from pooled chunks instead of one
+    // or two heap allocations per paragraph, and all freed at once. A pool,
+    // not a monotonic buffer: the buffers a growing paragraph leaves behind
+    // are used again, so the peak stays where it was.
+    std::unique_ptr<std::pmr::unsynchronized_pool_resource> arena = std::make_unique<std::pmr::unsynchronized_pool_resource>();
 };
 
 }  // namespace docx
