@@ -85,9 +85,16 @@ package_error read_document(package& pkg, const options& opts, messages& msgs, s
     numbering lists;
     load_context(ctx, lists, msgs);
     messages loaded = msgs;
-    reader sliced(ctx, lists, msgs, slice_bytes);
-    package_error e = sliced.read(out);
-    if (!sliced.needs_whole_reading()) return e;
+    package_error e;
+    bool again;
+    {
+        // The reader's leftovers (a table cut between slices) live in the
+        // document's arena: they go before the document can.
+        reader sliced(ctx, lists, msgs, slice_bytes);
+        e = sliced.read(out);
+        again = sliced.needs_whole_reading();
+    }
+    if (!again) return e;
     // The slicer lost its way in a damaged or unusual body: read it again,
     // whole, from the state the context left.
     msgs = loaded;
