@@ -921,7 +921,9 @@ void svg_player::text(const text_run& run) {
     e += "\" font-family=\"";
     std::string face;
     for (char c : f.face) {
-        if (c == '\'' || c == '"' || c == '<' || c == '>' || c == '&' || c == ';' || c == '\\' ||
+        // No family name holds these; a colon would let a name read as a
+        // scheme ("javascript:") to anything that scans the drawing.
+        if (c == '\'' || c == '"' || c == '<' || c == '>' || c == '&' || c == ';' || c == ':' || c == '\\' ||
             static_cast<unsigned char>(c) < 0x20)
             continue;
         face += c;
