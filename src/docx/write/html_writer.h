@@ -1,6 +1,7 @@
-// The only code that writes markup: document model → HTML fragment, one
-// block element per line. Every text goes through html_escape; every URL
-// through the scheme allow-list; style values only from validated fields.
+// The writer stage: document model → HTML fragment, one block element per
+// line; equations through write/mathml.h. Every text goes through
+// write/escape.h; every URL through the scheme allow-list; style values only
+// from validated fields. Nothing before this stage writes markup.
 #pragma once
 
 #include "docx/convert.h"
