@@ -34,20 +34,6 @@ const char* align_css(align_kind a) {
     }
 }
 
-// list-style-type values we emit; anything else from the model is ignored.
-bool known_list_style(std::string_view s) {
-    static constexpr std::string_view allowed[] = {
-        "decimal",           "decimal-leading-zero", "lower-alpha",         "upper-alpha",
-        "lower-roman",       "upper-roman",          "disc",                "circle",
-        "square",            "cjk-ideographic",      "simp-chinese-informal", "simp-chinese-formal",
-        "cjk-decimal",       "cjk-heavenly-stem",    "cjk-earthly-branch",  "lower-greek",
-        "trad-chinese-informal", "trad-chinese-formal", "japanese-informal", "japanese-formal",
-        "none"};
-    for (std::string_view a : allowed)
-        if (s == a) return true;
-    return false;
-}
-
 // A bullet glyph CSS can draw as the marker itself ('– '), so the bullet
 // stays out of the item's text. Only non-ASCII characters and a few safe
 // ASCII ones pass; anything else is shown as text instead.
@@ -229,7 +215,7 @@ private:
                 style = marker;
             else if (!label.empty())
                 style = "none";
-            else if (css && known_list_style(css) && std::string_view(css) != (li.bullet ? "disc" : "decimal"))
+            else if (css && std::string_view(css) != (li.bullet ? "disc" : "decimal"))
                 style = css;
             while (!lists.empty() &&
                    (lists.back().level > li.level ||
