@@ -91,6 +91,10 @@ parsed parse_arguments(const std::vector<std::string>& args) {
     app.add_option("--track-changes", changes, "tracked changes: accept (default), reject, or show both marked")
         ->type_name("accept|reject|show")
         ->check(CLI::IsMember({"accept", "reject", "show"}).description(""));
+    std::string math = "mathml";
+    app.add_option("--math", math, "equations as MathML (default), or as TeX for MathJax or KaTeX")
+        ->type_name("mathml|tex")
+        ->check(CLI::IsMember({"mathml", "tex"}).description(""));
 
     app.add_option("-j,--jobs", s.jobs, "documents converted at once (default: " + std::to_string(hardware) + ")")
         ->type_name("N")
@@ -119,6 +123,7 @@ parsed parse_arguments(const std::vector<std::string>& args) {
         {"show", docx::track_changes::show},
     };
     s.convert.changes = change_modes.at(changes);
+    s.convert.math = math == "tex" ? docx::math_output::tex : docx::math_output::mathml;
     s.level = quiet ? verbosity::quiet : verbose ? verbosity::verbose : verbosity::normal;
 
     if (out->count() && s.output.empty()) {

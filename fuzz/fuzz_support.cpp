@@ -304,6 +304,7 @@ docx::options options_for(std::string_view data) {
     o.keep_empty_paragraphs = (h >> 1) & 1;
     o.changes = static_cast<docx::track_changes>((h >> 2) % 3);
     if ((h >> 4) & 1) o.image_prefix = "doc_files/";
+    o.math = (h >> 5) & 1 ? docx::math_output::tex : docx::math_output::mathml;
     return o;
 }
 

@@ -28,10 +28,16 @@ enum class error_kind {
 
 enum class track_changes { accept, reject, show };
 
+// How equations are written: MathML elements, or TeX as text, \( ... \)
+// inline and \[ ... \] on their own line, for pages that render math with
+// MathJax or KaTeX (web editors drop MathML on paste).
+enum class math_output { mathml, tex };
+
 struct options {
     bool keep_empty_paragraphs = false;
     bool comments = false;                          // show comments as notes
     track_changes changes = track_changes::accept;  // what deleted/inserted text becomes
+    math_output math = math_output::mathml;
     // Empty: images become data: URIs. Otherwise each embedded image is
     // returned in result::files and referenced as image_prefix + file name
     // (for example "report_docx_files/").

@@ -25,7 +25,7 @@ result convert_in_slices(std::string_view bytes, const options& opts, std::size_
             document doc;
             e = read_document(pkg, opts, msgs, slice_bytes, doc);
             if (e.kind == error_kind::none) {
-                r.html = write_html(doc, msgs, opts.image_prefix, &r.files, limits::html_budget(pkg.unpacked_bytes()));
+                r.html = write_html(doc, msgs, opts, &r.files, limits::html_budget(pkg.unpacked_bytes()));
                 // A Word document always has at least one paragraph; an empty
                 // answer would read as a failure to every caller.
                 if (r.html.empty()) r.html = "<p></p>\n";

@@ -376,6 +376,7 @@ std::vector<invocation> invocations() {
          "--images=files"},
         {"bad --images value", {{"a.docx", "alpha"}}, {"--images=inline", "-d", "o", "a.docx"}, std::nullopt, 2, {}},
         {"bad --track-changes value", {{"a.docx", "alpha"}}, {"--track-changes=maybe", "a.docx"}, std::nullopt, 2, {}},
+        {"bad --math value", {{"a.docx", "alpha"}}, {"--math=latex", "a.docx"}, std::nullopt, 2, {}},
         {"-j 0", {{"a.docx", "alpha"}}, {"-j", "0", "a.docx"}, std::nullopt, 2, {}},
         {"-v with -q", {{"a.docx", "alpha"}}, {"-v", "-q", "a.docx"}, std::nullopt, 2, {}},
         {"--version", {}, {"--version"}, std::nullopt, 0, {}, {}, "", "", "docx2html " DOCX2HTML_VERSION "\n"},
@@ -539,6 +540,10 @@ TEST_F(CliTest, conversion_options_reach_the_converter) {
                                   "</w:p>")
                             .build());
     put("empty.docx", docx_builder().body("<w:p/><w:p><w:r><w:t>text</w:t></w:r></w:p><w:p/>").build());
+    put("math.docx", docx_builder()
+                         .body("<w:p><m:oMath><m:sSup><m:e><m:r><m:t>x</m:t></m:r></m:e>"
+                               "<m:sup><m:r><m:t>2</m:t></m:r></m:sup></m:sSup></m:oMath></w:p>")
+                         .build());
 
     struct option_case {
         std::vector<std::string> args;
@@ -550,6 +555,9 @@ TEST_F(CliTest, conversion_options_reach_the_converter) {
         {{"--track-changes=reject", "changes.docx"}, {"kept", "removed"}, {"added"}},
         {{"--track-changes", "show", "changes.docx"}, {"kept", "<ins>added</ins>", "<del>removed</del>"}, {}},
         {{"empty.docx"}, {"<p>text</p>"}, {"<p></p>"}},
+        {{"math.docx"}, {"<msup><mi>x</mi><mn>2</mn></msup>"}, {"\\("}},
+        {{"--math=mathml", "math.docx"}, {"<msup><mi>x</mi><mn>2</mn></msup>"}, {"\\("}},
+        {{"--math=tex", "math.docx"}, {"<p>\\(x^{2}\\)</p>"}, {"<math"}},
     };
     for (const option_case& c : cases) {
         SCOPED_TRACE(c.args.front());

@@ -4,6 +4,7 @@
 #include "write/escape.h"
 #include "write/list_style.h"
 #include "write/mathml.h"
+#include "write/tex.h"
 #include "input_limits.h"
 #include "limit_error.h"
 
@@ -68,9 +69,10 @@ struct open_tag {
 
 class writer {
 public:
-    writer(const document& doc, messages& msgs, const std::string& image_prefix, std::vector<output_file>* files,
+    writer(const document& doc, messages& msgs, const options& opts, std::vector<output_file>* files,
            std::size_t max_size)
-        : doc_(doc), msgs_(msgs), image_prefix_(image_prefix), files_(files), max_size_(max_size) {}
+        : doc_(doc), msgs_(msgs), image_prefix_(opts.image_prefix), math_(opts.math), files_(files),
+          max_size_(max_size) {}
 
     std::string run() {
         prepare();
@@ -93,6 +95,7 @@ private:
     const document& doc_;
     messages& msgs_;
     const std::string& image_prefix_;
+    math_output math_;
     std::vector<output_file>* files_;
     std::size_t max_size_;
     std::vector<int> file_of_media_;  // media index → index in files_, or -1
@@ -245,6 +248,14 @@ private:
         while (!lists.empty()) close_one();
     }
 
+    // TeX is text to the page: escaped like any other.
+    void equations(const math_expr& m) {
+        if (math_ == math_output::mathml) return write_mathml(out_, m);
+        std::string tex;
+        write_tex(tex, m);
+        append_text(out_, tex);
+    }
+
     void block_element(const block& b) {
         if (const table* t = b.as<table>()) return table_element(*t);
         if (const math_block* m = b.as<math_block>()) {
@@ -253,7 +264,7 @@ private:
                 prefix_.clear();
             }
             for (const inline_item& it : m->content)
-                if (const math_inline* math = it.as<math_inline>()) write_mathml(out_, math->equations);
+                if (const math_inline* math = it.as<math_inline>()) equations(math->equations);
                 else if (const anchor_inline* a = it.as<anchor_inline>(); a && referenced_.count(a->name))
                     out_ += "<span id=\"" + id_for(a->name) + "\"></span>";
             out_ += '\n';
@@ -545,7 +556,7 @@ private:
             } else if (const math_inline* m = it.as<math_inline>()) {
                 set_link(it.link);
                 set_format(plain);
-                write_mathml(out_, m->equations);
+                equations(m->equations);
             } else if (const anchor_inline* a = it.as<anchor_inline>()) {
                 if (referenced_.count(a->name)) out_ += "<span id=\"" + id_for(a->name) + "\"></span>";
             } else if (const ruby_inline* ruby = it.as<ruby_inline>()) {
@@ -614,9 +625,9 @@ private:
 
 }  // namespace
 
-std::string write_html(const document& doc, messages& msgs, const std::string& image_prefix,
-                       std::vector<output_file>* files, std::size_t max_size) {
-    return writer(doc, msgs, image_prefix, files, max_size).run();
+std::string write_html(const document& doc, messages& msgs, const options& opts, std::vector<output_file>* files,
+                       std::size_t max_size) {
+    return writer(doc, msgs, opts, files, max_size).run();
 }
 
 }  // namespace docx

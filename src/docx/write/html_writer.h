@@ -13,10 +13,11 @@
 
 namespace docx {
 
-// With an empty image_prefix images are embedded as data: URIs; otherwise
-// they are named image1.png, image2.jpeg ... and listed in `files`.
+// With an empty opts.image_prefix images are embedded as data: URIs;
+// otherwise they are named image1.png, image2.jpeg ... and listed in
+// `files`. opts.math chooses MathML or TeX for equations.
 // Throws limit_error as soon as the HTML grows past `max_size` bytes.
-std::string write_html(const document& doc, messages& msgs, const std::string& image_prefix = {},
+std::string write_html(const document& doc, messages& msgs, const options& opts = {},
                        std::vector<output_file>* files = nullptr, std::size_t max_size = static_cast<std::size_t>(-1));
 
 }  // namespace docx
