@@ -125,6 +125,23 @@ std::string long_text(int n) {
     return package("<w:p><w:r><w:t xml:space=\"preserve\">" + repeat("a  \n", n) + "</w:t></w:r></w:p>");
 }
 
+std::string tiny_paragraphs(int n) {
+    // Legal and small to send, but a main part near the part limit.
+    return package(repeat("<w:p><w:r><w:t>a</w:t></w:r></w:p>", n));
+}
+
+std::string tiny_paragraphs_open_tag(int n) {
+    // The same, ending in a start tag whose quote never closes: the body
+    // is damaged, and finding that out must not cost a second reading.
+    return package(repeat("<w:p><w:r><w:t>a</w:t></w:r></w:p>", n) + "<w:p w:rsidR=\"" +
+                   repeat("<w:r><w:t>b</w:t></w:r>", 4096) + "</w:p>");
+}
+
+std::string huge_paragraph(int n) {
+    // One paragraph nothing can be cut between.
+    return package("<w:p>" + repeat("<w:r><w:t>a</w:t></w:r>", n) + "</w:p>");
+}
+
 }  // namespace
 
 const std::vector<hostile_shape>& hostile_shapes() {
@@ -141,6 +158,10 @@ const std::vector<hostile_shape>& hostile_shapes() {
         {"wide_grid", "a table grid of many columns and wide spans", wide_grid, 1000000},
         {"long_run", "one run of a million pieces", long_run, 250000},
         {"long_text", "one text of many spaces and line ends", long_text, 2000000},
+        {"tiny_paragraphs", "a main part near the part limit, of tiny paragraphs", tiny_paragraphs, 3800000},
+        {"tiny_paragraphs_open_tag", "tiny paragraphs, then a start tag that never ends", tiny_paragraphs_open_tag,
+         3800000, true},
+        {"huge_paragraph", "one paragraph near the part limit", huge_paragraph, 5500000},
     };
     return shapes;
 }

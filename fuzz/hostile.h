@@ -15,6 +15,7 @@ struct hostile_shape {
     const char* what;
     std::string (*build)(int repeats);  // the .docx bytes (deflated)
     int repeats;                        // a count that hurt before it was bounded
+    bool damaged = false;               // not well-formed on purpose: ends in that error
 };
 
 const std::vector<hostile_shape>& hostile_shapes();

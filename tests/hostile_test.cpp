@@ -87,14 +87,15 @@ INSTANTIATE_TEST_SUITE_P(Hostile, RepeatedParts, ::testing::ValuesIn(repeated_ca
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The generated shapes at a tenth of the counts that once took minutes:
-// HTML or too_large, never a crash, and what comes out keeps every
+// HTML or too_large (damaged for the ones made so), never a crash, and what comes out keeps every
 // invariant. Under the sanitizers in CI too.
 TEST(HostileShapes, each_ends_in_html_or_too_large) {
     for (const fuzz::hostile_shape& s : fuzz::hostile_shapes()) {
         SCOPED_TRACE(s.name);
         docx::options opts;
         docx::result r = docx::convert(s.build(s.repeats / 10), opts);
-        EXPECT_TRUE(r.ok() || r.error == error_kind::too_large) << r.error_message;
+        if (s.damaged) EXPECT_EQ(r.error, error_kind::damaged) << r.error_message;
+        else EXPECT_TRUE(r.ok() || r.error == error_kind::too_large) << r.error_message;
         EXPECT_EQ(fuzz::result_problem(r, opts), "");
     }
 }

@@ -248,23 +248,29 @@ TEST(Slicing, a_table_goes_on_with_its_start_tag_only) {
     EXPECT_NE(slices.front().xml.find("<w:tblGrid>"), std::string::npos) << slices.front().xml;
 }
 
-TEST(Slicing, a_stray_quote_gives_up_early_instead_of_waiting_for_the_end) {
-    // A quote that never closes inside a tag, then text without quotes: the
-    // slicer stops once the tag has run past any real tag's length, rather
-    // than rescanning everything that follows with every new piece.
-    std::string xml = std::string("<w:document><w:body>") + "<w:p w:x=\"open>";
-    const std::string filler = "<w:r><w:t>x</w:t></w:r>";
-    while (xml.size() < 4 * docx::limits::max_sliced_tag_bytes) xml += filler;
-    // No slice is out yet, so the part is then gathered to be read whole.
-    docx::body_slicer slicer(1, false);
-    std::size_t fed = 0;
-    for (; fed < xml.size() && !slicer.whole_text(); fed += 4096)
-        ASSERT_TRUE(slicer.feed(std::string_view(xml).substr(fed, 4096)));
-    EXPECT_NE(slicer.whole_text(), nullptr);
-    EXPECT_LE(fed, 2 * docx::limits::max_sliced_tag_bytes) << "gave up only after " << fed << " bytes";
+TEST(Slicing, tags_and_comments_longer_than_any_piece_are_waited_for) {
+    // Well-formed however long: the slicer goes on cutting after them
+    // instead of giving up on the part once slices are out.
+    const std::string value(300000, '>');
+    const std::string long_tag = "<w:p><w:r><w:t w:x=\"" + value + "\">long</w:t></w:r></w:p>";
+    const std::string long_comment = "<!--" + value + "-->";
+    const std::string xml = std::string("<w:document><w:body>") + p("before") + long_tag + long_comment + p("after") +
+                            "</w:body></w:document>";
+    for (std::size_t piece : {std::size_t(4096), std::size_t(65536)}) {
+        bool ok = false;
+        const auto slices = slices_of(xml, 1, piece, &ok);
+        ASSERT_TRUE(ok) << piece;
+        ASSERT_EQ(slices.size(), 4u) << piece;  // three paragraphs (the comment with the last), then the end
+        EXPECT_NE(slices[1].xml.find(long_tag), std::string::npos);
+        for (const auto& sl : slices) {
+            pugi::xml_document doc;
+            EXPECT_TRUE(doc.load_string(sl.xml.c_str())) << sl.xml.substr(0, 200);
+        }
+    }
 }
 
 TEST(Slicing, damaged_and_too_deep_bodies_fail_as_when_read_whole) {
+    // Not read again whole to find that out: the same kind of error, at once.
     std::string deep;
     for (int i = 0; i < 1000; ++i) deep += "<w:sdt><w:sdtContent>";
     deep += p("x");
@@ -281,7 +287,9 @@ TEST(Slicing, damaged_and_too_deep_bodies_fail_as_when_read_whole) {
         EXPECT_NE(reference.error, docx::error_kind::none) << body.substr(0, 80);
         const docx::result sliced = read_sliced(bytes, 1);
         EXPECT_EQ(sliced.error, reference.error) << body.substr(0, 80);
-        EXPECT_EQ(sliced.error_message, reference.error_message);
+        // Where the parser stopped is counted from the slice's start.
+        const std::size_t cause = reference.error_message.find(" (");
+        EXPECT_EQ(sliced.error_message.substr(0, cause), reference.error_message.substr(0, cause));
         EXPECT_TRUE(sliced.html.empty());
     }
 }

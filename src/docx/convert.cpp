@@ -21,11 +21,17 @@ result convert_in_slices(std::string_view bytes, const options& opts, std::size_
         package pkg;
         package_error e = pkg.open(bytes);
         if (e.kind == error_kind::none) {
-            messages msgs;
+            messages msgs, written;
             document doc;
-            e = read_document(pkg, opts, msgs, slice_bytes, doc);
+            // The body is written as each slice is read, so one slice's
+            // model is held at a time. The writer's own messages come
+            // after the reader's, as if the two ran one after the other.
+            html_writer writer(doc, written, opts, &r.files, limits::html_budget(pkg.unpacked_bytes()));
+            e = read_document(pkg, opts, msgs, slice_bytes, doc,
+                              [&writer](const std::vector<block>& blocks) { writer.body(blocks); });
             if (e.kind == error_kind::none) {
-                r.html = write_html(doc, msgs, opts, &r.files, limits::html_budget(pkg.unpacked_bytes()));
+                r.html = writer.finish();
+                for (const std::string& line : written.take()) msgs.add(line);
                 // A Word document always has at least one paragraph; an empty
                 // answer would read as a failure to every caller.
                 if (r.html.empty()) r.html = "<p></p>\n";

@@ -36,10 +36,6 @@ constexpr int max_block_nesting = 64;
 // quarter of a MiB took a quarter off a one-shot conversion of a 2 MB
 // document.xml against 1 MiB slices, at the same instruction count.
 constexpr std::size_t body_slice_bytes = 1u << 18;
-// The longest tag the slicer waits for. Word's tags are short (a long
-// field instruction is a few KB); a tag still open after this is taken as
-// not what the slicer can follow, and the part is read whole.
-constexpr std::size_t max_sliced_tag_bytes = 1u << 16;
 
 // Numbers from the document that size loops or arrays.
 constexpr int max_grid_span = 1000;     // columns one cell may span

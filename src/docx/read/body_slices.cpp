@@ -1,7 +1,6 @@
 #include "read/body_slices.h"
 
-#include "input_limits.h"
-
+#include <algorithm>
 #include <cstring>
 
 namespace docx {
@@ -17,24 +16,26 @@ std::string_view name_of(std::string_view tag_text) {
 }
 
 // The '>' that ends a tag whose text goes on from p, outside quoted
-// attribute values (where '>' is allowed); null when the text ends first.
-// A tag still open after limits::max_sliced_tag_bytes sets `too_long`: a
-// stray quote must not make every new piece rescan the text that follows.
-const char* tag_close(const char* p, const char* end, bool& too_long) {
-    const char* const start = p;
+// attribute values (where '>' is allowed); `quote` is the quote open at p,
+// or 0. Null when the text ends first, with `quote` as it then stands, so
+// that the scan goes on from the end with the next piece: a long tag (or a
+// stray quote) is looked through once, not again with every piece.
+const char* tag_close(const char* p, const char* end, char& quote) {
     for (;;) {
-        const char* gt = static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(end - p)));
-        const char* quote = p;
-        const char* stop = gt ? gt : end;
-        while (quote != stop && *quote != '"' && *quote != '\'') ++quote;
-        if (gt && quote == gt) return gt;
-        const char* closing = quote == end ? nullptr
-            : static_cast<const char*>(std::memchr(quote + 1, *quote, static_cast<std::size_t>(end - quote - 1)));
-        if (!closing) {
-            too_long = static_cast<std::size_t>(end - start) > limits::max_sliced_tag_bytes;
-            return nullptr;
+        if (quote) {
+            const char* closing = static_cast<const char*>(std::memchr(p, quote, static_cast<std::size_t>(end - p)));
+            if (!closing) return nullptr;
+            p = closing + 1;
+            quote = 0;
         }
-        p = closing + 1;
+        const char* gt = static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(end - p)));
+        const char* q = p;
+        const char* stop = gt ? gt : end;
+        while (q != stop && *q != '"' && *q != '\'') ++q;
+        if (gt && q == gt) return gt;
+        if (q == end) return nullptr;
+        quote = *q;
+        p = q + 1;
     }
 }
 
@@ -49,7 +50,17 @@ body_slicer::tag body_slicer::next_tag(std::size_t& tag_end, std::string_view& n
     const char* base = buf_.data();
     const std::size_t n = buf_.size();
     std::size_t i = scan_ - base_;
+    // A tag, comment or section left open by the last piece goes on where
+    // its scan stopped.
+    const bool resumed = open_tag_ == scan_;
+    auto wait = [&](std::size_t upto, char quote) {
+        open_tag_ = scan_;
+        open_scanned_ = base_ + upto;
+        open_quote_ = quote;
+        return last_ ? tag::bad : tag::more;
+    };
     auto find = [&](std::size_t from, std::string_view what) -> std::size_t {
+        if (resumed) from = std::max(from, open_scanned_ - base_ - (what.size() - 1));
         std::size_t at = std::string_view(buf_).find(what, from);
         return at == std::string_view::npos ? at : at + what.size();
     };
@@ -65,10 +76,11 @@ body_slicer::tag body_slicer::next_tag(std::size_t& tag_end, std::string_view& n
         else return tag::bad;  // a DOCTYPE or worse
     } else {
         std::size_t name_begin = i + (c == '/' ? 2 : 1);
-        bool too_long = false;
-        const char* gt = c == '/' ? static_cast<const char*>(std::memchr(base + name_begin, '>', n - name_begin))
-                                  : tag_close(base + name_begin, base + n, too_long);
-        if (!gt) return last_ || too_long ? tag::bad : tag::more;
+        std::size_t from = resumed ? open_scanned_ - base_ : name_begin;
+        char quote = resumed ? open_quote_ : 0;
+        const char* gt = c == '/' ? static_cast<const char*>(std::memchr(base + from, '>', n - from))
+                                  : tag_close(base + from, base + n, quote);
+        if (!gt) return wait(n, quote);
         std::size_t j = static_cast<std::size_t>(gt - base);
         // The name is only looked at near the top of the tree; it is found
         // on demand (name_of) from here.
@@ -77,9 +89,7 @@ body_slicer::tag body_slicer::next_tag(std::size_t& tag_end, std::string_view& n
         if (c == '/') return tag::end;
         return base[j - 1] == '/' ? tag::empty : tag::start;
     }
-    // A comment or CDATA section still open after the longest tag waited
-    // for is not looked for again with every new piece.
-    if (end == std::string_view::npos) return last_ || n - i > limits::max_sliced_tag_bytes ? tag::bad : tag::more;
+    if (end == std::string_view::npos) return wait(n, 0);
     tag_end = base_ + end;
     return tag::other;
 }
@@ -138,7 +148,7 @@ bool body_slicer::scan() {
             if (last_ && handed_out_) cut(base_ + buf_.size(), false, {});
             return true;
         }
-        if (phase_ == phase::body) skip_inside_child();
+        if (phase_ == phase::body && open_tag_ != scan_) skip_inside_child();
         // Tags mostly follow one another directly: look before calling memchr.
         const std::size_t at = scan_ - base_;
         if (at >= buf_.size()) return true;
@@ -263,9 +273,9 @@ void body_slicer::skip_inside_child() {
         if (c == '?' || c == '!') break;
         if (c == '/' ? depth_ - 1 <= top : depth_ <= top) break;
         // End tags have no attributes, so no quotes to look past.
-        bool too_long = false;
+        char quote = 0;
         const char* gt = c == '/' ? static_cast<const char*>(std::memchr(p + 2, '>', static_cast<std::size_t>(end - p - 2)))
-                                  : tag_close(p + 1, end, too_long);
+                                  : tag_close(p + 1, end, quote);
         if (!gt) break;  // the general path decides: more text, or a bad tag
         if (c == '/') --depth_;
         else if (gt[-1] != '/') ++depth_;

@@ -14,10 +14,10 @@
 // the whole text, handed out at the end as it was written.
 //
 // The tag scan is quick but exact for well-formed XML: a tag ends at the
-// first '>' outside its quoted attribute values. Only text that is not
-// well-formed can leave a slice with an unclosed element, which the parser
-// refuses; the caller then reads the part again whole (and fails the same
-// way).
+// first '>' outside its quoted attribute values, however long it is. So
+// once a slice is out, text the scan can't follow, or a slice the parser
+// refuses, is a damaged part: reading it again whole would fail the same
+// way, at the cost of the whole part's tree.
 #pragma once
 
 #include <cstddef>
@@ -45,8 +45,8 @@ public:
 
     // The next piece of the part's text, then finish() after the last one.
     // Both return false when the scan can't follow the text after slices
-    // have been handed out (a damaged part, or markup cut short); nothing
-    // after that is accepted, and the caller reads the part again whole.
+    // have been handed out (markup cut short or not closed as opened: a
+    // damaged part, see above); nothing after that is accepted.
     bool feed(std::string_view piece);
     bool finish();
 
@@ -62,6 +62,10 @@ private:
     std::string buf_;        // text from absolute offset base_ on
     std::size_t base_ = 0;
     std::size_t scan_ = 0;   // absolute position of the next tag to look at
+    // The tag at open_tag_ was still open when the text ran out: scanned up
+    // to open_scanned_, with open_quote_ open there (or 0).
+    std::size_t open_tag_ = static_cast<std::size_t>(-1), open_scanned_ = 0;
+    char open_quote_ = 0;
     bool last_ = false;      // no more text comes
     bool whole_;             // the one-slice case: text is only gathered
     bool handed_out_ = false;

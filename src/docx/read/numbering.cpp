@@ -419,10 +419,6 @@ list_info numbering::next(int num_id, int ilvl) {
     return info;
 }
 
-void numbering::restart() {
-    if (impl_) impl_->counters.assign(impl_->counters.size(), counter_state{});
-}
-
 std::string format_number(long long value, const std::string& num_fmt) {
     bool known = true;
     return format_value(value, num_fmt, known);

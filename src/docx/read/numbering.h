@@ -34,8 +34,6 @@ public:
 
     // Whether num_id names a w:num of the document.
     bool known(int num_id) const;
-    // Every counter back at its start, for reading the body again.
-    void restart();
 
 private:
     struct impl;

@@ -77,30 +77,16 @@ void load_context(reading_context& ctx, numbering& lists, messages& msgs) {
 }
 
 package_error read_document(package& pkg, const options& opts, messages& msgs, std::size_t slice_bytes,
-                            document& out) {
+                            document& out, const body_sink& sink) {
     reading_context ctx(pkg, opts);
     ctx.main_part = pkg.main_part();
     if (!pkg.has(ctx.main_part))
         return {error_kind::damaged, "the main document can't be read: part " + ctx.main_part + " is missing"};
     numbering lists;
     load_context(ctx, lists, msgs);
-    messages loaded = msgs;
-    package_error e;
-    bool again;
-    {
-        // The reader's leftovers (a table cut between slices) live in the
-        // document's arena: they go before the document can.
-        reader sliced(ctx, lists, msgs, slice_bytes);
-        e = sliced.read(out);
-        again = sliced.needs_whole_reading();
-    }
-    if (!again) return e;
-    // The slicer lost its way in a damaged or unusual body: read it again,
-    // whole, from the state the context left.
-    msgs = loaded;
-    out = document();
-    lists.restart();
-    return reader(ctx, lists, msgs, static_cast<std::size_t>(-1)).read(out);
+    // The reader's leftovers (a table cut between slices) live in the
+    // document's arena: they go before the document can.
+    return reader(ctx, lists, msgs, slice_bytes, sink).read(out);
 }
 
 
@@ -114,21 +100,21 @@ void reader::section_formats(const pugi::xml_node& sect) {
 
 // Notes get their marks once the whole body is read: the sectPr that says
 
+// The scan is exact for well-formed text (see read/body_slices.h): a body
+// it can't follow once slices are out is damaged, and is not read again.
 package_error reader::slicing_failed() {
-    slicing_failed_ = true;
-    return {error_kind::damaged, "the main document could not be read in slices"};
+    return {error_kind::damaged, "the main document is not well-formed XML (markup not closed as it was opened)"};
 }
 
 // One slice of the body: its top-level children as read_blocks would read
 // them, except that a table cut between slices is carried over in
-// open_table_. A slice that is not what the scan promised sends the part
-// back to be read whole; the whole part failing is the document's error.
+// open_table_. A slice that does not parse is the document's error, as
+// the whole part would have been.
 package_error reader::read_slice(body_slicer::slice s, std::vector<block>& out) {
     xml_part slice;
     parse_xml(std::move(s.xml), slice);
     pugi::xml_node body = slice.ok ? body_of(slice) : pugi::xml_node();
     if (!body) {
-        if (!s.whole) return slicing_failed();
         if (!slice.ok) return main_part_error(slice);
         return {error_kind::damaged, "the main document has no body"};
     }
@@ -190,7 +176,13 @@ package_error reader::read_body(document& out) {
     package_error failed;
     auto read_ready = [&] {
         body_slicer::slice s;
-        while (failed.kind == error_kind::none && slicer.take(s)) failed = read_slice(std::move(s), out.body);
+        while (failed.kind == error_kind::none && slicer.take(s)) {
+            failed = read_slice(std::move(s), out.body);
+            if (sink_ && failed.kind == error_kind::none) {
+                sink_(out.body);
+                out.body.clear();
+            }
+        }
         return failed.kind == error_kind::none;
     };
     bool stopped = false;

@@ -16,6 +16,7 @@
 #include "read/table_reading.h"
 #include "xml/xml.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -25,12 +26,18 @@
 
 namespace docx {
 
+// What takes the body's top-level blocks as they are read, a slice at a
+// time, so that only one slice's model is held; the blocks are dropped
+// once it returns.
+using body_sink = std::function<void(const std::vector<block>&)>;
+
 // Reads a whole document into `out`: the context once, then the body in
 // slices of about `slice_bytes` while it is inflated (see
 // read/body_slices.h), or whole when it is small or the slicer can't
-// follow it.
+// follow its start. With a sink, out.body is handed to it after each slice
+// and emptied, and holds nothing at the end.
 package_error read_document(package& pkg, const options& opts, messages& msgs, std::size_t slice_bytes,
-                            document& out);
+                            document& out, const body_sink& sink = {});
 
 // A bookmark that links may go to: named, and not Word's hidden "last
 // edit" mark.
@@ -40,13 +47,10 @@ inline bool is_link_target(std::string_view bookmark) { return !bookmark.empty()
 // context. Its members are the reading's state; the context stays as loaded.
 class reader {
 public:
-    reader(const reading_context& ctx, numbering& lists, messages& msgs, std::size_t slice_bytes)
-        : ctx_(ctx), msgs_(msgs), slice_bytes_(slice_bytes), numbering_(lists) {}
+    reader(const reading_context& ctx, numbering& lists, messages& msgs, std::size_t slice_bytes,
+           const body_sink& sink = {})
+        : ctx_(ctx), msgs_(msgs), slice_bytes_(slice_bytes), sink_(sink), numbering_(lists) {}
     package_error read(document& out);
-    // True after read() gave up on a slice that would not parse (a damaged
-    // part, or a cut in the wrong place): the body must be read again whole,
-    // into a new document.
-    bool needs_whole_reading() const { return slicing_failed_; }
 
 private:
     // What the inline walk carries down into nested elements.
@@ -61,8 +65,8 @@ private:
     const reading_context& ctx_;
     messages& msgs_;
     std::size_t slice_bytes_;
+    const body_sink& sink_;
     numbering& numbering_;
-    bool slicing_failed_ = false;
     document* doc_ = nullptr;
     std::string part_;  // the part whose relationships apply (main, notes)
     field_stack fields_;

@@ -67,20 +67,50 @@ struct open_tag {
     bool operator==(const open_tag& o) const { return name == o.name && open == o.open; }
 };
 
-class writer {
+// What only the whole document knows is left in the HTML as a mark:
+// \x01, a kind, a number, \x02. No text reaches the HTML with a control
+// character in it (write/escape.h drops them), so the marks can't be forged.
+enum class mark : char {
+    anchor = 'A',     // a bookmark: its span if a link goes there, else nothing
+    link_id = 'L',    // the id a link's "#name" goes to (number: the link)
+    note_mark = 'N',  // a note's mark (number: the note)
+};
+constexpr char mark_begin = '\x01', mark_end = '\x02';
+
+}  // namespace
+
+class html_writer::impl {
 public:
-    writer(const document& doc, messages& msgs, const options& opts, std::vector<output_file>* files,
-           std::size_t max_size)
+    impl(const document& doc, messages& msgs, const options& opts, std::vector<output_file>* files,
+         std::size_t max_size)
         : doc_(doc), msgs_(msgs), image_prefix_(opts.image_prefix), math_(opts.math), files_(files),
           max_size_(max_size) {}
 
-    std::string run() {
-        prepare();
-        blocks(doc_.body);
+    void body(const std::vector<block>& list) {
+        if (!started_) {
+            started_ = true;
+            // One allocation of about the right size when the body comes
+            // whole: growing by doubling holds the old and the new copy at once.
+            std::size_t size = estimate(list);
+            for (const note& n : doc_.notes) size += estimate(n.blocks) + 128;
+            size += size / 8;
+            out_.reserve(std::min(size, max_size_));
+        }
+        blocks(list, body_lists_);
+    }
+
+    std::string finish() {
+        close_lists(body_lists_);
         notes(note_kind::footnote, "footnotes");
         notes(note_kind::endnote, "endnotes");
         notes(note_kind::comment, "comments");
-        return std::move(out_);
+        for (const link& l : doc_.links)
+            if (l.href.size() > 1 && l.href[0] == '#') referenced_.insert(l.href.substr(1));
+        for (const note& n : doc_.notes) {
+            used_ids_.insert(n.id);
+            used_ids_.insert("ref-" + n.id);
+        }
+        return resolve_marks();
     }
 
 private:
@@ -100,6 +130,10 @@ private:
     std::size_t max_size_;
     std::vector<int> file_of_media_;  // media index → index in files_, or -1
     std::string out_;
+    bool started_ = false;
+    std::vector<open_list> body_lists_;  // the body's lists stay open from one call to the next
+    std::vector<std::string> anchors_;   // bookmark names, by their marks' numbers
+    std::size_t pending_ = 0;            // what the marks are expected to add
     std::unordered_set<std::string> referenced_;
     std::unordered_map<std::string, std::string> ids_;
     std::unordered_set<std::string> used_ids_;
@@ -113,22 +147,6 @@ private:
     int link_open_ = -1;
     std::string prefix_;  // a note's back link, put before its first paragraph's text
 
-    void prepare() {
-        for (const link& l : doc_.links)
-            if (l.href.size() > 1 && l.href[0] == '#') referenced_.insert(l.href.substr(1));
-        for (const note& n : doc_.notes) {
-            used_ids_.insert(n.id);
-            used_ids_.insert("ref-" + n.id);
-        }
-        refs_written_.assign(doc_.notes.size(), 0);
-        // One allocation of about the right size: growing by doubling would
-        // hold the old and the new copy at once, half again the HTML.
-        std::size_t size = estimate(doc_.body);
-        for (const note& n : doc_.notes) size += estimate(n.blocks) + 128;
-        size += size / 8;
-        out_.reserve(std::min(size, max_size_));
-    }
-
     // Checked after every block and inline item: one picture, mark or link
     // shown many times grows the HTML without growing the model, so the
     // refusal has to come while it is written.
@@ -136,7 +154,7 @@ private:
     // Before a large piece is appended: a string that outgrew its reserve
     // near the limit would double.
     void make_room(std::size_t n) const {
-        if (out_.size() + n > max_size_) throw limit_error("too large or too complex: the HTML would be far larger than the document");
+        if (out_.size() + pending_ + n > max_size_) throw limit_error("too large or too complex: the HTML would be far larger than the document");
     }
 
     // Roughly the HTML the blocks make: their text and images plus typical
@@ -191,14 +209,75 @@ private:
         return ids_.emplace(name, id).first->second;
     }
 
+    // ------------------------------------------------------------ marks
+
+    void put_mark(mark kind, std::size_t number) {
+        out_ += mark_begin;
+        out_ += static_cast<char>(kind);
+        out_ += std::to_string(number);
+        out_ += mark_end;
+    }
+
+    void anchor(const std::string& name) {
+        // Only a bookmark a link goes to keeps a span, and links may come later.
+        pending_ += name.size() + 22;
+        anchors_.push_back(name);
+        put_mark(mark::anchor, anchors_.size() - 1);
+    }
+
+    // A mark is nothing or markup, never a space: look past it.
+    bool ends_in_space() const {
+        std::size_t n = out_.size();
+        while (n && out_[n - 1] == mark_end) n = out_.rfind(mark_begin, n - 1);
+        return n && out_[n - 1] == ' ';
+    }
+
+    // One pass over the HTML, in document order, so ids are given in the
+    // order their names first appear, as if written straight out.
+    std::string resolve_marks() {
+        std::size_t at = out_.find(mark_begin);
+        if (at == std::string::npos) return std::move(out_);
+        std::string html;
+        html.reserve(std::min(out_.size() + pending_, max_size_));
+        std::size_t from = 0;
+        for (; at != std::string::npos; at = out_.find(mark_begin, from)) {
+            html.append(out_, from, at - from);
+            std::size_t end = out_.find(mark_end, at);
+            auto kind = static_cast<mark>(out_[at + 1]);
+            std::size_t number = std::stoul(out_.substr(at + 2, end - at - 2));
+            from = end + 1;
+            if (kind == mark::anchor) {
+                const std::string& name = anchors_[number];
+                if (referenced_.count(name)) html += "<span id=\"" + id_for(name) + "\"></span>";
+            } else if (kind == mark::link_id) {
+                html += id_for(doc_.links[number].href.substr(1));
+            } else {
+                append_text(html, doc_.notes[number].mark);
+            }
+            if (html.size() + (out_.size() - from) > max_size_)
+                throw limit_error("too large or too complex: the HTML would be far larger than the document");
+        }
+        html.append(out_, from, std::string::npos);
+        return html;
+    }
+
     // ------------------------------------------------------------ blocks
 
     void blocks(const std::vector<block>& list) {
         std::vector<open_list> lists;
-        auto close_one = [&] {
+        blocks(list, lists);
+        close_lists(lists);
+    }
+
+    void close_lists(std::vector<open_list>& lists, std::size_t keep = 0) {
+        while (lists.size() > keep) {
             out_ += lists.back().bullet ? "</li>\n</ul>\n" : "</li>\n</ol>\n";
             lists.pop_back();
-        };
+        }
+    }
+
+    void blocks(const std::vector<block>& list, std::vector<open_list>& lists) {
+        auto close_one = [&] { close_lists(lists, lists.size() - 1); };
         static const std::string no_label;
         for (const block& b : list) {
             check_size();
@@ -245,7 +324,6 @@ private:
             }
             inlines(p->content);
         }
-        while (!lists.empty()) close_one();
     }
 
     // TeX is text to the page: escaped like any other.
@@ -265,8 +343,7 @@ private:
             }
             for (const inline_item& it : m->content)
                 if (const math_inline* math = it.as<math_inline>()) equations(math->equations);
-                else if (const anchor_inline* a = it.as<anchor_inline>(); a && referenced_.count(a->name))
-                    out_ += "<span id=\"" + id_for(a->name) + "\"></span>";
+                else if (const anchor_inline* a = it.as<anchor_inline>()) anchor(a->name);
             out_ += '\n';
             return;
         }
@@ -477,8 +554,15 @@ private:
         if (link_open_ >= 0) out_ += "</a>";
         link_open_ = -1;
         if (link < 0) return;
-        std::string href = doc_.links[static_cast<std::size_t>(link)].href;
-        if (href.size() > 1 && href[0] == '#') href = "#" + id_for(href.substr(1));
+        const std::string& href = doc_.links[static_cast<std::size_t>(link)].href;
+        if (href.size() > 1 && href[0] == '#') {
+            // The id it goes to is known once every bookmark is.
+            out_ += "<a href=\"#";
+            put_mark(mark::link_id, static_cast<std::size_t>(link));
+            out_ += "\">";
+            link_open_ = link;
+            return;
+        }
         if (!is_safe_link(href)) {
             if (msgs_.first_time("unsafe link"))
                 msgs_.add("link with a scheme that is not allowed kept as text: " + clean_utf8(href.substr(0, 60)));
@@ -513,7 +597,7 @@ private:
         // second space of a run (and a space after one already written)
         // becomes a no-break space.
         std::string_view rest = s;
-        if (!rest.empty() && rest[0] == ' ' && !out_.empty() && out_.back() == ' ') {
+        if (!rest.empty() && rest[0] == ' ' && ends_in_space()) {
             out_ += "\xC2\xA0";
             rest.remove_prefix(1);
         }
@@ -558,7 +642,7 @@ private:
                 set_format(plain);
                 equations(m->equations);
             } else if (const anchor_inline* a = it.as<anchor_inline>()) {
-                if (referenced_.count(a->name)) out_ += "<span id=\"" + id_for(a->name) + "\"></span>";
+                anchor(a->name);
             } else if (const ruby_inline* ruby = it.as<ruby_inline>()) {
                 set_link(it.link);
                 set_format(it.format);
@@ -575,12 +659,16 @@ private:
 
     void note_reference(std::size_t index) {
         const note& n = doc_.notes[index];
+        if (refs_written_.size() <= index) refs_written_.resize(doc_.notes.size());  // notes come as they are read
         int count = ++refs_written_[index];
         std::string ref_id = "ref-" + n.id;
         if (count > 1) ref_id += "-" + std::to_string(count);
         make_room(n.mark.size());
         out_ += "<sup><a href=\"#" + n.id + "\" id=\"" + ref_id + "\" class=\"note-ref\">";
-        append_text(out_, n.mark);
+        // Numbered marks take their format from the last section's
+        // properties, known at the end; a custom mark is counted now.
+        pending_ += n.mark.size();
+        put_mark(mark::note_mark, index);
         out_ += "</a></sup>";
     }
 
@@ -623,11 +711,22 @@ private:
     }
 };
 
-}  // namespace
+
+html_writer::html_writer(const document& doc, messages& msgs, const options& opts, std::vector<output_file>* files,
+                         std::size_t max_size)
+    : impl_(std::make_unique<impl>(doc, msgs, opts, files, max_size)) {}
+
+html_writer::~html_writer() = default;
+
+void html_writer::body(const std::vector<block>& blocks) { impl_->body(blocks); }
+
+std::string html_writer::finish() { return impl_->finish(); }
 
 std::string write_html(const document& doc, messages& msgs, const options& opts, std::vector<output_file>* files,
                        std::size_t max_size) {
-    return writer(doc, msgs, opts, files, max_size).run();
+    html_writer w(doc, msgs, opts, files, max_size);
+    w.body(doc.body);
+    return w.finish();
 }
 
 }  // namespace docx
