@@ -87,17 +87,20 @@ TEST(Slicing, the_slicer_cuts_between_top_level_children_and_table_rows) {
     const auto reference = slices_of(xml, 1, xml.size());
     // 16 top-level elements, one slice each; the table's two rows each end
     // a slice and its end tag makes one more; the document's end the last.
-    ASSERT_EQ(reference.size(), 19u);
-    int ends_in_table = 0, continues_table = 0;
+    // Paragraphs outgrow slices of one byte: each run or link directly in
+    // one of the 11 top-level paragraphs ends one more, 16 in all (a pPr
+    // stays with what follows it).
+    ASSERT_EQ(reference.size(), 35u);
+    int ends_in_parent = 0, continues_parent = 0;
     for (const auto& s : reference) {
         pugi::xml_document doc;
         EXPECT_TRUE(doc.load_string(s.xml.c_str())) << s.xml;
         EXPECT_TRUE(doc.child("w:document").child("w:body")) << s.xml;
-        ends_in_table += s.ends_in_table;
-        continues_table += s.continues_table;
+        ends_in_parent += s.ends_in_parent;
+        continues_parent += s.continues_parent;
     }
-    EXPECT_EQ(ends_in_table, 2);
-    EXPECT_EQ(continues_table, 2);
+    EXPECT_EQ(ends_in_parent, 2 + 16);
+    EXPECT_EQ(continues_parent, 2 + 16);
     EXPECT_NE(reference.back().xml.find("</w:body></w:document>"), std::string::npos);
     // However the text arrives, the same slices come out.
     for (std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(4096)}) {
@@ -218,8 +221,13 @@ TEST(Slicing, quoted_attribute_values_never_mislead_the_cuts) {
         bool ok = false;
         const auto slices = slices_of(xml, 1, piece, &ok);
         EXPECT_TRUE(ok) << piece;
-        ASSERT_EQ(slices.size(), 4u) << piece;  // three paragraphs, then the document's end
-        EXPECT_NE(slices[1].xml.find(tricky), std::string::npos) << slices[1].xml;
+        // Every paragraph outgrows slices of one byte, so each is cut
+        // between its runs too, but never inside a tag.
+        int whole_tags = 0;
+        for (const auto& sl : slices)
+            whole_tags += (sl.xml.find("<w:t w:x=\"a/>b\">tricky</w:t>") != std::string::npos) +
+                          (sl.xml.find("<w:bookmarkStart w:id='5' w:name='c>\"d'/>") != std::string::npos);
+        EXPECT_EQ(whole_tags, 2) << piece;
         for (const auto& sl : slices) {
             pugi::xml_document doc;
             EXPECT_TRUE(doc.load_string(sl.xml.c_str())) << sl.xml;
@@ -238,7 +246,7 @@ TEST(Slicing, a_table_goes_on_with_its_start_tag_only) {
     ASSERT_TRUE(ok);
     int going_on = 0;
     for (const auto& sl : slices) {
-        if (!sl.continues_table) continue;
+        if (!sl.continues_parent) continue;
         ++going_on;
         EXPECT_NE(sl.xml.find("<w:body><w:tbl w:x=\"1\">"), std::string::npos) << sl.xml;
         EXPECT_EQ(sl.xml.find("tblGrid"), std::string::npos) << sl.xml;
@@ -260,8 +268,11 @@ TEST(Slicing, tags_and_comments_longer_than_any_piece_are_waited_for) {
         bool ok = false;
         const auto slices = slices_of(xml, 1, piece, &ok);
         ASSERT_TRUE(ok) << piece;
-        ASSERT_EQ(slices.size(), 4u) << piece;  // three paragraphs (the comment with the last), then the end
-        EXPECT_NE(slices[1].xml.find(long_tag), std::string::npos);
+        int whole = 0;
+        for (const auto& sl : slices)
+            whole += (sl.xml.find("<w:t w:x=\"" + value + "\">long</w:t>") != std::string::npos) +
+                     (sl.xml.find(long_comment) != std::string::npos);
+        EXPECT_EQ(whole, 2) << piece;
         for (const auto& sl : slices) {
             pugi::xml_document doc;
             EXPECT_TRUE(doc.load_string(sl.xml.c_str())) << sl.xml.substr(0, 200);

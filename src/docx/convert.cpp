@@ -26,10 +26,14 @@ result convert_in_slices(std::string_view bytes, const options& opts, std::size_
             // The body is written as each slice is read, so one slice's
             // model is held at a time. The writer's own messages come
             // after the reader's, as if the two ran one after the other.
+            // The HTML may grow with the input read so far.
             html_writer writer(doc, written, opts, &r.files, limits::html_budget(pkg.unpacked_bytes()));
-            e = read_document(pkg, opts, msgs, slice_bytes, doc,
-                              [&writer](const std::vector<block>& blocks) { writer.body(blocks); });
+            e = read_document(pkg, opts, msgs, slice_bytes, doc, [&](const std::vector<block>& blocks) {
+                writer.set_max_size(limits::html_budget(pkg.unpacked_bytes()));
+                writer.body(blocks);
+            });
             if (e.kind == error_kind::none) {
+                writer.set_max_size(limits::html_budget(pkg.unpacked_bytes()));
                 r.html = writer.finish();
                 for (const std::string& line : written.take()) msgs.add(line);
                 // A Word document always has at least one paragraph; an empty

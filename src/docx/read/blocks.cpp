@@ -85,6 +85,14 @@ void reader::read_block(const pugi::xml_node& n, std::vector<block>& out) {
 }
 
 void reader::read_paragraph(const pugi::xml_node& p, std::vector<block>& out) {
+    paragraph_reading pr = begin_paragraph(p);
+    read_paragraph_children(p, pr);
+    end_paragraph(pr, out);
+}
+
+// A paragraph's properties, numbering and the bookmarks waiting for it:
+// what its first slice holds when a large one is cut between its runs.
+reader::paragraph_reading reader::begin_paragraph(const pugi::xml_node& p) {
     ++paragraph_number_;
     pugi::xml_node ppr = p.child("w:pPr");
     std::string style = attr(ppr.child("w:pStyle"), "w:val");
@@ -96,7 +104,8 @@ void reader::read_paragraph(const pugi::xml_node& p, std::vector<block>& out) {
     pp.merge(from_style);
     pp.merge(direct);
 
-    paragraph para(doc_->arena.get());
+    paragraph_reading pr{paragraph(doc_->arena.get()), {}, {}};
+    paragraph& para = pr.para;
     para.align = pp.align >= 0 ? static_cast<align_kind>(pp.align) : align_kind::none;
     para.rtl = pp.rtl == 1;
     int size = ctx_.styles.run_chain(style).size;
@@ -118,15 +127,20 @@ void reader::read_paragraph(const pugi::xml_node& p, std::vector<block>& out) {
 
     for (std::string& name : pending_anchors_) para.content.push_back(inline_item{anchor_inline{std::move(name)}});
     pending_anchors_.clear();
+    pr.st.para_style = style;
+    pr.st.heading = para.heading > 0;
+    return pr;
+}
 
-    std::vector<block> boxes;
+void reader::read_paragraph_children(const pugi::xml_node& p, paragraph_reading& pr) {
     std::vector<block>* saved = pending_;
-    pending_ = &boxes;
-    inline_state st;
-    st.para_style = style;
-    st.heading = para.heading > 0;
-    read_inlines(p, st, para, 0);
+    pending_ = &pr.boxes;
+    read_inlines(p, pr.st, pr.para, 0);
     pending_ = saved;
+}
+
+void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
+    paragraph& para = pr.para;
     // A field's instruction never runs past its paragraph; one that does was
     // left unfinished, and must not hide the rest of the document.
     if (fields_.close_unfinished()) warn_once("unfinished field ignored", place());
@@ -155,7 +169,7 @@ void reader::read_paragraph(const pugi::xml_node& p, std::vector<block>& out) {
         for (inline_item& it : para.content)
             if (anchor_inline* a = it.as<anchor_inline>()) pending_anchors_.push_back(std::move(a->name));
     }
-    for (block& box : boxes) out.push_back(std::move(box));
+    for (block& box : pr.boxes) out.push_back(std::move(box));
 }
 
 // Imported HTML or text: only its words are kept, never its markup.

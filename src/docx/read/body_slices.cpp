@@ -209,58 +209,69 @@ bool body_slicer::scan() {
             continue;
         }
         if (depth_ == 0) {
-            in_table_ = k == tag::start && local_name(name_of(name)) == "tbl";
-            if (in_table_) {
-                rows_started_ = false;
-                table_begin_ = tag_begin;
-                table_start_end_ = tag_end;
-                table_name_ = std::string(name_of(name));
-                table_head_.clear();
+            // Tables are cut between rows, paragraphs between runs (and
+            // whatever else they hold at their top).
+            std::string_view local = k == tag::start ? local_name(name_of(name)) : std::string_view();
+            in_parent_ = local == "tbl" || local == "p";
+            parent_is_table_ = local == "tbl";
+            if (in_parent_) {
+                children_started_ = false;
+                parent_begin_ = tag_begin;
+                parent_start_end_ = tag_end;
+                parent_name_ = std::string(name_of(name));
+                parent_head_.clear();
             }
         }
-        bool child_ended = false, table_child_ended = false;
+        bool child_ended = false, inner_child_ended = false;
         if (k == tag::start) {
             ++depth_;
         } else if (k == tag::end) {
             --depth_;
             child_ended = depth_ == 0;
-            table_child_ended = in_table_ && depth_ == 1;
+            inner_child_ended = in_parent_ && depth_ == 1;
         } else {
             child_ended = depth_ == 0;
-            table_child_ended = in_table_ && depth_ == 1;
+            inner_child_ended = in_parent_ && depth_ == 1;
         }
-        if (table_child_ended) {
-            if (!rows_started_) {
+        if (inner_child_ended) {
+            if (!children_started_) {
                 std::string_view local = local_name(name_of(name));
-                if (local == "tblPr" || local == "tblGrid") continue;
+                if (local == "tblPr" || local == "tblGrid" || local == "pPr") continue;
             }
-            if (!rows_started_) {
-                // The table's start tag, repeated in every slice that goes
-                // on with it. Not its properties and grid: the reader takes
-                // them from the first slice, and a grid of a million columns
-                // parsed again in every slice would cost its square.
-                rows_started_ = true;
-                table_head_ = std::string(text(table_begin_, table_start_end_));
+            if (!children_started_) {
+                // The table's or paragraph's start tag, repeated in every
+                // slice that goes on with it. Not its properties and grid:
+                // the reader takes them from the first slice, and a grid of
+                // a million columns parsed again in every slice would cost
+                // its square.
+                children_started_ = true;
+                parent_head_ = std::string(text(parent_begin_, parent_start_end_));
             }
-            if (tag_end - from_ >= slice_bytes_) cut(tag_end, true, closing_);
+            // A paragraph is cut only when it alone outgrows a slice.
+            if (tag_end - from_ >= slice_bytes_ && (parent_is_table_ || tag_end - parent_begin_ >= slice_bytes_))
+                cut(tag_end, true, closing_);
             continue;
         }
         if (!child_ended) continue;
-        in_table_ = false;
+        in_parent_ = false;
         if (tag_end - from_ >= slice_bytes_) cut(tag_end, false, closing_);
     }
 }
 
 void body_slicer::skip_inside_child() {
-    // Inside a top-level child (or a table's row) only the depth matters,
-    // so most tags pass through this loop and nothing else. It stops before
-    // a tag that starts or ends a child or a row, and before comments,
-    // processing instructions and CDATA, which the general path reads.
-    const int top = in_table_ ? 1 : 0;
+    // Inside a top-level child (or a table's row, a large paragraph's run)
+    // only the depth matters, so most tags pass through this loop and
+    // nothing else. It stops before a tag that starts or ends a child or a
+    // row, and before comments, processing instructions and CDATA, which
+    // the general path reads. A paragraph's own children only matter once
+    // it outgrows a slice.
+    int top = in_parent_ && parent_is_table_ ? 1 : 0;
+    const bool paragraph = in_parent_ && !parent_is_table_;
     const char* const begin = buf_.data();
     const char* const end = begin + buf_.size();
     const char* p = begin + (scan_ - base_);
     while (p != end) {
+        if (paragraph && !top && base_ + static_cast<std::size_t>(p - begin) - parent_begin_ >= slice_bytes_) top = 1;
         if (*p != '<') {
             p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
             if (!p) {
@@ -284,25 +295,27 @@ void body_slicer::skip_inside_child() {
     scan_ = base_ + static_cast<std::size_t>(p - begin);
 }
 
-void body_slicer::cut(std::size_t at, bool in_table, std::string_view tail) {
+void body_slicer::cut(std::size_t at, bool in_parent, std::string_view tail) {
     slice s;
-    s.continues_table = continues_table_;
-    s.ends_in_table = in_table;
+    s.continues_parent = continues_parent_;
+    s.ends_in_parent = in_parent;
     // After the body, text(from_, at) already runs through the document's end.
     std::string_view body = text(from_, at);
-    s.xml.reserve(head_.size() + table_head_.size() + body.size() + table_name_.size() + 3 + tail.size());
+    s.xml.reserve(head_.size() + continued_head_.size() + body.size() + parent_name_.size() + 3 + tail.size());
     s.xml += head_;
-    if (continues_table_) s.xml += table_head_;
+    if (continues_parent_) s.xml += continued_head_;
     s.xml += body;
-    if (in_table) {
+    if (in_parent) {
         s.xml += "</";
-        s.xml += table_name_;
+        s.xml += parent_name_;
         s.xml += '>';
     }
     s.xml += tail;
     ready_.push_back(std::move(s));
     handed_out_ = true;
-    continues_table_ = in_table;
+    continues_parent_ = in_parent;
+    // Other tables or paragraphs may start before the next cut.
+    if (in_parent) continued_head_ = parent_head_;
     from_ = at;
     release(at);
 }

@@ -4,7 +4,8 @@
 // as large as the model built from it. So a large document.xml is never
 // held whole: as its text arrives, the body is cut between top-level
 // children (paragraphs, tables) — or, inside a large top-level table,
-// between its rows — into slices of about `slice_bytes`. Each slice is
+// between its rows, and inside a large paragraph between its runs — into
+// slices of about `slice_bytes`. Each slice is
 // parsed on its own, wrapped in the document's own root and body start
 // tags so that every namespace binding stays as written, and its text is
 // dropped once it has been handed out.
@@ -31,8 +32,8 @@ class body_slicer {
 public:
     struct slice {
         std::string xml;               // a complete document holding the slice
-        bool continues_table = false;  // its first child goes on with the table the last slice left open
-        bool ends_in_table = false;    // its last child is a table the next slice goes on with
+        bool continues_parent = false;  // its first child goes on with the table or paragraph the last slice left open
+        bool ends_in_parent = false;    // its last child is a table or paragraph the next slice goes on with
         bool whole = false;            // the part's text as it is, the only slice
     };
 
@@ -78,18 +79,20 @@ private:
 
     // The slice being gathered.
     std::size_t from_ = 0;   // absolute
-    bool continues_table_ = false;
-    // A top-level table being scanned.
-    bool in_table_ = false, rows_started_ = false;
-    std::size_t table_begin_ = 0, table_start_end_ = 0;
-    std::string table_head_, table_name_;
+    bool continues_parent_ = false;
+    std::string continued_head_;  // the start tag of what it goes on with
+    // A top-level table or paragraph being scanned, which may be cut
+    // between its children.
+    bool in_parent_ = false, parent_is_table_ = false, children_started_ = false;
+    std::size_t parent_begin_ = 0, parent_start_end_ = 0;
+    std::string parent_head_, parent_name_;
 
     // The tag at scan_: its kind, end (absolute, just past it) and, for
     // start, empty and end tags, its text from the name on.
     tag next_tag(std::size_t& tag_end, std::string_view& name);
     bool scan();
     void skip_inside_child();
-    void cut(std::size_t at, bool in_table, std::string_view tail);
+    void cut(std::size_t at, bool in_parent, std::string_view tail);
     std::string_view text(std::size_t from, std::size_t to) const { return std::string_view(buf_).substr(from - base_, to - from); }
     void release(std::size_t upto);
     // The scan gave up: until a slice is out, all the text is still here.

@@ -124,17 +124,26 @@ package_error reader::read_slice(body_slicer::slice s, std::vector<block>& out) 
         if (!first) first = n;
         last = n;
     }
-    if (s.continues_table && !open_table_) return slicing_failed();
+    if (s.continues_parent && !open_table_ && !open_paragraph_) return slicing_failed();
     ++depth_;
     for (pugi::xml_node n = body.first_child(); n; n = n.next_sibling()) {
-        bool goes_on = s.continues_table && n == first;
-        bool stays_open = s.ends_in_table && n == last;
+        bool goes_on = s.continues_parent && n == first;
+        bool stays_open = s.ends_in_parent && n == last;
         if (!goes_on && !stays_open) {
             if (is(n, "w:sectPr")) section_formats(n);
             read_block(n, out);
             continue;
         }
-        if (!is(n, "w:tbl")) {
+        if (is(n, "w:p") && (goes_on ? bool(open_paragraph_) : !open_table_)) {
+            if (!goes_on) open_paragraph_ = std::make_unique<paragraph_reading>(begin_paragraph(n));
+            read_paragraph_children(n, *open_paragraph_);
+            if (!stays_open) {
+                end_paragraph(*open_paragraph_, out);
+                open_paragraph_.reset();
+            }
+            continue;
+        }
+        if (!is(n, "w:tbl") || (goes_on && !open_table_)) {
             --depth_;
             return slicing_failed();
         }
@@ -196,7 +205,7 @@ package_error reader::read_body(document& out) {
     }
     if (!stopped) stopped = !(slicer.finish() && read_ready());
     if (stopped) return failed.kind != error_kind::none ? failed : slicing_failed();
-    if (open_table_) return slicing_failed();
+    if (open_table_ || open_paragraph_) return slicing_failed();
     return {};
 }
 

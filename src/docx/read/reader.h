@@ -93,6 +93,13 @@ private:
     bool section_seen_ = false;
     std::vector<std::pair<int, int>> auto_marks_;  // note index → its number, for notes without a custom mark
     std::unique_ptr<table_reading> open_table_;    // a table cut between body slices
+    // A paragraph cut between body slices: what its first slice set up.
+    struct paragraph_reading {
+        paragraph para;
+        std::vector<block> boxes;  // text boxes it anchors, to follow it
+        inline_state st;
+    };
+    std::unique_ptr<paragraph_reading> open_paragraph_;
 
     void warn_once(const std::string& what, const std::string& place = {}) { msgs_.add_once(what, place); }
     std::string place() const { return "paragraph " + std::to_string(paragraph_number_); }
@@ -107,6 +114,9 @@ private:
     void read_blocks(const pugi::xml_node& parent, std::vector<block>& out);
     void read_block(const pugi::xml_node& n, std::vector<block>& out);
     void read_paragraph(const pugi::xml_node& p, std::vector<block>& out);
+    paragraph_reading begin_paragraph(const pugi::xml_node& p);
+    void read_paragraph_children(const pugi::xml_node& p, paragraph_reading& pr);
+    void end_paragraph(paragraph_reading& pr, std::vector<block>& out);
     void read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out);
 
     // table.cpp. A table is read in parts: its properties first, then rows

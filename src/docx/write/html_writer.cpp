@@ -113,6 +113,8 @@ public:
         return resolve_marks();
     }
 
+    void set_max_size(std::size_t max_size) { max_size_ = max_size; }
+
 private:
     struct open_list {
         int list;
@@ -721,6 +723,8 @@ html_writer::~html_writer() = default;
 void html_writer::body(const std::vector<block>& blocks) { impl_->body(blocks); }
 
 std::string html_writer::finish() { return impl_->finish(); }
+
+void html_writer::set_max_size(std::size_t max_size) { impl_->set_max_size(max_size); }
 
 std::string write_html(const document& doc, messages& msgs, const options& opts, std::vector<output_file>* files,
                        std::size_t max_size) {

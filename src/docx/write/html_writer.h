@@ -28,6 +28,8 @@ public:
     ~html_writer();
     void body(const std::vector<block>& blocks);
     std::string finish();
+    // The HTML's size limit, which may grow with the input read so far.
+    void set_max_size(std::size_t max_size);
 
 private:
     class impl;
