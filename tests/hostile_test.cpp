@@ -100,6 +100,19 @@ TEST(HostileShapes, each_ends_in_html_or_too_large) {
     }
 }
 
+TEST(HostileShapes, a_large_body_of_small_paragraphs_converts_whole) {
+    // The HTML's budget grows with the body as it is read: written slice by
+    // slice, the body must not be judged against the parts read before it
+    // (its HTML here is past the fixed allowance).
+    const int n = 200000;
+    const std::string text(100, 'a');
+    const std::string html_of_one = "<p>" + text + "</p>\n";
+    docx::result r = docx::convert(docx_builder().body(repeat("<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>", n)).build());
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    ASSERT_GT(r.html.size(), docx::limits::html_allowance);
+    EXPECT_EQ(r.html, repeat(html_of_one, n));
+}
+
 TEST(HostileShapes, rows_wider_than_any_word_table_keep_their_text) {
     std::string cells;
     for (int i = 0; i < 3; ++i)

@@ -1,6 +1,7 @@
 // A large body is parsed a slice at a time; what is read must not depend on
 // where the slices fall.
 #include "read/body_slices.h"
+#include "read/reader.h"
 #include "input_limits.h"
 #include "convert_in_slices.h"
 #include "docx_builder.h"
@@ -154,6 +155,58 @@ TEST(Slicing, any_slice_size_reads_the_same_document) {
         EXPECT_EQ(sliced.html, reference.html) << "slices of " << slice << " bytes";
         EXPECT_EQ(sliced.messages, reference.messages);
     }
+}
+
+TEST(Slicing, tables_and_long_paragraphs_cut_anywhere_read_the_same) {
+    // Tables back to back and paragraphs of many runs: wherever the cuts
+    // fall, each slice goes on with the right table or paragraph, and a
+    // paragraph's formats, links and fields run on across its cuts.
+    const std::string row = "<w:tr><w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr>";
+    std::string runs;
+    for (int i = 0; i < 6; ++i) runs += "<w:r><w:rPr><w:b/></w:rPr><w:t>bold" + std::to_string(i) + " </w:t></w:r><w:r><w:t>plain </w:t></w:r>";
+    const std::string body =
+        "<w:tbl><w:tblGrid><w:gridCol w:w=\"100\"/></w:tblGrid>" + row + row + "</w:tbl>" +
+        "<w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"single\"/></w:tblBorders></w:tblPr>" + row + row + "</w:tbl>" +
+        "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>" + runs +
+        "<w:hyperlink w:anchor=\"end\"><w:r><w:t>to the end</w:t></w:r></w:hyperlink>"
+        "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>HYPERLINK \"https://example.com/\"</w:instrText></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + runs +
+        "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>" +
+        "<w:tbl>" + row + "</w:tbl><w:bookmarkStart w:id=\"1\" w:name=\"end\"/>" + p("last");
+    const std::string bytes = docx_builder().body(body).build();
+    const docx::result reference = read_sliced(bytes, whole);
+    ASSERT_EQ(reference.error, docx::error_kind::none) << reference.error_message;
+    for (const char* text : {"text-align:center", "<strong>bold5 </strong>", "href=\"#end\"", "href=\"https://example.com/\""})
+        EXPECT_NE(reference.html.find(text), std::string::npos) << text << " missing from\n" << reference.html;
+    for (std::size_t slice = 1; slice < 1200; slice += 37) {
+        const docx::result sliced = read_sliced(bytes, slice);
+        ASSERT_EQ(sliced.error, docx::error_kind::none) << slice << ": " << sliced.error_message;
+        EXPECT_EQ(sliced.html, reference.html) << "slices of " << slice << " bytes";
+    }
+}
+
+TEST(Slicing, the_body_is_handed_on_a_slice_at_a_time) {
+    // What lets a large document be written while it is read: no call holds
+    // more than a slice's blocks, and none are left in the document.
+    std::string body;
+    for (int i = 0; i < 2000; ++i) body += p("paragraph " + std::to_string(i));
+    const std::string bytes = docx_builder().body(body).build();
+    docx::package pkg;
+    ASSERT_EQ(pkg.open(bytes).kind, docx::error_kind::none);
+    docx::messages msgs;
+    docx::document doc;
+    std::size_t calls = 0, blocks = 0, largest = 0;
+    docx::package_error e = docx::read_document(pkg, docx::options(), msgs, 1024, doc,
+                                                [&](const std::vector<docx::block>& b) {
+                                                    ++calls;
+                                                    blocks += b.size();
+                                                    largest = std::max(largest, b.size());
+                                                });
+    ASSERT_EQ(e.kind, docx::error_kind::none) << e.message;
+    EXPECT_EQ(blocks, 2000u);
+    EXPECT_LE(largest, 1024u / p("paragraph 0").size() + 1);
+    EXPECT_GE(calls, 2000u * p("paragraph 0").size() / 1024 / 2);
+    EXPECT_TRUE(doc.body.empty());
 }
 
 TEST(Slicing, a_table_cut_between_rows_reads_as_one_table) {
