@@ -306,3 +306,26 @@ TEST(Tables, table_of_deleted_rows_only_is_gone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Tables, header_part_formats_the_text_its_runs_leave_unset) {
+    std::string style =
+        "<w:style w:type=\"table\" w:styleId=\"Dark\"><w:name w:val=\"Dark\"/>"
+        "<w:tblStylePr w:type=\"firstRow\"><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
+        "<w:rPr><w:b/><w:color w:val=\"FFFFFF\"/></w:rPr>"
+        "<w:tcPr><w:shd w:val=\"clear\" w:fill=\"1F3864\"/></w:tcPr></w:tblStylePr></w:style>";
+    std::string body = "<w:tbl><w:tblPr><w:tblStyle w:val=\"Dark\"/><w:tblLook w:firstRow=\"1\"/></w:tblPr>"
+                       "<w:tr>" + tc("", "head") +
+                       "<w:tc><w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr><w:r><w:rPr><w:color w:val=\"FF0000\"/></w:rPr>"
+                       "<w:t>red</w:t></w:r></w:p></w:tc></w:tr>"
+                       "<w:tr>" + tc("", "body") + tc("", "x") + "</w:tr></w:tbl>";
+    std::string html = html_of(docx_builder().body(body).styles(style));
+    EXPECT_NE(html.find("<td style=\"background-color:#1F3864;text-align:center\"><strong><span style=\"color:#FFFFFF\">head"),
+              std::string::npos) << html;
+    EXPECT_NE(html.find("<td style=\"background-color:#1F3864;text-align:right\"><strong><span style=\"color:#FF0000\">red"),
+              std::string::npos) << html;
+    EXPECT_NE(html.find("<td>body</td>"), std::string::npos) << html;
+}
+
+}  // namespace

@@ -49,6 +49,27 @@ struct cell_props_nodes {
     }
 };
 
+// What the style's parts say of the text goes under what the paragraphs
+// and runs say themselves: only where they left it unsaid (as far as the
+// model still tells).
+void apply_cell_text(const cell_text& text, cell& c) {
+    const run_props& r = text.runs;
+    const para_props& pp = text.paragraphs;
+    bool runs = r.bold == 1 || r.italic == 1 || (r.color_set && r.color != no_color);
+    if (!runs && pp.align < 0) return;
+    for (block& b : c.blocks) {
+        paragraph* p = b.as<paragraph>();
+        if (!p) continue;
+        if (pp.align >= 0 && p->align == align_kind::none) p->align = static_cast<align_kind>(pp.align);
+        if (!runs) continue;
+        for (inline_item& item : p->content) {
+            if (r.bold == 1) item.format.bold = true;
+            if (r.italic == 1) item.format.italic = true;
+            if (r.color_set && item.format.color == no_color) item.format.color = r.color;
+        }
+    }
+}
+
 bool same_line(const border& a, const border& b) {
     return a.kind == b.kind && a.color == b.color && a.width_px == b.width_px;
 }
@@ -147,6 +168,7 @@ void reader::end_table(table_reading& tr, std::vector<block>& out) {
         return;
     }
     const int rows = static_cast<int>(t.rows.size());
+    cell_text text;
     for (const table_reading::pending_cell& p : tr.cells) {
         cell& c = t.rows[p.row].cells[p.index];
         cell_place at;
@@ -164,7 +186,8 @@ void reader::end_table(table_reading& tr, std::vector<block>& out) {
             direct.row_shading = tr.row_formats[p.row_format].shading;
         }
         direct.cell = &p.direct;
-        resolve_cell(tr.style, tr.look, at, direct, c);
+        resolve_cell(tr.style, tr.look, at, direct, c, text);
+        apply_cell_text(text, c);
     }
     t.grid = common_line(t, tr);
     out.emplace_back(std::move(t));

@@ -166,9 +166,15 @@ table_style read_table_style(const styles& sheet, const std::string& style_id) {
         pugi::xml_node tcpr = s.child("w:tcPr");
         whole.borders.merge(read_border_set(tcpr.child("w:tcBorders")));
         if (auto sh = read_shading(tcpr.child("w:shd"))) whole.shading = sh;
+        const int whole_index = static_cast<int>(table_part::whole_table);
+        ts.part_runs[whole_index].merge(read_run_props(s.child("w:rPr")));
+        ts.part_paras[whole_index].merge(read_para_props(s.child("w:pPr")));
         for (pugi::xml_node p : s.children("w:tblStylePr")) {
             int i = part_index(attr(p, "w:type"));
-            if (i >= 0) read_cell_format(p, ts.parts[i]);
+            if (i < 0) continue;
+            read_cell_format(p, ts.parts[i]);
+            ts.part_runs[i].merge(read_run_props(p.child("w:rPr")));
+            ts.part_paras[i].merge(read_para_props(p.child("w:pPr")));
         }
     }
     return ts;
@@ -212,14 +218,19 @@ bool band(int at, int count, int size, bool skip_first, bool skip_last, int& fro
 }  // namespace
 
 void resolve_cell(const table_style& style, const table_look& look, const cell_place& at, const direct_format& direct,
-                  cell& out) {
+                  cell& out, cell_text& text) {
     out.top = out.bottom = out.left = out.right = border{};
     out.shading = no_color;
     const region whole{0, at.rows, 0, at.cols};
     apply(style.table_borders, whole, at, out);
     if (style.table_shading) out.shading = *style.table_shading;
-    const cell_format* parts = style.parts;
-    auto part = [&](table_part p) -> const cell_format& { return parts[static_cast<int>(p)]; };
+    text = cell_text{};
+    auto part = [&](table_part p) -> const cell_format& {
+        const int i = static_cast<int>(p);
+        text.runs.merge(style.part_runs[i]);
+        text.paragraphs.merge(style.part_paras[i]);
+        return style.parts[i];
+    };
     apply(part(table_part::whole_table), whole, at, out);
 
     bool first_row = look.first_row && at.row == 0;

@@ -49,6 +49,9 @@ struct table_style {
     border_set table_borders;                 // w:tblPr/w:tblBorders
     std::optional<std::uint32_t> table_shading;  // w:tblPr/w:shd
     cell_format parts[static_cast<int>(table_part::count)];
+    // Text formatting the parts give their cells' paragraphs and runs.
+    run_props part_runs[static_cast<int>(table_part::count)];
+    para_props part_paras[static_cast<int>(table_part::count)];
     int row_band = 1, col_band = 1;
 };
 table_style read_table_style(const styles& sheet, const std::string& style_id);
@@ -69,8 +72,15 @@ struct direct_format {
     const cell_format* cell = nullptr;
 };
 
-// Sets the cell's four sides and its shading.
+// The text formatting the style's parts give a cell.
+struct cell_text {
+    run_props runs;
+    para_props paragraphs;
+};
+
+// Sets the cell's four sides and its shading, and what its text takes from
+// the style.
 void resolve_cell(const table_style& style, const table_look& look, const cell_place& at, const direct_format& direct,
-                  cell& out);
+                  cell& out, cell_text& text);
 
 }  // namespace docx
