@@ -182,10 +182,10 @@ void reader::end_table(table_reading& tr, std::vector<block>& out) {
         direct.table_borders = &tr.borders;
         direct.table_shading = tr.shading;
         if (p.row_format >= 0) {
-            direct.row_borders = &tr.row_formats[p.row_format].borders;
-            direct.row_shading = tr.row_formats[p.row_format].shading;
+            direct.row_borders = &tr.formats[p.row_format].borders;
+            direct.row_shading = tr.formats[p.row_format].shading;
         }
-        direct.cell = &p.direct;
+        direct.cell = p.cell_format >= 0 ? &tr.formats[p.cell_format] : nullptr;
         resolve_cell(tr.style, tr.look, at, direct, c, text);
         apply_cell_text(text, c);
     }
@@ -221,8 +221,8 @@ void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
             cell_format f;
             f.borders = read_border_set(ex.child("w:tblBorders"));
             f.shading = read_shading(ex.child("w:shd"));
-            row_format = static_cast<int>(tr.row_formats.size());
-            tr.row_formats.push_back(std::move(f));
+            row_format = static_cast<int>(tr.formats.size());
+            tr.formats.push_back(std::move(f));
         }
         int col = 0;
         int before = static_cast<int>(parse_int(child_val(trpr, "w:gridBefore"), 0, 0, limits::max_grid_span));
@@ -277,9 +277,14 @@ void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
             pending.index = static_cast<int>(r.cells.size());
             pending.col = col;
             pending.row_format = row_format;
-            pending.direct.borders = read_border_set(props.borders);
-            pending.direct.shading = read_shading(props.shd);
-            tr.cells.push_back(std::move(pending));
+            if (props.borders || props.shd) {
+                cell_format f;
+                f.borders = read_border_set(props.borders);
+                f.shading = read_shading(props.shd);
+                pending.cell_format = static_cast<int>(tr.formats.size());
+                tr.formats.push_back(std::move(f));
+            }
+            tr.cells.push_back(pending);
             c.width_percent = percent(props.width);
             read_blocks(tc, c.blocks);
             if (!beyond)

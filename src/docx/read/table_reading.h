@@ -23,11 +23,11 @@ struct table_reading {
     std::optional<std::uint32_t> shading;
     struct pending_cell {
         int row = 0, index = 0, col = 0;
-        int row_format = -1;  // into row_formats
-        cell_format direct;
+        int row_format = -1;   // into formats: the row's w:tblPrEx
+        int cell_format = -1;  // into formats: the cell's own borders and shading
     };
     std::vector<pending_cell> cells;
-    std::vector<cell_format> row_formats;  // w:tblPrEx
+    std::vector<cell_format> formats;  // only for rows and cells that have some
     int rows_dropped = 0;  // deleted as tracked changes
     int columns = 0;                       // the widest row, in grid columns
 };
