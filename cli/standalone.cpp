@@ -26,7 +26,7 @@ const char* const style_sheet = R"(body {
 }
 table { border-collapse: collapse; margin: 1em 0; }
 td, th { padding: 0.25em 0.5em; vertical-align: top; }
-table[border] td, table[border] th { border: 1px solid #999; }
+table[border] td, table[border] th { border: 1px solid; }
 img { max-width: 100%; height: auto; }
 pre { white-space: pre-wrap; }
 .footnotes, .endnotes, .comments { font-size: 0.875em; }

@@ -184,15 +184,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "<w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr>" + p("c") + "</w:tc></w:tr>"
                      "<w:tr><w:tc>" + p("d") + "</w:tc><w:tc>" + p("e") + "</w:tc>"
                      "<w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p/></w:tc></w:tr></w:tbl>",
-                     "<table>\n<tbody>\n<tr>\n<td colspan=\"2\">ab</td>\n<td rowspan=\"2\">c</td>\n</tr>\n"
+                     "<table style=\"width:100%\">\n<colgroup><col style=\"width:33%\"><col style=\"width:33%\">"
+                     "<col style=\"width:33%\"></colgroup>\n"
+                     "<tbody>\n<tr>\n<td colspan=\"2\">ab</td>\n<td rowspan=\"2\">c</td>\n</tr>\n"
                      "<tr>\n<td>d</td>\n<td>e</td>\n</tr>\n</tbody>\n</table>\n"},
         snippet_case{"header_rows_borders_shading",
                      "<w:tbl><w:tblPr><w:tblBorders><w:insideH w:val=\"single\" w:sz=\"4\"/></w:tblBorders></w:tblPr>"
                      "<w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc>" + p("h") + "</w:tc></w:tr>"
                      "<w:tr><w:tc><w:tcPr><w:shd w:val=\"clear\" w:fill=\"D9E2F3\"/><w:vAlign w:val=\"center\"/></w:tcPr>" +
                          p("v") + "</w:tc></w:tr></w:tbl>",
-                     "<table border=\"1\" style=\"border-collapse:collapse\">\n<thead>\n<tr>\n<th>h</th>\n</tr>\n"
-                     "</thead>\n<tbody>\n<tr>\n<td style=\"vertical-align:middle;background-color:#D9E2F3\">v</td>\n"
+                     "<table style=\"border-collapse:collapse\">\n<thead>\n<tr>\n"
+                     "<th style=\"border-bottom:1px solid #000000\">h</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n"
+                     "<td style=\"vertical-align:middle;background-color:#D9E2F3;border-top:1px solid #000000\">v</td>\n"
                      "</tr>\n</tbody>\n</table>\n"},
         snippet_case{"nested_table_and_multi_paragraph_cell",
                      "<w:tbl><w:tr><w:tc>" + p("a") + "<w:tbl><w:tr><w:tc>" + p("in") + "</w:tc></w:tr></w:tbl>" + p("b") +
@@ -251,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "<w:tbl><w:tr>" + cell(top_border("single", 2), "a") + cell(top_border("single", 10), "b") +
                          cell(top_border("single", 16), "c") + cell(top_border("single", 96), "d") +
                          cell(top_border("double", 4), "e") + cell(top_border("dotted", 12), "f") + "</w:tr></w:tbl>",
-                     "<table>\n<tbody>\n<tr>\n"
+                     "<table style=\"border-collapse:collapse\">\n<tbody>\n<tr>\n"
                      "<td style=\"border-top:1px solid #FF0000\">a</td>\n"
                      "<td style=\"border-top:2px solid #FF0000\">b</td>\n"
                      "<td style=\"border-top:3px solid #FF0000\">c</td>\n"
@@ -259,13 +262,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "<td style=\"border-top:3px double #FF0000\">e</td>\n"
                      "<td style=\"border-top:2px dotted #FF0000\">f</td>\n"
                      "</tr>\n</tbody>\n</table>\n"},
-        snippet_case{"cell_border_in_a_grid_table_clears_the_other_sides",
-                     "<w:tbl><w:tblPr><w:tblBorders><w:insideH w:val=\"single\" w:sz=\"4\"/></w:tblBorders></w:tblPr>"
+        snippet_case{"cell_border_in_a_grid_table_keeps_the_other_sides",
+                     "<w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/>"
+                     "<w:bottom w:val=\"single\" w:sz=\"4\"/><w:right w:val=\"single\" w:sz=\"4\"/>"
+                     "<w:insideH w:val=\"single\" w:sz=\"4\"/><w:insideV w:val=\"single\" w:sz=\"4\"/></w:tblBorders></w:tblPr>"
                      "<w:tr>" + cell("<w:tcBorders><w:end w:val=\"dashed\" w:sz=\"12\" w:color=\"auto\"/></w:tcBorders>", "x") +
-                         "</w:tr></w:tbl>",
+                         cell("", "y") + "</w:tr><w:tr>" + cell("", "z") + cell("", "w") + "</w:tr></w:tbl>",
                      "<table border=\"1\" style=\"border-collapse:collapse\">\n<tbody>\n<tr>\n"
-                     "<td style=\"border-top:none;border-right:2px dashed #000000;border-bottom:none;border-left:none\">x</td>\n"
-                     "</tr>\n</tbody>\n</table>\n"},
+                     "<td style=\"border-right:2px dashed #000000\">x</td>\n<td>y</td>\n</tr>\n<tr>\n"
+                     "<td>z</td>\n<td>w</td>\n</tr>\n</tbody>\n</table>\n"},
         snippet_case{"percent_widths_both_notations",
                      "<w:tbl><w:tblPr><w:tblW w:w=\"2500\" w:type=\"pct\"/></w:tblPr><w:tr>" +
                          cell("<w:tcW w:w=\"25%\" w:type=\"pct\"/>", "x") + "</w:tr></w:tbl>",

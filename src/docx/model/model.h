@@ -181,7 +181,9 @@ struct cell {
     bool header = false;
     align_kind align = align_kind::none;
     vertical_align valign = vertical_align::top;
-    std::uint32_t shading = no_color;
+    std::uint32_t shading = no_color;  // patterns already blended into one colour
+    // Each side as Word draws it, styles and conditional formats resolved;
+    // none: no line.
     border top, bottom, left, right;
     int width_percent = 0;
     std::vector<block> blocks;
@@ -189,14 +191,20 @@ struct cell {
 
 struct row {
     bool header = false;
+    int min_height_twips = 0;  // w:trHeight (atLeast or exact), 0: as tall as its text
     std::vector<cell> cells;
 };
 
 struct table {
     std::vector<row> rows;
-    int width_percent = 0;
+    int width_percent = 0;  // w:tblW of type pct
+    int width_twips = 0;    // w:tblW of type dxa
+    int indent_twips = 0;   // w:tblInd
+    std::vector<int> column_twips;  // w:tblGrid
     align_kind align = align_kind::none;
-    border grid;  // the lines between all cells, when the table has them
+    bool rtl = false;  // w:bidiVisual: columns run right to left
+    bool nested = false;
+    border grid;  // set when every line around and between the cells is this one
 };
 
 // Display equations standing alone, with the bookmarks among them
@@ -241,6 +249,7 @@ struct document {
     std::vector<media> media_parts;
     std::vector<note> notes;
     std::string title;
+    int text_width_twips = 0;  // page width minus margins of the body's section; 0: unknown
     // Paragraphs' items and text: carved from pooled chunks instead of one
     // or two heap allocations per paragraph, and all freed at once. A pool,
     // not a monotonic buffer: the buffers a growing paragraph leaves behind

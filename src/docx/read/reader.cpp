@@ -90,10 +90,17 @@ package_error read_document(package& pkg, const options& opts, messages& msgs, s
 }
 
 
-// Note number formats from the body's (first) sectPr, over the settings'.
+// Note number formats from the body's (first) sectPr, over the settings';
+// the text width tables are measured against.
 void reader::section_formats(const pugi::xml_node& sect) {
     if (section_seen_) return;
     section_seen_ = true;
+    pugi::xml_node size = sect.child("w:pgSz"), margins = sect.child("w:pgMar");
+    long long width = parse_int(attr(size, "w:w"), 0, 0, limits::max_column_twips);
+    long long used = parse_int(attr(margins, "w:left"), 0, 0, limits::max_column_twips) +
+                     parse_int(attr(margins, "w:right"), 0, 0, limits::max_column_twips) +
+                     parse_int(attr(margins, "w:gutter"), 0, 0, limits::max_column_twips);
+    if (doc_ && width > used) doc_->text_width_twips = static_cast<int>(width - used);
     if (const char* f = child_val(sect.child("w:footnotePr"), "w:numFmt")) footnote_format_ = f;
     if (const char* f = child_val(sect.child("w:endnotePr"), "w:numFmt")) endnote_format_ = f;
 }

@@ -3,6 +3,7 @@
 #include "input_limits.h"
 #include "xml/xml.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace docx {
@@ -287,6 +288,9 @@ void styles::load(const pugi::xml_node& root, messages& msgs) {
         if (d.type == "paragraph" && on_off_value(attr(s, "w:default")) && s.attribute("w:default") &&
             default_para_style_.empty())
             default_para_style_ = id;
+        if (d.type == "table" && on_off_value(attr(s, "w:default")) && s.attribute("w:default") &&
+            default_table_style_.empty())
+            default_table_style_ = id;
         defs_.emplace(std::move(id), std::move(d));
     }
     (void)msgs;
@@ -344,16 +348,17 @@ const run_props& styles::run_chain(const std::string& id) const { return resolve
 const para_props& styles::para_chain(const std::string& id) const { return resolve(id).ppr; }
 int styles::heading_level(const std::string& id) const { return resolve(id).heading; }
 
-pugi::xml_node styles::table_borders(const std::string& style_id) const {
+std::vector<pugi::xml_node> styles::chain_nodes(const std::string& style_id) const {
+    std::vector<pugi::xml_node> chain;
     std::string id = style_id;
     for (int steps = 0; steps < limits::max_style_chain && !id.empty(); ++steps) {
         auto it = defs_.find(id);
         if (it == defs_.end()) break;
-        pugi::xml_node b = it->second.node.child("w:tblPr").child("w:tblBorders");
-        if (b) return b;
+        chain.push_back(it->second.node);
         id = it->second.based_on;
     }
-    return {};
+    std::reverse(chain.begin(), chain.end());
+    return chain;
 }
 
 }  // namespace docx

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace docx {
 
@@ -77,8 +78,10 @@ public:
     // styles by name.
     bool has(const std::string& style_id) const { return defs_.count(style_id) != 0; }
     int font_size_half_points() const { return font_size_; }
-    // w:tblBorders of a table style (through basedOn), or a null node.
-    pugi::xml_node table_borders(const std::string& style_id) const;
+    // The style's w:style elements, the root of its basedOn chain first.
+    std::vector<pugi::xml_node> chain_nodes(const std::string& style_id) const;
+    // Style id of the default table style (w:default="1"), or "".
+    const std::string& default_table_style() const { return default_table_style_; }
 
 private:
     struct definition {
@@ -103,6 +106,7 @@ private:
     run_props default_run_;
     para_props default_para_;
     std::string default_para_style_;
+    std::string default_table_style_;
     int font_size_ = 21;  // half-points; 10.5 pt, Word's CJK default
 
     const resolved& resolve(const std::string& style_id) const;

@@ -1,6 +1,7 @@
-// Tables: grid spans, vertical merges, header rows, borders and shading.
+// Tables: grid spans, vertical merges, header rows, sizes, borders and shading.
 #include "input_limits.h"
 #include "read/reader.h"
+#include "read/table_style.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,48 +9,21 @@
 namespace docx {
 namespace {
 
-border read_border(const pugi::xml_node& b) {
-    border out;
-    if (!b) return out;
-    // One pass over the attributes (the first of each counts, as with
-    // attribute()): every side of every cell may have a border.
-    const char *val = nullptr, *color = nullptr, *size = nullptr;
-    for (pugi::xml_attribute a = b.first_attribute(); a; a = a.next_attribute()) {
-        const char* name = a.name();
-        if (name[0] != 'w' || name[1] != ':') continue;
-        std::string_view local = name + 2;
-        const char** slot = local == "val" ? &val : local == "color" ? &color : local == "sz" ? &size : nullptr;
-        if (slot && !*slot) *slot = a.value();
-    }
-    std::string_view v = val ? val : "";
-    if (v.empty() || v == "nil" || v == "none") return out;
-    if (v == "single")
-        out.kind = border_kind::solid;
-    else if (v == "double" || v.find("Double") != std::string_view::npos || v.find("triple") != std::string_view::npos)
-        out.kind = border_kind::double_line;
-    else if (v.find("dash") != std::string_view::npos || v.find("Dash") != std::string_view::npos)
-        out.kind = border_kind::dashed;
-    else if (v == "dotted")
-        out.kind = border_kind::dotted;
-    else
-        out.kind = border_kind::solid;
-    out.color = parse_color(color ? color : "");
-    // w:sz is in eighths of a point.
-    long long sz = parse_int(size ? size : "", 4, 0, 96);
-    out.width_px = static_cast<std::uint8_t>(std::clamp(static_cast<int>((sz * 96 / 72 + 4) / 8), 1, 6));
-    return out;
-}
-
-bool has_line(const pugi::xml_node& borders, const char* side) {
-    return read_border(borders.child(side)).kind != border_kind::none;
-}
-
 // Percent from a w:tblW / w:tcW of type pct ("2500" = 50%, or "50%").
 int percent(const pugi::xml_node& w) {
     if (!w || std::strcmp(attr(w, "w:type"), "pct") != 0) return 0;
     std::string_view v = attr(w, "w:w");
     if (!v.empty() && v.back() == '%') return static_cast<int>(parse_int(std::string(v).c_str(), 0, 0, 100));
     return static_cast<int>(parse_int(attr(w, "w:w"), 0, 0, 5000) / 50);
+}
+
+// Twips from a w:tblW / w:tblInd of type dxa (the type Word assumes when
+// there is none); 0 for any other.
+int twips(const pugi::xml_node& w, long long lo) {
+    if (!w) return 0;
+    std::string_view type = attr(w, "w:type");
+    if (!type.empty() && type != "dxa") return 0;
+    return static_cast<int>(parse_int(attr(w, "w:w"), 0, lo, limits::max_column_twips));
 }
 
 // The cell properties the reader uses, found in one pass over w:tcPr (the
@@ -74,6 +48,60 @@ struct cell_props_nodes {
         }
     }
 };
+
+// What the style's parts say of the text goes under what the paragraphs
+// and runs say themselves: only where they left it unsaid (as far as the
+// model still tells).
+void apply_cell_text(const cell_text& text, cell& c) {
+    const run_props& r = text.runs;
+    const para_props& pp = text.paragraphs;
+    bool runs = r.bold == 1 || r.italic == 1 || (r.color_set && r.color != no_color);
+    if (!runs && pp.align < 0) return;
+    for (block& b : c.blocks) {
+        paragraph* p = b.as<paragraph>();
+        if (!p) continue;
+        if (pp.align >= 0 && p->align == align_kind::none) p->align = static_cast<align_kind>(pp.align);
+        if (!runs) continue;
+        for (inline_item& item : p->content) {
+            if (r.bold == 1) item.format.bold = true;
+            if (r.italic == 1) item.format.italic = true;
+            if (r.color_set && item.format.color == no_color) item.format.color = r.color;
+        }
+    }
+}
+
+bool same_line(const border& a, const border& b) {
+    return a.kind == b.kind && a.color == b.color && a.width_px == b.width_px;
+}
+
+// The line most cell sides have, when it is most of them and all round the
+// table: the writer can say it once and name only the sides that differ.
+border common_line(const table& t, const table_reading& tr) {
+    std::vector<std::pair<border, int>> counts;
+    int sides = 0;
+    for (const table_reading::pending_cell& p : tr.cells) {
+        const cell& c = t.rows[p.row].cells[p.index];
+        for (const border* b : {&c.top, &c.bottom, &c.left, &c.right}) {
+            ++sides;
+            if (b->kind == border_kind::none) continue;
+            auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& e) { return same_line(e.first, *b); });
+            if (it == counts.end()) counts.emplace_back(*b, 1);
+            else ++it->second;
+        }
+    }
+    auto best = std::max_element(counts.begin(), counts.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (best == counts.end() || best->second * 2 <= sides) return {};
+    const border line = best->first;
+    const int rows = static_cast<int>(t.rows.size());
+    for (const table_reading::pending_cell& p : tr.cells) {
+        const cell& c = t.rows[p.row].cells[p.index];
+        if ((p.row == 0 && !same_line(c.top, line)) || (p.row + c.rowspan >= rows && !same_line(c.bottom, line)) ||
+            (p.col == 0 && !same_line(c.left, line)) || (p.col + c.colspan >= tr.columns && !same_line(c.right, line)))
+            return {};
+    }
+    return line;
+}
 
 }  // namespace
 
@@ -110,41 +138,65 @@ table_reading reader::begin_table(const pugi::xml_node& tbl) {
     tr.t = std::make_unique<table>();
     table& t = *tr.t;
     pugi::xml_node tpr = tbl.child("w:tblPr");
+    t.nested = depth_ > 1;
     t.width_percent = percent(tpr.child("w:tblW"));
+    t.width_twips = twips(tpr.child("w:tblW"), 0);
+    t.indent_twips = twips(tpr.child("w:tblInd"), -limits::max_column_twips);
+    t.rtl = on_off(tpr, "w:bidiVisual") == 1;
     if (const char* jc = child_val(tpr, "w:jc")) {
         std::string_view v = jc;
         if (v == "center") t.align = align_kind::center;
         else if (v == "right" || v == "end") t.align = align_kind::right;
     }
-    pugi::xml_node borders = tpr.child("w:tblBorders");
-    if (!borders) borders = ctx_.styles.table_borders(attr(tpr.child("w:tblStyle"), "w:val"));
-    bool grid_h = borders && (has_line(borders, "w:insideH") || has_line(borders, "w:top"));
-    bool grid_v = borders && (has_line(borders, "w:insideV") || has_line(borders, "w:left") || has_line(borders, "w:start"));
-    if (grid_h || grid_v) {
-        t.grid = read_border(borders.child("w:insideH"));
-        if (t.grid.kind == border_kind::none) t.grid = read_border(borders.child("w:top"));
-        if (t.grid.kind == border_kind::none) t.grid = read_border(borders.child("w:insideV"));
-    }
+    pugi::xml_node style = tpr.child("w:tblStyle");
+    tr.style = read_table_style(ctx_.styles, style ? attr(style, "w:val") : ctx_.styles.default_table_style());
+    tr.look = read_table_look(tpr.child("w:tblLook"));
+    tr.borders = read_border_set(tpr.child("w:tblBorders"));
+    tr.shading = read_shading(tpr.child("w:shd"));
     for (pugi::xml_node gc : tbl.child("w:tblGrid").children("w:gridCol")) {
-        if (tr.grid_cols.size() >= static_cast<std::size_t>(limits::max_table_columns)) break;
-        tr.grid_cols.push_back(parse_int(attr(gc, "w:w"), 0, 0, limits::max_column_twips));
+        if (t.column_twips.size() >= static_cast<std::size_t>(limits::max_table_columns)) break;
+        t.column_twips.push_back(static_cast<int>(parse_int(attr(gc, "w:w"), 0, 0, limits::max_column_twips)));
     }
-    for (long long c : tr.grid_cols) tr.grid_total += c;
-    tr.fixed = std::strcmp(attr(tpr.child("w:tblLayout"), "w:type"), "fixed") == 0 || t.width_percent > 0;
+    tr.columns = static_cast<int>(t.column_twips.size());
     return tr;
 }
 
 void reader::end_table(table_reading& tr, std::vector<block>& out) {
-    out.emplace_back(std::move(*tr.t));
+    table& t = *tr.t;
+    if (t.rows.empty() && tr.rows_dropped > 0) {
+        tr.t.reset();
+        return;
+    }
+    const int rows = static_cast<int>(t.rows.size());
+    cell_text text;
+    for (const table_reading::pending_cell& p : tr.cells) {
+        cell& c = t.rows[p.row].cells[p.index];
+        cell_place at;
+        at.row = p.row;
+        at.rows = rows;
+        at.col = p.col;
+        at.cols = tr.columns;
+        at.row_span = c.rowspan;
+        at.col_span = c.colspan;
+        direct_format direct;
+        direct.table_borders = &tr.borders;
+        direct.table_shading = tr.shading;
+        if (p.row_format >= 0) {
+            direct.row_borders = &tr.formats[p.row_format].borders;
+            direct.row_shading = tr.formats[p.row_format].shading;
+        }
+        direct.cell = p.cell_format >= 0 ? &tr.formats[p.cell_format] : nullptr;
+        resolve_cell(tr.style, tr.look, at, direct, c, text);
+        apply_cell_text(text, c);
+    }
+    t.grid = common_line(t, tr);
+    out.emplace_back(std::move(t));
     tr.t.reset();
 }
 
 void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
     ++depth_;
     table* t = tr.t.get();
-    const std::vector<long long>& grid_cols = tr.grid_cols;
-    const long long grid_total = tr.grid_total;
-    const bool fixed = tr.fixed;
     std::vector<std::pair<int, int>>& merge_owner = tr.merge_owner;
     bool& header_run = tr.header_run;
     std::vector<pugi::xml_node> rows;
@@ -153,9 +205,25 @@ void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
     for (pugi::xml_node row_node : rows) {
         row r;
         pugi::xml_node trpr = row_node.child("w:trPr");
+        // A row deleted (or, rejected, inserted) as a tracked change goes whole.
+        if (trpr.child(ctx_.opts.changes == track_changes::reject ? "w:ins" : "w:del") &&
+            ctx_.opts.changes != track_changes::show) {
+            ++tr.rows_dropped;
+            continue;
+        }
         bool header = header_run && trpr.child("w:tblHeader") && on_off(trpr, "w:tblHeader") == 1;
         header_run = header;
         r.header = header;
+        if (pugi::xml_node h = trpr.child("w:trHeight"); h && std::string_view(attr(h, "w:hRule")) != "auto")
+            r.min_height_twips = static_cast<int>(parse_int(attr(h, "w:val"), 0, 0, limits::max_column_twips));
+        int row_format = -1;
+        if (pugi::xml_node ex = row_node.child("w:tblPrEx")) {
+            cell_format f;
+            f.borders = read_border_set(ex.child("w:tblBorders"));
+            f.shading = read_shading(ex.child("w:shd"));
+            row_format = static_cast<int>(tr.formats.size());
+            tr.formats.push_back(std::move(f));
+        }
         int col = 0;
         int before = static_cast<int>(parse_int(child_val(trpr, "w:gridBefore"), 0, 0, limits::max_grid_span));
         if (before > 0) {
@@ -199,29 +267,25 @@ void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
             cell c;
             c.colspan = span;
             c.header = header;
-            if (pugi::xml_node shd = props.shd) {
-                c.shading = parse_color(attr(shd, "w:fill"));
-                if (c.shading == 0xFFFFFF) c.shading = no_color;
-            }
             if (props.v_align) {
                 std::string_view v = attr(props.v_align, "w:val");
                 if (v == "center") c.valign = vertical_align::middle;
                 else if (v == "bottom") c.valign = vertical_align::bottom;
             }
-            if (pugi::xml_node cb = props.borders) {
-                c.top = read_border(cb.child("w:top"));
-                c.bottom = read_border(cb.child("w:bottom"));
-                c.left = read_border(cb.child("w:left"));
-                if (c.left.kind == border_kind::none) c.left = read_border(cb.child("w:start"));
-                c.right = read_border(cb.child("w:right"));
-                if (c.right.kind == border_kind::none) c.right = read_border(cb.child("w:end"));
+            table_reading::pending_cell pending;
+            pending.row = row_index;
+            pending.index = static_cast<int>(r.cells.size());
+            pending.col = col;
+            pending.row_format = row_format;
+            if (props.borders || props.shd) {
+                cell_format f;
+                f.borders = read_border_set(props.borders);
+                f.shading = read_shading(props.shd);
+                pending.cell_format = static_cast<int>(tr.formats.size());
+                tr.formats.push_back(std::move(f));
             }
+            tr.cells.push_back(pending);
             c.width_percent = percent(props.width);
-            if (!c.width_percent && fixed && grid_total > 0 && row_index == 0) {
-                long long w = 0;
-                for (int k = col; k < col + span && k < static_cast<int>(grid_cols.size()); ++k) w += grid_cols[k];
-                c.width_percent = static_cast<int>(w * 100 / grid_total);
-            }
             read_blocks(tc, c.blocks);
             if (!beyond)
                 for (int k = col; k < col + span; ++k)
@@ -229,6 +293,7 @@ void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
             r.cells.push_back(std::move(c));
             col += span;
         }
+        tr.columns = std::max(tr.columns, col);
         t->rows.push_back(std::move(r));
     }
     --depth_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/model.h"
+#include "read/table_style.h"
 
 #include <memory>
 #include <utility>
@@ -12,11 +13,23 @@ namespace docx {
 
 struct table_reading {
     std::unique_ptr<table> t;
-    std::vector<long long> grid_cols;
-    long long grid_total = 0;
-    bool fixed = false;
     std::vector<std::pair<int, int>> merge_owner;  // grid column → (row, cell) a vertical merge continues
     bool header_run = true;
+    // Borders and shading wait for the last row: which cells are at the
+    // bottom, in the last row or band, is known only then.
+    table_style style;
+    table_look look;
+    border_set borders;  // w:tblPr/w:tblBorders
+    std::optional<std::uint32_t> shading;
+    struct pending_cell {
+        int row = 0, index = 0, col = 0;
+        int row_format = -1;   // into formats: the row's w:tblPrEx
+        int cell_format = -1;  // into formats: the cell's own borders and shading
+    };
+    std::vector<pending_cell> cells;
+    std::vector<cell_format> formats;  // only for rows and cells that have some
+    int rows_dropped = 0;  // deleted as tracked changes
+    int columns = 0;                       // the widest row, in grid columns
 };
 
 }  // namespace docx

@@ -1,8 +1,10 @@
 #include "write/html_writer.h"
 
 #include "write/base64.h"
+#include "write/css_color.h"
 #include "write/escape.h"
 #include "write/list_style.h"
+#include "write/table_markup.h"
 #include "write/mathml.h"
 #include "write/tex.h"
 #include "input_limits.h"
@@ -16,15 +18,6 @@
 
 namespace docx {
 namespace {
-
-// "#RRGGBB", by hand: snprintf cost as much as writing the rest of a
-// coloured run.
-void append_hex_color(std::string& out, std::uint32_t rgb) {
-    static const char digits[] = "0123456789ABCDEF";
-    char css[7] = {'#'};
-    for (int i = 6; i >= 1; --i, rgb >>= 4) css[i] = digits[rgb & 0xF];
-    out.append(css, sizeof css);
-}
 
 const char* align_css(align_kind a) {
     switch (a) {
@@ -46,19 +39,6 @@ std::string bullet_marker(const std::string& label) {
     }
     if (clean_utf8(label) != label) return {};
     return "'" + label + " '";
-}
-
-void append_border_css(std::string& out, const border& b) {
-    const char* style = b.kind == border_kind::dashed ? "dashed"
-                      : b.kind == border_kind::dotted ? "dotted"
-                      : b.kind == border_kind::double_line ? "double"
-                                                           : "solid";
-    int width = b.kind == border_kind::double_line ? std::max(3, int{b.width_px}) : int{b.width_px};
-    out += std::to_string(width);
-    out += "px ";
-    out += style;
-    out += ' ';
-    append_hex_color(out, b.color == no_color ? 0 : b.color);
 }
 
 struct open_tag {
@@ -382,21 +362,9 @@ private:
 
     void table_element(const table& t) {
         out_ += "<table";
-        std::string style;
-        if (t.grid.kind != border_kind::none) {
-            out_ += " border=\"1\"";
-            style = "border-collapse:collapse";
-        }
-        if (t.width_percent > 0) {
-            if (!style.empty()) style += ';';
-            style += "width:" + std::to_string(std::min(t.width_percent, 100)) + "%";
-        }
-        if (t.align == align_kind::center) {
-            if (!style.empty()) style += ';';
-            style += "margin-left:auto;margin-right:auto";
-        }
-        if (!style.empty()) out_ += " style=\"" + style + "\"";
+        out_ += table_attributes(t, doc_.text_width_twips);
         out_ += ">\n";
+        out_ += table_columns(t);
         bool in_head = false, had_head = false;
         for (const row& r : t.rows) {
             if (r.header && !in_head && !had_head) {
@@ -408,7 +376,9 @@ private:
             } else if (!r.header && !had_head && &r == &t.rows.front()) {
                 out_ += "<tbody>\n";
             }
-            out_ += "<tr>\n";
+            out_ += "<tr";
+            out_ += row_attributes(r);
+            out_ += ">\n";
             for (const cell& c : r.cells) cell_element(c, t);
             out_ += "</tr>\n";
             check_size();
@@ -425,24 +395,11 @@ private:
         if (c.colspan > 1) out_ += " colspan=\"" + std::to_string(c.colspan) + "\"";
         if (c.rowspan > 1) out_ += " rowspan=\"" + std::to_string(c.rowspan) + "\"";
         std::string style;
+        append_cell_css(style, c, t);
         auto add = [&](const char* property) -> std::string& {
             if (!style.empty()) style += ';';
             return style += property;
         };
-        if (c.width_percent > 0) add("width:") += std::to_string(std::min(c.width_percent, 100)) + "%";
-        if (c.valign == vertical_align::middle) add("vertical-align:middle");
-        else if (c.valign == vertical_align::bottom) add("vertical-align:bottom");
-        if (c.shading != no_color) append_hex_color(add("background-color:"), c.shading);
-        bool own = c.top.kind != border_kind::none || c.bottom.kind != border_kind::none ||
-                   c.left.kind != border_kind::none || c.right.kind != border_kind::none;
-        if (own) {
-            const border* sides[4] = {&c.top, &c.right, &c.bottom, &c.left};
-            const char* names[4] = {"border-top:", "border-right:", "border-bottom:", "border-left:"};
-            for (int i = 0; i < 4; ++i) {
-                if (sides[i]->kind != border_kind::none) append_border_css(add(names[i]), *sides[i]);
-                else if (t.grid.kind != border_kind::none) add(names[i]) += "none";
-            }
-        }
         // One plain paragraph goes straight into the cell.
         const paragraph* only = c.blocks.size() == 1 ? c.blocks[0].as<paragraph>() : nullptr;
         bool simple = only && only->heading == 0 && only->list.list < 0 && only->number_label.empty();

@@ -1,0 +1,132 @@
+#include "write/table_markup.h"
+
+#include "write/css_color.h"
+
+#include <algorithm>
+
+namespace docx {
+namespace {
+
+long long grid_total(const table& t) {
+    long long total = 0;
+    for (int w : t.column_twips) total += w;
+    return total;
+}
+
+int share(long long part, long long whole) { return static_cast<int>((part * 100 + whole / 2) / whole); }
+
+bool same(const border& a, const border& b) {
+    return a.kind == b.kind && (a.kind == border_kind::none || (a.color == b.color && a.width_px == b.width_px));
+}
+
+void append_border(std::string& out, const border& b) {
+    if (b.kind == border_kind::none) {
+        out += "none";
+        return;
+    }
+    const char* style = b.kind == border_kind::dashed ? "dashed"
+                      : b.kind == border_kind::dotted ? "dotted"
+                      : b.kind == border_kind::double_line ? "double"
+                                                           : "solid";
+    int width = b.kind == border_kind::double_line ? std::max(3, int{b.width_px}) : int{b.width_px};
+    out += std::to_string(width);
+    out += "px ";
+    out += style;
+    out += ' ';
+    append_hex_color(out, b.color == no_color ? 0 : b.color);
+}
+
+void add(std::string& style, const char* declaration) {
+    if (!style.empty()) style += ';';
+    style += declaration;
+}
+
+bool has_lines(const table& t) {
+    for (const row& r : t.rows)
+        for (const cell& c : r.cells)
+            if (c.top.kind != border_kind::none || c.bottom.kind != border_kind::none ||
+                c.left.kind != border_kind::none || c.right.kind != border_kind::none)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+std::string table_attributes(const table& t, int text_width_twips) {
+    std::string out, style;
+    if (t.grid.kind != border_kind::none) out += " border=\"1\"";
+    if (t.rtl) out += " dir=\"rtl\"";
+    if (t.grid.kind != border_kind::none || has_lines(t)) add(style, "border-collapse:collapse");
+    // A nested table is measured against its own grid: its cell is what it fills.
+    const long long total = grid_total(t);
+    const long long page = !t.nested && text_width_twips > 0 ? text_width_twips : total;
+    int indent = page > 0 && t.align == align_kind::none && t.indent_twips > 0 ? share(t.indent_twips, page) : 0;
+    int width = std::min(t.width_percent, 100);
+    if (width == 0 && page > 0) {
+        long long w = t.width_twips > 0 ? t.width_twips : total;
+        // Within a few percent of the text width it is meant to fill it.
+        if (w > 0) width = w * 100 >= page * 95 ? 100 : std::max(1, share(w, page));
+    }
+    if (width > 0) {
+        width = std::min(width, 100 - indent);
+        add(style, "width:");
+        style += std::to_string(width) + "%";
+    }
+    if (indent > 0) {
+        add(style, "margin-left:");
+        style += std::to_string(indent) + "%";
+    }
+    if (t.align == align_kind::center) add(style, "margin-left:auto;margin-right:auto");
+    else if (t.align == align_kind::right) add(style, "margin-left:auto");
+    if (!style.empty()) out += " style=\"" + style + "\"";
+    return out;
+}
+
+std::string table_columns(const table& t) {
+    const long long total = grid_total(t);
+    if (t.column_twips.size() < 2 || total <= 0) return {};
+    std::string out = "<colgroup>";
+    for (int w : t.column_twips) {
+        out += "<col style=\"width:";
+        out += std::to_string(share(w, total));
+        out += "%\">";
+    }
+    out += "</colgroup>\n";
+    return out;
+}
+
+std::string row_attributes(const row& r) {
+    // Twips to CSS pixels (1440 a inch, 96 px a inch).
+    if (r.min_height_twips < 15) return {};
+    return " style=\"height:" + std::to_string((r.min_height_twips + 7) / 15) + "px\"";
+}
+
+void append_cell_css(std::string& style, const cell& c, const table& t) {
+    if (c.width_percent > 0) {
+        add(style, "width:");
+        style += std::to_string(std::min(c.width_percent, 100)) + "%";
+    }
+    if (c.valign == vertical_align::middle) add(style, "vertical-align:middle");
+    else if (c.valign == vertical_align::bottom) add(style, "vertical-align:bottom");
+    if (c.shading != no_color) {
+        add(style, "background-color:");
+        append_hex_color(style, c.shading);
+    }
+    const border* sides[4] = {&c.top, &c.right, &c.bottom, &c.left};
+    bool differs[4], any = false;
+    for (int i = 0; i < 4; ++i) any |= differs[i] = !same(*sides[i], t.grid);
+    if (!any) return;
+    if (same(c.top, c.right) && same(c.top, c.bottom) && same(c.top, c.left)) {
+        add(style, "border:");
+        append_border(style, c.top);
+        return;
+    }
+    const char* names[4] = {"border-top:", "border-right:", "border-bottom:", "border-left:"};
+    for (int i = 0; i < 4; ++i) {
+        if (!differs[i]) continue;
+        add(style, names[i]);
+        append_border(style, *sides[i]);
+    }
+}
+
+}  // namespace docx

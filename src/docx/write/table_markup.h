@@ -1,0 +1,23 @@
+// A table's sizes and lines as attributes and CSS: widths as shares of the
+// text width, so the table fits whatever page shows it; only what differs
+// from the browser's defaults.
+#pragma once
+
+#include "model/model.h"
+
+#include <string>
+
+namespace docx {
+
+// The attributes of <table> (from the leading space), and the <colgroup>
+// that follows it, or "". `text_width_twips` measures a top-level table;
+// 0 when unknown.
+std::string table_attributes(const table& t, int text_width_twips);
+std::string table_columns(const table& t);
+// The attributes of a <tr>.
+std::string row_attributes(const row& r);
+// A cell's CSS declarations (no style="") for its width, alignment,
+// shading and the sides that differ from the table's.
+void append_cell_css(std::string& style, const cell& c, const table& t);
+
+}  // namespace docx

@@ -1,0 +1,331 @@
+// Tables: sizes as shares of the page, row heights, the table style's
+// conditional formats, shading patterns, tracked rows.
+#include "docx/convert.h"
+#include "docx_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+using docx_test::docx_builder;
+using docx_test::html_of;
+
+namespace {
+
+std::string tc(const std::string& tc_pr, const std::string& text) {
+    return "<w:tc><w:tcPr>" + tc_pr + "</w:tcPr><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc>";
+}
+
+std::string grid(std::initializer_list<int> cols) {
+    std::string g = "<w:tblGrid>";
+    for (int c : cols) g += "<w:gridCol w:w=\"" + std::to_string(c) + "\"/>";
+    return g + "</w:tblGrid>";
+}
+
+// Letter size with one-inch margins: 9360 twips of text.
+const std::string letter_page =
+    "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/>"
+    "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\"/></w:sectPr>";
+
+// The table's opening tags up to its first row group.
+std::string table_head(const std::string& html) {
+    std::size_t start = html.find("<table");
+    std::size_t end = html.find("<t", html.find('>', start));
+    if (start == std::string::npos || end == std::string::npos) return "no table in: " + html;
+    return html.substr(start, end - start);
+}
+
+// Each cell's style attribute, "" for none: rows split by '|', cells by ','.
+std::string cell_styles(const std::string& html) {
+    std::string out;
+    static const std::regex tag(R"(<(tr|td|th)\b([^>]*)>)");
+    static const std::regex style(R"(style="([^"]*)\")");
+    bool first_row = true, first_cell = true;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), tag); it != std::sregex_iterator(); ++it) {
+        if ((*it)[1] == "tr") {
+            if (!first_row) out += '|';
+            first_row = false;
+            first_cell = true;
+            continue;
+        }
+        if (!first_cell) out += ',';
+        first_cell = false;
+        std::smatch m;
+        std::string attrs = (*it)[2];
+        if (std::regex_search(attrs, m, style)) out += m[1];
+    }
+    return out;
+}
+
+struct width_case {
+    const char* name;
+    std::string tbl_pr, grid, section;
+    std::string expected;  // <table ...> and its <colgroup>
+};
+
+class TableWidths : public ::testing::TestWithParam<width_case> {};
+
+TEST_P(TableWidths, become_shares_of_the_text_width) {
+    const width_case& c = GetParam();
+    std::string body = "<w:tbl><w:tblPr>" + c.tbl_pr + "</w:tblPr>" + c.grid + "<w:tr>" + tc("", "a") + tc("", "b") +
+                       "</w:tr></w:tbl><w:p/>" + c.section;
+    EXPECT_EQ(table_head(html_of(docx_builder().body(body))), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, TableWidths,
+    ::testing::Values(
+        width_case{"fixed_grid_filling_the_page", "<w:tblW w:w=\"9360\" w:type=\"dxa\"/>", grid({6240, 3120}),
+                   letter_page,
+                   "<table style=\"width:100%\">\n<colgroup><col style=\"width:67%\"><col style=\"width:33%\">"
+                   "</colgroup>\n"},
+        width_case{"nearly_the_text_width_fills_it", "<w:tblW w:w=\"9000\" w:type=\"dxa\"/>", grid({4500, 4500}),
+                   letter_page,
+                   "<table style=\"width:100%\">\n<colgroup><col style=\"width:50%\"><col style=\"width:50%\">"
+                   "</colgroup>\n"},
+        width_case{"half_the_page", "<w:tblW w:w=\"4680\" w:type=\"dxa\"/>", grid({2340, 2340}), letter_page,
+                   "<table style=\"width:50%\">\n<colgroup><col style=\"width:50%\"><col style=\"width:50%\">"
+                   "</colgroup>\n"},
+        width_case{"auto_width_measured_by_its_grid", "<w:tblW w:w=\"0\" w:type=\"auto\"/>", grid({2000, 1000}),
+                   letter_page,
+                   "<table style=\"width:32%\">\n<colgroup><col style=\"width:67%\"><col style=\"width:33%\">"
+                   "</colgroup>\n"},
+        width_case{"percent_kept", "<w:tblW w:w=\"4000\" w:type=\"pct\"/>", grid({1000, 3000}), letter_page,
+                   "<table style=\"width:80%\">\n<colgroup><col style=\"width:25%\"><col style=\"width:75%\">"
+                   "</colgroup>\n"},
+        width_case{"no_section_measures_by_the_grid", "<w:tblW w:w=\"3000\" w:type=\"dxa\"/>", grid({1000, 2000}),
+                   "",
+                   "<table style=\"width:100%\">\n<colgroup><col style=\"width:33%\"><col style=\"width:67%\">"
+                   "</colgroup>\n"},
+        width_case{"no_grid_no_sizes", "", "", letter_page, "<table>\n"},
+        width_case{"indent_as_a_share_and_the_width_stays_inside",
+                   "<w:tblW w:w=\"9360\" w:type=\"dxa\"/><w:tblInd w:w=\"936\" w:type=\"dxa\"/>", grid({4680, 4680}),
+                   letter_page,
+                   "<table style=\"width:90%;margin-left:10%\">\n<colgroup><col style=\"width:50%\">"
+                   "<col style=\"width:50%\"></colgroup>\n"},
+        width_case{"centred", "<w:tblW w:w=\"4680\" w:type=\"dxa\"/><w:jc w:val=\"center\"/>", grid({2340, 2340}),
+                   letter_page,
+                   "<table style=\"width:50%;margin-left:auto;margin-right:auto\">\n<colgroup><col style=\"width:50%\">"
+                   "<col style=\"width:50%\"></colgroup>\n"},
+        width_case{"right_aligned_ignores_indent",
+                   "<w:tblW w:w=\"4680\" w:type=\"dxa\"/><w:jc w:val=\"right\"/><w:tblInd w:w=\"900\" w:type=\"dxa\"/>",
+                   grid({2340, 2340}), letter_page,
+                   "<table style=\"width:50%;margin-left:auto\">\n<colgroup><col style=\"width:50%\">"
+                   "<col style=\"width:50%\"></colgroup>\n"},
+        width_case{"right_to_left", "<w:bidiVisual/>", "", letter_page, "<table dir=\"rtl\">\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Tables, nested_table_fills_its_cell_by_its_own_grid) {
+    std::string inner = "<w:tbl><w:tblPr><w:tblW w:w=\"2000\" w:type=\"dxa\"/></w:tblPr>" + grid({1000, 1000}) +
+                        "<w:tr>" + tc("", "x") + tc("", "y") + "</w:tr></w:tbl>";
+    std::string body = "<w:tbl>" + grid({2200}) + "<w:tr><w:tc>" + inner + "<w:p/></w:tc></w:tr></w:tbl>" + letter_page;
+    std::string html = html_of(docx_builder().body(body));
+    EXPECT_NE(html.find("<table style=\"width:24%\">"), std::string::npos) << html;
+    EXPECT_NE(html.find("<td>\n<table style=\"width:100%\">"), std::string::npos) << html;
+}
+
+TEST(Tables, row_heights_as_minimum_heights) {
+    std::string body = "<w:tbl>"
+                       "<w:tr><w:trPr><w:trHeight w:val=\"600\"/></w:trPr>" + tc("", "least") + "</w:tr>"
+                       "<w:tr><w:trPr><w:trHeight w:val=\"300\" w:hRule=\"exact\"/></w:trPr>" + tc("", "exact") + "</w:tr>"
+                       "<w:tr><w:trPr><w:trHeight w:val=\"900\" w:hRule=\"auto\"/></w:trPr>" + tc("", "auto") + "</w:tr>"
+                       "<w:tr>" + tc("", "none") + "</w:tr></w:tbl>";
+    std::string html = html_of(docx_builder().body(body));
+    EXPECT_NE(html.find("<tr style=\"height:40px\">\n<td>least"), std::string::npos) << html;
+    EXPECT_NE(html.find("<tr style=\"height:20px\">\n<td>exact"), std::string::npos) << html;
+    EXPECT_NE(html.find("<tr>\n<td>auto"), std::string::npos) << html;
+    EXPECT_NE(html.find("<tr>\n<td>none"), std::string::npos) << html;
+}
+
+// A style whose every conditional format has its own shading, to see
+// which one wins in each cell.
+const std::string shaded_parts_style =
+    "<w:style w:type=\"table\" w:styleId=\"Parts\"><w:name w:val=\"Parts\"/>"
+    "<w:tblPr><w:tblStyleRowBandSize w:val=\"2\"/></w:tblPr>"
+    "<w:tblStylePr w:type=\"band1Horz\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"000001\"/></w:tcPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"band2Horz\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"000002\"/></w:tcPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"band1Vert\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"000003\"/></w:tcPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"firstRow\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"00000A\"/></w:tcPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"lastRow\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"00000B\"/></w:tcPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"firstCol\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"00000C\"/></w:tcPr></w:tblStylePr>"
+    "<w:tblStylePr w:type=\"nwCell\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"00000D\"/></w:tcPr></w:tblStylePr>"
+    "</w:style>";
+
+struct look_case {
+    const char* name;
+    std::string look;
+    std::string expected;  // background per cell, rows by '|'
+};
+
+class TableLook : public ::testing::TestWithParam<look_case> {};
+
+TEST_P(TableLook, chooses_the_conditional_formats) {
+    const look_case& c = GetParam();
+    std::string rows;
+    for (int r = 0; r < 6; ++r) rows += "<w:tr>" + tc("", "x") + tc("", "y") + "</w:tr>";
+    std::string body = "<w:tbl><w:tblPr><w:tblStyle w:val=\"Parts\"/>" + c.look + "</w:tblPr>" + rows + "</w:tbl>";
+    std::string styles = cell_styles(html_of(docx_builder().body(body).styles(shaded_parts_style)));
+    EXPECT_EQ(std::regex_replace(styles, std::regex("background-color:#0000"), ""), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, TableLook,
+    ::testing::Values(
+        // Header row and first column, no vertical bands; rows banded two by two below the header.
+        look_case{"hex_value", "<w:tblLook w:val=\"04A0\"/>", "0D,0A|0C,01|0C,01|0C,02|0C,02|0C,01"},
+        look_case{"attributes_win_over_the_value",
+                  "<w:tblLook w:val=\"04A0\" w:firstRow=\"0\" w:lastRow=\"1\" w:firstColumn=\"0\" w:noHBand=\"0\" "
+                  "w:noVBand=\"1\"/>",
+                  "01,01|01,01|02,02|02,02|01,01|0B,0B"},
+        look_case{"vertical_bands_under_horizontal_ones",
+                  "<w:tblLook w:firstRow=\"0\" w:lastRow=\"0\" w:firstColumn=\"0\" w:lastColumn=\"0\" "
+                  "w:noHBand=\"1\" w:noVBand=\"0\"/>",
+                  "03,|03,|03,|03,|03,|03,"},
+        look_case{"nothing_when_everything_is_off",
+                  "<w:tblLook w:firstRow=\"0\" w:lastRow=\"0\" w:firstColumn=\"0\" w:lastColumn=\"0\" "
+                  "w:noHBand=\"1\" w:noVBand=\"1\"/>",
+                  ",|,|,|,|,|,"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Tables, three_line_table_is_three_lines) {
+    std::string style =
+        "<w:style w:type=\"table\" w:styleId=\"ThreeLine\"><w:name w:val=\"Three line\"/>"
+        "<w:tblPr><w:tblBorders><w:top w:val=\"single\" w:sz=\"12\"/><w:bottom w:val=\"single\" w:sz=\"12\"/>"
+        "</w:tblBorders></w:tblPr>"
+        "<w:tblStylePr w:type=\"firstRow\"><w:tcPr><w:tcBorders><w:bottom w:val=\"single\" w:sz=\"6\"/>"
+        "</w:tcBorders></w:tcPr></w:tblStylePr></w:style>";
+    std::string rows;
+    for (int r = 0; r < 3; ++r) rows += "<w:tr>" + tc("", "a") + tc("", "b") + "</w:tr>";
+    std::string body = "<w:tbl><w:tblPr><w:tblStyle w:val=\"ThreeLine\"/><w:tblLook w:val=\"04A0\"/></w:tblPr>" + rows +
+                       "</w:tbl>";
+    std::string html = html_of(docx_builder().body(body).styles(style));
+    EXPECT_EQ(table_head(html), "<table style=\"border-collapse:collapse\">\n");
+    EXPECT_EQ(cell_styles(html),
+              "border-top:2px solid #000000;border-bottom:1px solid #000000,"
+              "border-top:2px solid #000000;border-bottom:1px solid #000000|"
+              ",|"
+              "border-bottom:2px solid #000000,border-bottom:2px solid #000000");
+}
+
+TEST(Tables, standalone_page_draws_no_grid_of_its_own) {
+    std::string body = "<w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"single\"/><w:bottom w:val=\"single\"/>"
+                       "</w:tblBorders></w:tblPr><w:tr>" + tc("", "a") + tc("", "b") + "</w:tr></w:tbl>";
+    std::string html = html_of(docx_builder().body(body));
+    EXPECT_EQ(html.find("border=\"1\""), std::string::npos) << html;
+    EXPECT_EQ(cell_styles(html), "border-top:1px solid #000000;border-bottom:1px solid #000000,"
+                                 "border-top:1px solid #000000;border-bottom:1px solid #000000");
+}
+
+// Direct properties after the style: the table's, the row's, then the cell's.
+TEST(Tables, direct_borders_over_the_style_and_the_cell_last) {
+    std::string style =
+        "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:name w:val=\"Table Grid\"/><w:tblPr><w:tblBorders>"
+        "<w:top w:val=\"single\"/><w:left w:val=\"single\"/><w:bottom w:val=\"single\"/><w:right w:val=\"single\"/>"
+        "<w:insideH w:val=\"single\"/><w:insideV w:val=\"single\"/></w:tblBorders></w:tblPr></w:style>";
+    std::string body =
+        "<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/><w:tblBorders><w:insideV w:val=\"nil\"/></w:tblBorders></w:tblPr>"
+        "<w:tr>" + tc("<w:tcBorders><w:bottom w:val=\"nil\"/></w:tcBorders>", "a") + tc("", "b") + "</w:tr>"
+        "<w:tr>" + tc("", "c") + tc("<w:tcBorders><w:left w:val=\"double\" w:sz=\"4\"/></w:tcBorders>", "d") +
+        "</w:tr></w:tbl>";
+    std::string html = html_of(docx_builder().body(body).styles(style));
+    EXPECT_EQ(table_head(html), "<table border=\"1\" style=\"border-collapse:collapse\">\n");
+    EXPECT_EQ(cell_styles(html), "border-right:none;border-bottom:none,border-left:none|"
+                                 "border-right:none,border-left:3px double #000000");
+}
+
+struct shading_case {
+    const char* name;
+    std::string shd;
+    std::string expected;  // the cell's style
+};
+
+class TableShading : public ::testing::TestWithParam<shading_case> {};
+
+TEST_P(TableShading, patterns_blend_into_one_colour) {
+    std::string body = "<w:tbl><w:tr>" + tc(GetParam().shd, "x") + "</w:tr></w:tbl>";
+    EXPECT_EQ(cell_styles(html_of(docx_builder().body(body))), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, TableShading,
+    ::testing::Values(
+        shading_case{"percent_of_black_on_white", "<w:shd w:val=\"pct25\" w:color=\"000000\" w:fill=\"FFFFFF\"/>",
+                     "background-color:#BFBFBF"},
+        shading_case{"percent_with_auto_colours", "<w:shd w:val=\"pct10\" w:color=\"auto\" w:fill=\"auto\"/>",
+                     "background-color:#E6E6E6"},
+        shading_case{"percent_of_a_colour_on_a_fill", "<w:shd w:val=\"pct50\" w:color=\"0000FF\" w:fill=\"FFFF00\"/>",
+                     "background-color:#808080"},
+        shading_case{"solid_is_the_colour", "<w:shd w:val=\"solid\" w:color=\"FF0000\" w:fill=\"FFFFFF\"/>",
+                     "background-color:#FF0000"},
+        shading_case{"stripes_about_half", "<w:shd w:val=\"horzStripe\" w:color=\"000000\" w:fill=\"FFFFFF\"/>",
+                     "background-color:#808080"},
+        shading_case{"clear_is_the_fill", "<w:shd w:val=\"clear\" w:color=\"FF0000\" w:fill=\"00FF00\"/>",
+                     "background-color:#00FF00"},
+        shading_case{"nil_is_nothing", "<w:shd w:val=\"nil\" w:fill=\"00FF00\"/>", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Tables, cell_shading_over_the_style_band) {
+    std::string body = "<w:tbl><w:tblPr><w:tblStyle w:val=\"Parts\"/><w:tblLook w:val=\"0000\"/></w:tblPr><w:tr>" +
+                       tc("<w:shd w:val=\"clear\" w:fill=\"123456\"/>", "x") + tc("", "y") + "</w:tr></w:tbl>";
+    EXPECT_EQ(cell_styles(html_of(docx_builder().body(body).styles(shaded_parts_style))),
+              "background-color:#123456,background-color:#000001");
+}
+
+struct tracked_row_case {
+    const char* name;
+    docx::track_changes changes;
+    std::string expected;
+};
+
+class TrackedRows : public ::testing::TestWithParam<tracked_row_case> {};
+
+TEST_P(TrackedRows, follow_the_changes) {
+    std::string body = "<w:tbl><w:tr>" + tc("", "kept") + "</w:tr>"
+                       "<w:tr><w:trPr><w:del w:id=\"1\" w:author=\"a\"/></w:trPr><w:tc><w:p><w:del w:id=\"2\" w:author=\"a\">"
+                       "<w:r><w:delText>gone</w:delText></w:r></w:del></w:p></w:tc></w:tr>"
+                       "<w:tr><w:trPr><w:ins w:id=\"3\" w:author=\"a\"/></w:trPr>" + tc("", "new") + "</w:tr></w:tbl>";
+    docx::options opts;
+    opts.changes = GetParam().changes;
+    std::string html = html_of(docx_builder().body(body), opts);
+    std::string rows;
+    for (std::size_t at = html.find("<tr>"); at != std::string::npos; at = html.find("<tr>", at + 1)) rows += "r";
+    EXPECT_EQ(rows, GetParam().expected) << html;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, TrackedRows,
+                         ::testing::Values(tracked_row_case{"accepted", docx::track_changes::accept, "rr"},
+                                           tracked_row_case{"rejected", docx::track_changes::reject, "rr"},
+                                           tracked_row_case{"shown", docx::track_changes::show, "rrr"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Tables, table_of_deleted_rows_only_is_gone) {
+    std::string body = "<w:p><w:r><w:t>before</w:t></w:r></w:p><w:tbl><w:tr><w:trPr><w:del w:id=\"1\" w:author=\"a\"/>"
+                       "</w:trPr>" + tc("", "") + "</w:tr></w:tbl>";
+    EXPECT_EQ(html_of(docx_builder().body(body)), "<p>before</p>\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Tables, header_part_formats_the_text_its_runs_leave_unset) {
+    std::string style =
+        "<w:style w:type=\"table\" w:styleId=\"Dark\"><w:name w:val=\"Dark\"/>"
+        "<w:tblStylePr w:type=\"firstRow\"><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
+        "<w:rPr><w:b/><w:color w:val=\"FFFFFF\"/></w:rPr>"
+        "<w:tcPr><w:shd w:val=\"clear\" w:fill=\"1F3864\"/></w:tcPr></w:tblStylePr></w:style>";
+    std::string body = "<w:tbl><w:tblPr><w:tblStyle w:val=\"Dark\"/><w:tblLook w:firstRow=\"1\"/></w:tblPr>"
+                       "<w:tr>" + tc("", "head") +
+                       "<w:tc><w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr><w:r><w:rPr><w:color w:val=\"FF0000\"/></w:rPr>"
+                       "<w:t>red</w:t></w:r></w:p></w:tc></w:tr>"
+                       "<w:tr>" + tc("", "body") + tc("", "x") + "</w:tr></w:tbl>";
+    std::string html = html_of(docx_builder().body(body).styles(style));
+    EXPECT_NE(html.find("<td style=\"background-color:#1F3864;text-align:center\"><strong><span style=\"color:#FFFFFF\">head"),
+              std::string::npos) << html;
+    EXPECT_NE(html.find("<td style=\"background-color:#1F3864;text-align:right\"><strong><span style=\"color:#FF0000\">red"),
+              std::string::npos) << html;
+    EXPECT_NE(html.find("<td>body</td>"), std::string::npos) << html;
+}
+
+}  // namespace
