@@ -342,8 +342,11 @@ void convert_and_check(std::string_view package_bytes, const docx::options& opts
 void check_sliced_reading(std::string_view package_bytes, const docx::options& opts) {
     const docx::result sliced = docx::convert_in_slices(package_bytes, opts, 1);
     const docx::result whole = docx::convert_in_slices(package_bytes, opts, static_cast<std::size_t>(-1));
-    if (sliced.error != whole.error || sliced.error_message != whole.error_message || sliced.html != whole.html ||
-        sliced.messages != whole.messages) {
+    // A damaged body is told in slices as soon as the scan or a slice's
+    // parse fails, so its message need not name the whole part's position.
+    const bool same_error = sliced.error == whole.error &&
+                            (sliced.error_message == whole.error_message || sliced.error == docx::error_kind::damaged);
+    if (!same_error || sliced.html != whole.html || sliced.messages != whole.messages) {
         std::fprintf(stderr, "sliced reading differs from whole reading: %s / %s\n", sliced.error_message.c_str(),
                      whole.error_message.c_str());
         std::abort();
