@@ -165,18 +165,22 @@ TEST(Slicing, tables_and_long_paragraphs_cut_anywhere_read_the_same) {
     std::string runs;
     for (int i = 0; i < 6; ++i) runs += "<w:r><w:rPr><w:b/></w:rPr><w:t>bold" + std::to_string(i) + " </w:t></w:r><w:r><w:t>plain </w:t></w:r>";
     const std::string body =
-        "<w:tbl><w:tblGrid><w:gridCol w:w=\"100\"/></w:tblGrid>" + row + row + "</w:tbl>" +
+        "<w:tbl><w:tblPr><w:tblW w:w=\"4680\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4680\"/></w:tblGrid>" +
+        row + row + "</w:tbl>" +
         "<w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"single\"/></w:tblBorders></w:tblPr>" + row + row + "</w:tbl>" +
         "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>" + runs +
         "<w:hyperlink w:anchor=\"end\"><w:r><w:t>to the end</w:t></w:r></w:hyperlink>"
         "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>HYPERLINK \"https://example.com/\"</w:instrText></w:r>"
         "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + runs +
         "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>" +
-        "<w:tbl>" + row + "</w:tbl><w:bookmarkStart w:id=\"1\" w:name=\"end\"/>" + p("last");
+        "<w:tbl>" + row + "</w:tbl><w:bookmarkStart w:id=\"1\" w:name=\"end\"/>" + p("last") +
+        // The section after the tables gives the width they are measured against.
+        "<w:sectPr><w:pgSz w:w=\"12240\"/><w:pgMar w:left=\"1440\" w:right=\"1440\"/></w:sectPr>";
     const std::string bytes = docx_builder().body(body).build();
     const docx::result reference = read_sliced(bytes, whole);
     ASSERT_EQ(reference.error, docx::error_kind::none) << reference.error_message;
-    for (const char* text : {"text-align:center", "<strong>bold5 </strong>", "href=\"#end\"", "href=\"https://example.com/\""})
+    for (const char* text : {"<table style=\"width:50%\">", "text-align:center", "<strong>bold5 </strong>", "href=\"#end\"",
+                             "href=\"https://example.com/\""})
         EXPECT_NE(reference.html.find(text), std::string::npos) << text << " missing from\n" << reference.html;
     for (std::size_t slice = 1; slice < 1200; slice += 37) {
         const docx::result sliced = read_sliced(bytes, slice);

@@ -54,6 +54,7 @@ enum class mark : char {
     anchor = 'A',     // a bookmark: its span if a link goes there, else nothing
     link_id = 'L',    // the id a link's "#name" goes to (number: the link)
     note_mark = 'N',  // a note's mark (number: the note)
+    table = 'T',      // a top-level table's attributes, measured against the text width
 };
 constexpr char mark_begin = '\x01', mark_end = '\x02';
 
@@ -115,6 +116,7 @@ private:
     bool started_ = false;
     std::vector<open_list> body_lists_;  // the body's lists stay open from one call to the next
     std::vector<std::string> anchors_;   // bookmark names, by their marks' numbers
+    std::vector<table_frame> frames_;    // top-level tables, by their marks' numbers
     std::size_t pending_ = 0;            // what the marks are expected to add
     std::unordered_set<std::string> referenced_;
     std::unordered_map<std::string, std::string> ids_;
@@ -233,6 +235,8 @@ private:
                 if (referenced_.count(name)) html += "<span id=\"" + id_for(name) + "\"></span>";
             } else if (kind == mark::link_id) {
                 html += id_for(doc_.links[number].href.substr(1));
+            } else if (kind == mark::table) {
+                html += table_attributes(frames_[number], doc_.text_width_twips);
             } else {
                 append_text(html, doc_.notes[number].mark);
             }
@@ -362,7 +366,14 @@ private:
 
     void table_element(const table& t) {
         out_ += "<table";
-        out_ += table_attributes(t, doc_.text_width_twips);
+        table_frame frame = frame_of(t);
+        if (frame.nested) {
+            out_ += table_attributes(frame, 0);
+        } else {
+            frames_.push_back(frame);
+            pending_ += 96;  // the longest the attributes get
+            put_mark(mark::table, frames_.size() - 1);
+        }
         out_ += ">\n";
         out_ += table_columns(t);
         bool in_head = false, had_head = false;

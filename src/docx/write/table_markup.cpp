@@ -52,13 +52,27 @@ bool has_lines(const table& t) {
 
 }  // namespace
 
-std::string table_attributes(const table& t, int text_width_twips) {
+table_frame frame_of(const table& t) {
+    table_frame f;
+    f.grid = t.grid.kind != border_kind::none;
+    f.rtl = t.rtl;
+    f.collapse = f.grid || has_lines(t);
+    f.nested = t.nested;
+    f.align = t.align;
+    f.width_percent = t.width_percent;
+    f.width_twips = t.width_twips;
+    f.indent_twips = t.indent_twips;
+    f.grid_twips = grid_total(t);
+    return f;
+}
+
+std::string table_attributes(const table_frame& t, int text_width_twips) {
     std::string out, style;
-    if (t.grid.kind != border_kind::none) out += " border=\"1\"";
+    if (t.grid) out += " border=\"1\"";
     if (t.rtl) out += " dir=\"rtl\"";
-    if (t.grid.kind != border_kind::none || has_lines(t)) add(style, "border-collapse:collapse");
+    if (t.collapse) add(style, "border-collapse:collapse");
     // A nested table is measured against its own grid: its cell is what it fills.
-    const long long total = grid_total(t);
+    const long long total = t.grid_twips;
     const long long page = !t.nested && text_width_twips > 0 ? text_width_twips : total;
     int indent = page > 0 && t.align == align_kind::none && t.indent_twips > 0 ? share(t.indent_twips, page) : 0;
     int width = std::min(t.width_percent, 100);

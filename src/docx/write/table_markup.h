@@ -9,10 +9,21 @@
 
 namespace docx {
 
+// What a <table>'s own attributes are made of. A top-level table is
+// measured against the text width, which the section after it gives: the
+// frame is kept until then, where the table itself is not.
+struct table_frame {
+    bool grid = false, rtl = false, collapse = false, nested = false;
+    align_kind align = align_kind::none;
+    int width_percent = 0;
+    long long width_twips = 0, indent_twips = 0, grid_twips = 0;
+};
+table_frame frame_of(const table& t);
+
 // The attributes of <table> (from the leading space), and the <colgroup>
 // that follows it, or "". `text_width_twips` measures a top-level table;
 // 0 when unknown.
-std::string table_attributes(const table& t, int text_width_twips);
+std::string table_attributes(const table_frame& t, int text_width_twips);
 std::string table_columns(const table& t);
 // The attributes of a <tr>.
 std::string row_attributes(const row& r);
