@@ -1,9 +1,10 @@
 // Writes the fuzz seed corpus: small documents, one feature each, in the
 // three shapes the targets take. Usage: fuzz_make_seeds OUT_DIR
 // → OUT_DIR/package/*.docx, OUT_DIR/document/*.xml, OUT_DIR/parts/*.txt,
-// OUT_DIR/metafile/*.emf|*.wmf
+// OUT_DIR/metafile/*.emf|*.wmf, OUT_DIR/chart/*.xml
 #include "fuzz_support.h"
 #include "hostile.h"
+#include "chart_xml.h"
 #include "metafile_builder.h"
 
 #include <algorithm>
@@ -221,6 +222,39 @@ void write_metafiles(const fs::path& dir) {
     write(dir / "shapes.wmf", w.done());
 }
 
+// Chart parts for fuzz_chart, one kind each; the last one carries a theme
+// after the separator.
+void write_charts(const fs::path& dir) {
+    using namespace docx_test::charts;
+    fs::create_directories(dir);
+    const std::vector<series> two = {
+        {"North", {"Q1", "Q2", "Q3"}, {"4.3", "-2.5", "3.5"}, "<c:spPr><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></c:spPr>", {}},
+        {"South", {"Q1", "Q2", "Q3"}, {"2", "", "1e308"}, "<c:spPr><a:solidFill><a:schemeClr val=\"accent2\"><a:lumMod val=\"75000\"/></a:schemeClr></a:solidFill></c:spPr>", {}}};
+    const std::vector<series> pie_series = {
+        {"Share", {"A", "B", "C"}, {"5", "3", "2"}, "<c:dPt><c:idx val=\"1\"/><c:spPr><a:solidFill><a:srgbClr val=\"00FF00\"/></a:solidFill></c:spPr></c:dPt>", {}}};
+    const std::vector<series> xy = {{"Points", {}, {"1", "4", "9"}, "", {"1", "2", "3"}}};
+    struct seed {
+        const char* name;
+        std::string xml;
+    };
+    const seed seeds[] = {
+        {"column", chart_space(title("Sales &amp; &lt;costs&gt;"), group("c:barChart", "<c:barDir val=\"col\"/><c:grouping val=\"clustered\"/>", two) + axes("", "<c:majorGridlines/>"))},
+        {"bar_stacked", chart_space("", group("c:bar3DChart", "<c:barDir val=\"bar\"/><c:grouping val=\"percentStacked\"/>", two) + axes())},
+        {"line", chart_space("", group("c:lineChart", "<c:grouping val=\"standard\"/><c:marker val=\"1\"/>", two) + axes(), "<c:legend><c:legendPos val=\"b\"/></c:legend>")},
+        {"area", chart_space("", group("c:areaChart", "<c:grouping val=\"stacked\"/>", two) + axes("<c:title><c:tx><c:rich><a:p><a:r><a:t>Quarter</a:t></a:r></a:p></c:rich></c:tx></c:title>", "<c:scaling><c:min val=\"-5\"/><c:max val=\"10\"/></c:scaling>"))},
+        {"pie", chart_space("", group("c:pieChart", "<c:varyColors val=\"1\"/><c:firstSliceAng val=\"90\"/>", pie_series))},
+        {"doughnut", chart_space(title("Ring"), group("c:doughnutChart", "<c:varyColors val=\"1\"/><c:holeSize val=\"60\"/>", {pie_series[0], pie_series[0]}))},
+        {"scatter", chart_space("", group("c:scatterChart", "<c:scatterStyle val=\"lineMarker\"/>", xy) + scatter_axes())},
+        {"radar", chart_space("", group("c:radarChart", "", two) + axes())},
+        {"combo_theme", chart_space("", group("c:barChart", "<c:barDir val=\"col\"/>", two) + group("c:lineChart", "", two) + axes()) +
+                            std::string(1, fuzz::part_separator) +
+                            "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements>"
+                            "<a:clrScheme name=\"x\"><a:dk1><a:sysClr val=\"windowText\" lastClr=\"000000\"/></a:dk1>"
+                            "<a:accent1><a:srgbClr val=\"123456\"/></a:accent1></a:clrScheme></a:themeElements></a:theme>"},
+    };
+    for (const seed& s : seeds) write(dir / (std::string(s.name) + ".xml"), s.xml);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -229,11 +263,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     fs::path root(argv[1]);
-    for (const char* sub : {"package", "document", "parts", "metafile"}) {
+    for (const char* sub : {"package", "document", "parts", "metafile", "chart"}) {
         fs::remove_all(root / sub);
         fs::create_directories(root / sub);
     }
     write_metafiles(root / "metafile");
+    write_charts(root / "chart");
     const std::vector<fuzz::entry> base = fuzz::base_package();
 
     for (const snippet& s : bodies) {
