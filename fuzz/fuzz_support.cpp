@@ -66,6 +66,8 @@ std::string utf8_problem(std::string_view s, const char* what) {
     return {};
 }
 
+}  // namespace
+
 std::string base64_decoded(std::string_view in) {
     std::string out;
     std::uint32_t bits = 0;
@@ -83,7 +85,6 @@ std::string base64_decoded(std::string_view in) {
     return out;
 }
 
-}  // namespace
 
 // An SVG picture passed on (embedded or as a file) must be a static drawing.
 std::string svg_problem(std::string_view svg) {
