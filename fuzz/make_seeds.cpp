@@ -238,11 +238,11 @@ void write_charts(const fs::path& dir) {
         std::string xml;
     };
     const seed seeds[] = {
-        {"column", chart_space(title("Sales &amp; &lt;costs&gt;"), group("c:barChart", "<c:barDir val=\"col\"/><c:grouping val=\"clustered\"/>", two) + axes("", "<c:majorGridlines/>"))},
+        {"column", chart_space(title("Sales &amp; &lt;costs&gt;"), group("c:barChart", "<c:barDir val=\"col\"/><c:grouping val=\"clustered\"/><c:dLbls><c:showVal val=\"1\"/></c:dLbls>", two) + axes("", "<c:majorGridlines/>"))},
         {"bar_stacked", chart_space("", group("c:bar3DChart", "<c:barDir val=\"bar\"/><c:grouping val=\"percentStacked\"/>", two) + axes())},
         {"line", chart_space("", group("c:lineChart", "<c:grouping val=\"standard\"/><c:marker val=\"1\"/>", two) + axes(), "<c:legend><c:legendPos val=\"b\"/></c:legend>")},
         {"area", chart_space("", group("c:areaChart", "<c:grouping val=\"stacked\"/>", two) + axes("<c:title><c:tx><c:rich><a:p><a:r><a:t>Quarter</a:t></a:r></a:p></c:rich></c:tx></c:title>", "<c:scaling><c:min val=\"-5\"/><c:max val=\"10\"/></c:scaling>"))},
-        {"pie", chart_space("", group("c:pieChart", "<c:varyColors val=\"1\"/><c:firstSliceAng val=\"90\"/>", pie_series))},
+        {"pie", chart_space("", group("c:pieChart", "<c:varyColors val=\"1\"/><c:firstSliceAng val=\"90\"/><c:dLbls><c:showVal val=\"1\"/><c:showPercent val=\"1\"/></c:dLbls>", pie_series))},
         {"doughnut", chart_space(title("Ring"), group("c:doughnutChart", "<c:varyColors val=\"1\"/><c:holeSize val=\"60\"/>", {pie_series[0], pie_series[0]}))},
         {"scatter", chart_space("", group("c:scatterChart", "<c:scatterStyle val=\"lineMarker\"/>", xy) + scatter_axes())},
         {"radar", chart_space("", group("c:radarChart", "", two) + axes())},

@@ -148,7 +148,7 @@ TEST(ChartSvg, ValueAxisTicksAreRoundNumbersFromZeroOrFromTheScaling) {
         {"fixed minimum and maximum", {"4.3", "2.5", "3.5"},
          "<c:scaling><c:orientation val=\"minMax\"/><c:max val=\"10\"/><c:min val=\"2\"/></c:scaling>",
          {"2", "10"}, {"0", "12"}},
-        {"large values", {"1200000", "350000"}, "", {"0", "500000", "1500000"}, {"1200000"}},
+        {"large values with room above", {"1200000", "350000"}, "", {"0", "200000", "1400000"}, {"1260000", "1500000"}},
         {"small fractions", {"0.013", "0.002"}, "", {"0", "0.005", "0.015"}, {"0.0150", "0.013"}},
     };
     for (const tick_case& t : cases) {
@@ -182,6 +182,34 @@ TEST(ChartSvg, StackedBarsSitOnEachOtherAndPercentStacksEndTogether) {
             EXPECT_TRUE(has_text(svg, "8"));
             EXPECT_LT(upper[1].t, upper[0].t);
         }
+    }
+}
+
+TEST(ChartSvg, DataLabelsShowValuesAndPercentages) {
+    struct label_case {
+        const char* name;
+        std::string plot;
+        std::vector<std::string> shown, not_shown;
+    };
+    const std::string values = "<c:dLbls><c:showVal val=\"1\"/></c:dLbls>";
+    const std::string percent = "<c:dLbls><c:showVal val=\"0\"/><c:showPercent val=\"1\"/></c:dLbls>";
+    const std::vector<series> pie = {{"P", {"a", "b", "c"}, {"5", "3", "2"}, "", {}}};
+    const label_case cases[] = {
+        {"columns", group("c:barChart", "<c:barDir val=\"col\"/>" + values, two_series(red, blue)) + axes(),
+         {"4.3", "2.4", "1.8"}, {}},
+        {"stacked bars", group("c:barChart", "<c:barDir val=\"bar\"/><c:grouping val=\"stacked\"/>" + values,
+                               two_series(red, blue)) + axes(), {"4.3", "4.4"}, {}},
+        {"lines", group("c:lineChart", values, two_series(red_line, blue_line)) + axes(), {"3.5", "2.5"}, {}},
+        {"pie percentages", group("c:pieChart", percent, pie), {"50%", "30%", "20%"}, {"5", "3"}},
+        {"doughnut values", group("c:doughnutChart", values, pie), {"5", "3", "2"}, {"50%"}},
+        {"deleted labels", group("c:barChart", "<c:dLbls><c:delete val=\"1\"/></c:dLbls>", two_series(red, blue)) + axes(),
+         {}, {"4.3", "2.4"}},
+    };
+    for (const label_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string svg = svg_of(chart_space("", c.plot));
+        for (const std::string& t : c.shown) EXPECT_TRUE(has_text(svg, t)) << t;
+        for (const std::string& t : c.not_shown) EXPECT_FALSE(has_text(svg, t)) << t;
     }
 }
 

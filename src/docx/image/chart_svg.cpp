@@ -17,7 +17,6 @@ using namespace metafile_detail;
 
 constexpr double pi = 3.14159265358979323846;
 constexpr double label_px = 12;  // 9 pt
-constexpr double title_px = 18.67;  // 14 pt
 constexpr double margin = 8;
 constexpr std::uint32_t ta_left = 0, ta_right = 2, ta_center = 6, ta_baseline = 24;
 
@@ -45,7 +44,8 @@ struct scale {
     double span() const { return hi - lo; }
 };
 
-scale nice_scale(double lo, double hi, const chart_axis& ax, double length_px, bool from_zero) {
+// px_per_tick: the room a label needs along the axis.
+scale nice_scale(double lo, double hi, const chart_axis& ax, double length_px, double px_per_tick, bool from_zero) {
     if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi) lo = 0, hi = 1;
     if (from_zero) {
         lo = std::min(lo, 0.0);
@@ -55,6 +55,10 @@ scale nice_scale(double lo, double hi, const chart_axis& ax, double length_px, b
     } else if (hi <= 0 && hi - lo > -lo / 6) {
         hi = 0;
     }
+    // Word leaves a twentieth of the range free beyond the data.
+    double room = (hi - lo) / 20;
+    if (hi > 0) hi += room;
+    if (lo < 0) lo -= room;
     if (ax.has_min) lo = ax.min;
     if (ax.has_max) hi = ax.max;
     if (!(hi > lo)) {
@@ -63,7 +67,7 @@ scale nice_scale(double lo, double hi, const chart_axis& ax, double length_px, b
         hi = lo + pad;
         if (!(hi > lo)) hi = lo + 1;
     }
-    double target = std::max(2.0, std::min(10.0, length_px / 48));
+    double target = std::max(2.0, std::min(10.0, length_px / px_per_tick));
     double raw = (hi - lo) / target;
     double mag = std::pow(10, std::floor(std::log10(raw)));
     double norm = raw / mag;
@@ -110,6 +114,13 @@ std::string tick_label(double v, const scale& s) {
     return out;
 }
 
+// A value as Word's General format shows it.
+std::string general_number(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
+
 struct legend_entry {
     std::string text;
     std::uint32_t color;
@@ -129,10 +140,16 @@ public:
         no_pen();
         brush(0xFFFFFF);
         p_.rectangle(0, 0, w_, h_);
+        if (c_.border) {
+            pen(c_.border_color, 1);
+            no_brush();
+            p_.rectangle(0.5, 0.5, w_ - 0.5, h_ - 0.5);
+        }
         double top = margin, left = margin, right = w_ - margin, bottom = h_ - margin;
         if (!c_.title.empty()) {
-            text(c_.title, w_ / 2, top + title_px * 0.9, ta_center, title_px, true);
-            top += title_px * 1.5;
+            double px = c_.title_pt * 96 / 72;
+            text(c_.title, w_ / 2, top + px * 0.9, ta_center, px, c_.title_bold);
+            top += px * 1.5;
         }
         legend(top, left, right, bottom);
         const chart_group& first = c_.groups[0];
@@ -299,12 +316,36 @@ private:
         }
     }
 
+    // Values and percentages in the middle of each slice (of its ring
+    // between `inner` and `r` for doughnuts).
+    void pie_labels(const chart_series& s, double first_angle, point c, double inner, double r) {
+        if (!s.value_labels && !s.percent_labels) return;
+        double total = 0;
+        for (double v : s.values)
+            if (v > 0) total += v;
+        if (!(total > 0) || !std::isfinite(total)) return;
+        double a = first_angle, at = inner > 0 ? (inner + r) / 2 : r * 0.65;
+        for (double v : s.values) {
+            if (!(v > 0)) continue;
+            double sweep = v / total * 360;
+            std::string t = s.value_labels ? general_number(v) : std::string();
+            if (s.percent_labels) {
+                if (!t.empty()) t += "; ";
+                t += std::to_string(std::lround(v / total * 100)) + "%";
+            }
+            point p = on_circle(c, at, a + sweep / 2);
+            text(t, p.x, p.y + label_px * 0.35, ta_center, label_px);
+            a += sweep;
+        }
+    }
+
     void pie(const chart_group& g, double left, double top, double right, double bottom) {
         point c{(left + right) / 2, (top + bottom) / 2};
         double r = std::min(right - left, bottom - top) / 2 * 0.9;
         if (!(r > 2)) return;
         if (g.kind == chart_kind::pie) {
             pie_disc(g.series[0], g.first_angle, c, r);
+            pie_labels(g.series[0], g.first_angle, c, 0, r);
             return;
         }
         // Doughnut: one ring per series, the first innermost.
@@ -315,6 +356,9 @@ private:
         no_pen();
         brush(0xFFFFFF);
         p_.ellipse(c.x - hole, c.y - hole, c.x + hole, c.y + hole);
+        for (std::size_t i = 0; i < g.series.size(); ++i)
+            pie_labels(g.series[i], g.first_angle, c, hole + ring * static_cast<double>(i),
+                       hole + ring * static_cast<double>(i + 1));
     }
 
     // The value range of the groups on the value axis, stacking included.
@@ -395,7 +439,7 @@ private:
             if (!(vscale_ax.max > (vscale_ax.has_min ? vscale_ax.min : lo))) vscale_ax.has_max = false;
         }
         double value_len = horizontal ? right - left : bottom - top;
-        scale vs = nice_scale(lo, hi, vscale_ax, value_len, from_zero);
+        scale vs = nice_scale(lo, hi, vscale_ax, value_len, horizontal ? 80 : 40, from_zero);
 
         scale xs;
         std::size_t n = category_count();
@@ -407,7 +451,7 @@ private:
                     if (!std::isnan(x)) xlo = std::min(xlo, x), xhi = std::max(xhi, x);
                 }
             if (xlo > xhi) xlo = 0, xhi = 1;
-            xs = nice_scale(xlo, xhi, cax, right - left, false);
+            xs = nice_scale(xlo, xhi, cax, right - left, 80, false);
         }
         if (n == 0) n = 1;
 
@@ -550,6 +594,19 @@ private:
                     p_.rectangle(std::min(a, b), c0, std::max(a, b), c0 + bar);
                 else
                     p_.rectangle(c0, std::min(a, b), c0 + bar, std::max(a, b));
+                if (!s.value_labels) continue;
+                // Past the bar's end; inside its segment when stacked.
+                std::string t = general_number(s.values[i]);
+                double mid = c0 + bar / 2, end = stacked ? (a + b) / 2 : b;
+                bool up = s.values[i] >= 0;
+                if (horizontal)
+                    text(t, stacked ? end : end + (up ? 4 : -4), mid + label_px * 0.35,
+                         stacked ? ta_center : up ? ta_left : ta_right, label_px);
+                else
+                    text(t, mid, stacked ? end + label_px * 0.35 : up ? end - 4 : end + label_px,
+                         ta_center, label_px);
+                no_pen();
+                brush(s.color);
             }
         }
     }
@@ -578,6 +635,9 @@ private:
         if (s.markers)
             for (std::size_t i = 0; i < pts.size(); ++i)
                 if (present[i]) marker(s.color, pts[i]);
+        if (s.value_labels)
+            for (std::size_t i = 0; i < pts.size() && i < s.values.size(); ++i)
+                if (present[i]) text(general_number(s.values[i]), pts[i].x, pts[i].y - 7, ta_center, label_px);
     }
 
     void lines(const chart_group& g, const mapping& vmap, double left, double band, std::size_t n) {

@@ -22,6 +22,8 @@ struct chart_series {
     std::uint32_t color = 0;              // 0xRRGGBB, fill or line by kind
     bool line = true;                     // line and scatter: the joining line shows
     bool markers = false;                 // line and scatter: a mark on each point
+    bool value_labels = false;    // c:dLbls showVal: each point's value beside it
+    bool percent_labels = false;  // pies: c:dLbls showPercent
     // Pies: each slice's colour, point by point (varied, or c:dPt).
     std::vector<std::uint32_t> point_colors;
 };
@@ -47,6 +49,10 @@ struct chart_axis {
 
 struct chart {
     std::string title;
+    double title_pt = 18;     // Word's first charts: 18 pt bold, unless the part says
+    bool title_bold = true;
+    bool border = false;      // the chart area's outline (c:chartSpace/c:spPr/a:ln)
+    std::uint32_t border_color = 0;
     std::vector<chart_group> groups;  // drawn in order on shared axes
     chart_axis category_axis;         // scatter: the x value axis
     chart_axis value_axis;

@@ -279,6 +279,13 @@ chart_series read_series(const pugi::xml_node& ser, const chart_group& g, bool g
         std::string symbol = val(ser.child("c:marker"), "c:symbol");
         s.markers = symbol.empty() ? group_markers : symbol != "none";
     }
+    // Data labels: the series' own c:dLbls, else the group's.
+    pugi::xml_node labels = ser.child("c:dLbls");
+    if (!labels || flag(labels, "c:delete", false)) labels = ser.parent().child("c:dLbls");
+    if (labels && !flag(labels, "c:delete", false)) {
+        s.value_labels = flag(labels, "c:showVal", false);
+        s.percent_labels = flag(labels, "c:showPercent", false);
+    }
     if (g.kind == chart_kind::pie || g.kind == chart_kind::doughnut) {
         s.point_colors.resize(s.values.size(), s.color);
         if (vary)
@@ -413,6 +420,18 @@ chart_reading read_chart(const pugi::xml_node& chart_space, const theme_colors& 
                    : pos == "b" ? legend_position::bottom
                                 : legend_position::right;
     }
+
+    // The title's font: its default run properties, where the part has them.
+    pugi::xml_node title_node = ch.child("c:title");
+    for (pugi::xml_node body : {title_node.child("c:tx").child("c:rich"), title_node.child("c:txPr")}) {
+        pugi::xml_node def = body.child("a:p").child("a:pPr").child("a:defRPr");
+        if (!def) continue;
+        if (def.attribute("sz")) c.title_pt = static_cast<double>(parse_int(attr(def, "sz"), 1400, 600, 7200)) / 100;
+        if (def.attribute("b")) c.title_bold = on_off_value(attr(def, "b"));
+        break;
+    }
+    pugi::xml_node outline = chart_space.child("c:spPr").child("a:ln");
+    c.border = read_color(outline.child("a:solidFill"), theme, c.border_color);
 
     std::size_t total_series = 0;
     for (const chart_group& g : c.groups) total_series += g.series.size();
