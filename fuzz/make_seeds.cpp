@@ -94,6 +94,11 @@ const snippet bodies[] = {
      "<w:del w:id=\"2\" w:author=\"a\"><w:r><w:delText>deleted</w:delText></w:r></w:del>"
      "<w:moveFrom><w:r><w:delText>moved</w:delText></w:r></w:moveFrom><w:moveTo><w:r><w:t>moved</w:t></w:r></w:moveTo></w:p>"
      "<w:del><w:p><w:r><w:t>whole paragraph</w:t></w:r></w:p></w:del>"},
+    {"chart",
+     "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"4572000\" cy=\"2743200\"/><wp:docPr id=\"2\" name=\"Chart 1\"/>"
+     "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
+     "<c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rIdChart\"/>"
+     "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>"},
     {"drawing",
      "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"952500\"/><wp:docPr id=\"1\" name=\"p\" descr=\"alt &quot;text\"/>"
      "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"

@@ -312,6 +312,26 @@ TEST(ChartReading, TitlesComeFromRichTextOrTheSeriesName) {
     }
 }
 
+TEST(ChartReading, LiteralsAndNumberCategoriesAreReadLikeCaches) {
+    std::string ser_xml =
+        "<c:ser><c:idx val=\"0\"/><c:tx><c:v>Typed name</c:v></c:tx>"
+        "<c:cat><c:numLit><c:ptCount val=\"3\"/><c:pt idx=\"0\"><c:v>2019</c:v></c:pt><c:pt idx=\"2\"><c:v>2021.5</c:v></c:pt>"
+        "</c:numLit></c:cat><c:val><c:numLit><c:ptCount val=\"3\"/><c:pt idx=\"2\"><c:v>7</c:v></c:pt>"
+        "<c:pt idx=\"0\"><c:v> 3 </c:v></c:pt></c:numLit></c:val></c:ser>";
+    docx::chart_reading r = reading_of(chart_space("", "<c:barChart>" + ser_xml + "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart>" + axes()));
+    ASSERT_TRUE(r.drawable());
+    const docx::chart_series& s = r.result.groups[0].series[0];
+    EXPECT_EQ(s.name, "Typed name");
+    EXPECT_EQ(s.categories, (std::vector<std::string>{"2019", "", "2021.5"}));
+    ASSERT_EQ(s.values.size(), 3u);
+    EXPECT_EQ(s.values[0], 3);
+    EXPECT_TRUE(std::isnan(s.values[1]));  // a gap, not a zero
+    EXPECT_EQ(s.values[2], 7);
+    std::string svg = svg_of(chart_space("", "<c:barChart>" + ser_xml + "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart>" + axes()));
+    EXPECT_TRUE(has_text(svg, "2019"));
+    EXPECT_TRUE(has_text(svg, "2021.5"));
+}
+
 TEST(ChartReading, AxisTitlesAndLegendPositions) {
     std::string cat_title = "<c:title><c:tx><c:rich><a:p><a:r><a:t>Quarter</a:t></a:r></a:p></c:rich></c:tx></c:title>";
     std::string val_title = "<c:title><c:tx><c:rich><a:p><a:r><a:t>Revenue</a:t></a:r></a:p></c:rich></c:tx></c:title>";
@@ -487,6 +507,27 @@ TEST(ChartDocument, MissingBrokenAndUnsupportedChartsLeaveAMessage) {
         for (const std::string& m : r.messages) said = said || m.find(c.message) != std::string::npos;
         EXPECT_TRUE(said) << c.message;
     }
+}
+
+TEST(ChartDocument, ChartPartsPastTheLimitAreLeftOutWithAMessage) {
+    std::string part = chart_space("", group("c:barChart", "", {{"S", {}, {"1"}, "", {}}}) + axes());
+    docx_test::docx_builder b;
+    std::string body;
+    const std::size_t n = docx::limits::max_chart_parts + 3;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string id = "rIdC" + std::to_string(i), name = "charts/chart" + std::to_string(i) + ".xml";
+        b.part("word/" + name, part).relationship(id, "chart", name);
+        body += "<w:p>" + chart_run(id) + "</w:p>";
+    }
+    b.body(body);
+    docx::result r = docx::convert(b.build());
+    ASSERT_EQ(r.error, docx::error_kind::none);
+    std::size_t images = 0;
+    for (std::size_t at = r.html.find("<img"); at != std::string::npos; at = r.html.find("<img", at + 1)) ++images;
+    EXPECT_EQ(images, docx::limits::max_chart_parts);
+    bool said = false;
+    for (const std::string& m : r.messages) said = said || m.find("charts past") != std::string::npos;
+    EXPECT_TRUE(said);
 }
 
 TEST(ChartDocument, AFallbackPictureStillStandsInForChartsNotDrawn) {
