@@ -5,6 +5,7 @@
 #include "fuzz_support.h"
 #include "image/chart_svg.h"
 #include "input_limits.h"
+#include "read/cell_format.h"
 #include "read/chart.h"
 #include "read/theme.h"
 #include "xml/xml.h"
@@ -78,6 +79,11 @@ const std::string red = "<c:spPr><a:solidFill><a:srgbClr val=\"FF0000\"/></a:sol
 const std::string blue = "<c:spPr><a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill></c:spPr>";
 const std::string red_line = "<c:spPr><a:ln w=\"28575\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:ln></c:spPr>";
 const std::string blue_line = "<c:spPr><a:ln w=\"28575\"><a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill></a:ln></c:spPr>";
+
+// A plot group around hand-written c:ser elements, on axes 1 and 2.
+std::string raw_group(const std::string& element, const std::string& ser_xml) {
+    return "<" + element + ">" + ser_xml + "<c:axId val=\"1\"/><c:axId val=\"2\"/></" + element + ">" + axes();
+}
 
 std::vector<series> two_series(const std::string& first_extra, const std::string& second_extra) {
     return {{"North", {"Q1", "Q2", "Q3"}, {"4.3", "2.5", "3.5"}, first_extra, {}},
@@ -318,7 +324,7 @@ TEST(ChartReading, LiteralsAndNumberCategoriesAreReadLikeCaches) {
         "<c:cat><c:numLit><c:ptCount val=\"3\"/><c:pt idx=\"0\"><c:v>2019</c:v></c:pt><c:pt idx=\"2\"><c:v>2021.5</c:v></c:pt>"
         "</c:numLit></c:cat><c:val><c:numLit><c:ptCount val=\"3\"/><c:pt idx=\"2\"><c:v>7</c:v></c:pt>"
         "<c:pt idx=\"0\"><c:v> 3 </c:v></c:pt></c:numLit></c:val></c:ser>";
-    docx::chart_reading r = reading_of(chart_space("", "<c:barChart>" + ser_xml + "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart>" + axes()));
+    docx::chart_reading r = reading_of(chart_space("", raw_group("c:barChart", ser_xml)));
     ASSERT_TRUE(r.drawable());
     const docx::chart_series& s = r.result.groups[0].series[0];
     EXPECT_EQ(s.name, "Typed name");
@@ -327,9 +333,46 @@ TEST(ChartReading, LiteralsAndNumberCategoriesAreReadLikeCaches) {
     EXPECT_EQ(s.values[0], 3);
     EXPECT_TRUE(std::isnan(s.values[1]));  // a gap, not a zero
     EXPECT_EQ(s.values[2], 7);
-    std::string svg = svg_of(chart_space("", "<c:barChart>" + ser_xml + "<c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart>" + axes()));
+    std::string svg = svg_of(chart_space("", raw_group("c:barChart", ser_xml)));
     EXPECT_TRUE(has_text(svg, "2019"));
     EXPECT_TRUE(has_text(svg, "2021.5"));
+}
+
+TEST(ChartReading, DateCategoriesAreWrittenAsTheSheetShowsThem) {
+    struct date_case {
+        double serial;
+        const char* format;
+        bool system_1904;
+        const char* expected;
+    };
+    const date_case cases[] = {
+        {43831, "m/d/yyyy", false, "1/1/2020"},
+        {43831, "d-mmm-yy", false, "1-Jan-20"},
+        {43831, "mmmm yyyy", false, "January 2020"},
+        {43831, "[$-409]dddd, mmmm d, yyyy", false, "Wednesday, January 1, 2020"},
+        {43831.75, "yyyy-mm-dd hh:mm", false, "2020-01-01"},
+        {43831, "dd\\.mm\\.yyyy", false, "01.01.2020"},
+        {59, "yyyy-mm-dd", false, "1900-02-28"},
+        {61, "yyyy-mm-dd", false, "1900-03-01"},  // after the 29 February 1900 the sheet counts
+        {42369, "yyyy-mm-dd", true, "2020-01-01"},
+        {0, "yyyy", false, ""},
+        {1e7, "yyyy", false, ""},
+    };
+    for (const date_case& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(docx::format_date(c.serial, c.format, c.system_1904), c.expected) << c.serial;
+    }
+    for (const char* not_date : {"General", "0.00", "#,##0", "\"days\" 0", "0%"}) EXPECT_FALSE(docx::is_date_format(not_date)) << not_date;
+    EXPECT_TRUE(docx::is_date_format("mmm-yy"));
+
+    std::string ser_xml =
+        "<c:ser><c:idx val=\"0\"/><c:cat><c:numRef><c:numCache><c:formatCode>mmm-yy</c:formatCode><c:ptCount val=\"2\"/>"
+        "<c:pt idx=\"0\"><c:v>43831</c:v></c:pt><c:pt idx=\"1\"><c:v>43862</c:v></c:pt></c:numCache></c:numRef></c:cat>"
+        "<c:val><c:numLit><c:ptCount val=\"2\"/><c:pt idx=\"0\"><c:v>1</c:v></c:pt><c:pt idx=\"1\"><c:v>2</c:v></c:pt>"
+        "</c:numLit></c:val></c:ser>";
+    docx::chart_reading r = reading_of(chart_space("", raw_group("c:lineChart", ser_xml)));
+    ASSERT_TRUE(r.drawable());
+    EXPECT_EQ(r.result.groups[0].series[0].categories, (std::vector<std::string>{"Jan-20", "Feb-20"}));
 }
 
 TEST(ChartReading, AxisTitlesAndLegendPositions) {
@@ -376,8 +419,7 @@ TEST(ChartReading, HostileNumbersAndCountsStayBounded) {
                         "<c:pt idx=\"2\"><c:v>inf</c:v></c:pt><c:pt idx=\"3\"><c:v>-1e400</c:v></c:pt>"
                         "<c:pt idx=\"4\"><c:v>7</c:v></c:pt><c:pt idx=\"4000000000\"><c:v>1</c:v></c:pt>"
                         "<c:pt idx=\"-3\"><c:v>1</c:v></c:pt></c:numCache></c:numRef></c:val>";
-    std::string part = chart_space("", "<c:barChart><c:ser><c:idx val=\"0\"/>" + red + cache +
-                                           "</c:ser><c:axId val=\"1\"/><c:axId val=\"2\"/></c:barChart>" + axes());
+    std::string part = chart_space("", raw_group("c:barChart", "<c:ser><c:idx val=\"0\"/>" + red + cache + "</c:ser>"));
     docx::chart_reading r = reading_of(part);
     ASSERT_TRUE(r.drawable());
     const std::vector<double>& v = r.result.groups[0].series[0].values;

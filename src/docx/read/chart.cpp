@@ -3,6 +3,7 @@
 #include "read/chart.h"
 
 #include "input_limits.h"
+#include "read/cell_format.h"
 #include "text/utf8.h"
 #include "write/escape.h"
 
@@ -22,6 +23,7 @@ constexpr double max_magnitude = 1e150;
 struct context {
     const theme_colors& theme;
     std::vector<std::string>& notes;
+    bool system_1904 = false;  // c:date1904: the workbook counts days from 1904
     std::size_t points_left = limits::max_chart_drawn_points;
     void note(const std::string& what) {
         for (const std::string& n : notes)
@@ -167,10 +169,14 @@ std::vector<std::string> labels_of(const pugi::xml_node& source, context& cx) {
     if (!cache) return out;
     std::size_t n = point_count(cache, cx, [&](std::size_t, const char*) {});
     out.resize(n);
+    // Dates are numbers in the cache; the format says how the sheet shows them.
+    std::string format = cache.child("c:formatCode").text().get();
+    bool dates = numeric && is_date_format(format);
     point_count(cache, cx, [&](std::size_t i, const char* v) {
         if (numeric) {
             double d = number(v);
-            out[i] = std::isnan(d) ? std::string() : number_label(d);
+            std::string date = dates ? format_date(d, format, cx.system_1904) : std::string();
+            out[i] = !date.empty() ? label(date, cx) : std::isnan(d) ? std::string() : number_label(d);
         } else {
             out[i] = label(v, cx);
         }
@@ -352,6 +358,7 @@ std::uint32_t default_series_color(const theme_colors& theme, std::size_t index)
 chart_reading read_chart(const pugi::xml_node& chart_space, const theme_colors& theme) {
     chart_reading out;
     context cx{theme, out.notes};
+    cx.system_1904 = flag(chart_space, "c:date1904", false);
     pugi::xml_node ch = chart_space.child("c:chart");
     pugi::xml_node plot = ch.child("c:plotArea");
     chart& c = out.result;
