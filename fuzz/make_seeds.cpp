@@ -238,6 +238,13 @@ void write_charts(const fs::path& dir) {
     const std::vector<series> pie_series = {
         {"Share", {"A", "B", "C"}, {"5", "3", "2"}, "<c:dPt><c:idx val=\"1\"/><c:spPr><a:solidFill><a:srgbClr val=\"00FF00\"/></a:solidFill></c:spPr></c:dPt>", {}}};
     const std::vector<series> xy = {{"Points", {}, {"1", "4", "9"}, "", {"1", "2", "3"}}};
+    // A line on a second value axis (ids 3 and 4) beside columns.
+    std::string secondary_line = group("c:lineChart", "", two);
+    const std::string first_ids = "<c:axId val=\"1\"/><c:axId val=\"2\"/>";
+    secondary_line.replace(secondary_line.find(first_ids), first_ids.size(), "<c:axId val=\"3\"/><c:axId val=\"4\"/>");
+    const std::string secondary_axes =
+        "<c:catAx><c:axId val=\"3\"/><c:delete val=\"1\"/><c:axPos val=\"b\"/><c:crossAx val=\"4\"/></c:catAx>"
+        "<c:valAx><c:axId val=\"4\"/><c:delete val=\"0\"/><c:axPos val=\"r\"/><c:crossAx val=\"3\"/></c:valAx>";
     struct seed {
         const char* name;
         std::string xml;
@@ -251,7 +258,7 @@ void write_charts(const fs::path& dir) {
         {"doughnut", chart_space(title("Ring"), group("c:doughnutChart", "<c:varyColors val=\"1\"/><c:holeSize val=\"60\"/>", {pie_series[0], pie_series[0]}))},
         {"scatter", chart_space("", group("c:scatterChart", "<c:scatterStyle val=\"lineMarker\"/>", xy) + scatter_axes())},
         {"radar", chart_space("", group("c:radarChart", "", two) + axes())},
-        {"combo_theme", chart_space("", group("c:barChart", "<c:barDir val=\"col\"/>", two) + group("c:lineChart", "", two) + axes()) +
+        {"combo_theme", chart_space("", group("c:barChart", "<c:barDir val=\"col\"/>", two) + secondary_line + axes() + secondary_axes) +
                             std::string(1, fuzz::part_separator) +
                             "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements>"
                             "<a:clrScheme name=\"x\"><a:dk1><a:sysClr val=\"windowText\" lastClr=\"000000\"/></a:dk1>"

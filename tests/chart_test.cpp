@@ -219,6 +219,39 @@ TEST(ChartSvg, DataLabelsShowValuesAndPercentages) {
     }
 }
 
+TEST(ChartSvg, ALineOnASecondValueAxisKeepsTheColumnsTall) {
+    std::vector<series> columns = {{"Units", {"a", "b", "c"}, {"1", "2", "3"}, red, {}}};
+    std::vector<series> line = {{"Revenue", {"a", "b", "c"}, {"100", "200", "300"}, blue_line, {}}};
+    std::string line_group = group("c:lineChart", "", line);
+    std::string second_axes =
+        "<c:catAx><c:axId val=\"3\"/><c:scaling/><c:delete val=\"1\"/><c:axPos val=\"b\"/><c:crossAx val=\"4\"/></c:catAx>"
+        "<c:valAx><c:axId val=\"4\"/><c:scaling/><c:delete val=\"0\"/><c:axPos val=\"r\"/><c:title><c:tx><c:rich><a:p><a:r>"
+        "<a:t>Euro</a:t></a:r></a:p></c:rich></c:tx></c:title><c:crossAx val=\"3\"/></c:valAx>";
+    std::string on_second = line_group;
+    const std::string first_ids = "<c:axId val=\"1\"/><c:axId val=\"2\"/>";
+    on_second.replace(on_second.find(first_ids), first_ids.size(), "<c:axId val=\"3\"/><c:axId val=\"4\"/>");
+    std::string part = chart_space("", group("c:barChart", "<c:barDir val=\"col\"/>", columns) + on_second + axes() + second_axes, "");
+    docx::chart_reading r = reading_of(part);
+    ASSERT_EQ(r.result.groups.size(), 2u);
+    EXPECT_FALSE(r.result.groups[0].secondary);
+    EXPECT_TRUE(r.result.groups[1].secondary);
+    EXPECT_EQ(r.result.secondary_axis.title, "Euro");
+
+    std::string svg = svg_of(part);
+    EXPECT_TRUE(has_text(svg, "3.5"));
+    EXPECT_TRUE(has_text(svg, "300"));
+    EXPECT_TRUE(has_text(svg, "Euro"));
+    std::vector<box> bars = boxes(svg, "ff0000");
+    ASSERT_EQ(bars.size(), 3u);
+    EXPECT_GT(bars[2].b - bars[2].t, 100);
+
+    // On one axis the same columns are squashed by the line's values.
+    std::string shared = chart_space("", group("c:barChart", "<c:barDir val=\"col\"/>", columns) + line_group + axes(), "");
+    std::vector<box> flat = boxes(svg_of(shared), "ff0000");
+    ASSERT_EQ(flat.size(), 3u);
+    EXPECT_LT(flat[2].b - flat[2].t, 10);
+}
+
 TEST(ChartSvg, NegativeBarsHangFromTheZeroLine) {
     std::vector<series> s = {{"S", {"a", "b"}, {"3", "-2"}, red, {}}};
     std::string svg = svg_of(chart_space("", group("c:barChart", "<c:barDir val=\"col\"/>", s) + axes(), ""));

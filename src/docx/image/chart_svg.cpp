@@ -362,11 +362,13 @@ private:
     }
 
     // The value range of the groups on the value axis, stacking included.
-    void value_range(double& lo, double& hi, bool& from_zero, bool& percent) const {
+    // `which`: the groups on the first value axis (0), the second (1), or all (-1).
+    void value_range(int which, double& lo, double& hi, bool& from_zero, bool& percent) const {
         lo = HUGE_VAL, hi = -HUGE_VAL;
         from_zero = false;
         percent = false;
         for (const chart_group& g : c_.groups) {
+            if (which >= 0 && g.secondary != (which == 1)) continue;
             if (g.kind == chart_kind::bar || g.kind == chart_kind::area) from_zero = true;
             std::size_t n = 0;
             for (const chart_series& s : g.series) n = std::max(n, s.values.size());
@@ -393,6 +395,22 @@ private:
             }
         }
         if (lo > hi) lo = 0, hi = 1;
+    }
+
+    // The scale of one value axis: its groups' range (percent stacks from
+    // -100% or 0 to 100%), rounded to steps about px_per_tick apart.
+    scale value_scale(int which, const chart_axis& ax, double length_px, double px_per_tick) const {
+        double lo, hi;
+        bool from_zero, percent;
+        value_range(which, lo, hi, from_zero, percent);
+        chart_axis a = ax;
+        if (percent) {
+            a.percent_format = true;
+            if (!a.has_max) a.has_max = true, a.max = hi > 0 ? 1 : 0;
+            if (!a.has_min && lo < 0) a.has_min = true, a.min = -1;
+            if (!(a.max > (a.has_min ? a.min : lo))) a.has_max = false;
+        }
+        return nice_scale(lo, hi, a, length_px, px_per_tick, from_zero);
     }
 
     std::size_t category_count() const {
@@ -428,18 +446,13 @@ private:
         const chart_axis& vax = c_.value_axis;
         const chart_axis& cax = c_.category_axis;
 
-        double lo, hi;
-        bool from_zero, percent;
-        value_range(lo, hi, from_zero, percent);
-        chart_axis vscale_ax = vax;
-        if (percent) {
-            vscale_ax.percent_format = true;
-            if (!vscale_ax.has_max) vscale_ax.has_max = true, vscale_ax.max = hi > 0 ? 1 : 0;
-            if (!vscale_ax.has_min && lo < 0) vscale_ax.has_min = true, vscale_ax.min = -1;
-            if (!(vscale_ax.max > (vscale_ax.has_min ? vscale_ax.min : lo))) vscale_ax.has_max = false;
-        }
+        // A second value axis only beside columns, lines and areas.
+        bool two_axes = false;
+        for (const chart_group& g : c_.groups) two_axes = two_axes || (g.secondary && !scatter && !horizontal);
         double value_len = horizontal ? right - left : bottom - top;
-        scale vs = nice_scale(lo, hi, vscale_ax, value_len, horizontal ? 80 : 40, from_zero);
+        scale vs = value_scale(two_axes ? 0 : -1, vax, value_len, horizontal ? 80 : 40);
+        const chart_axis& sax = c_.secondary_axis;
+        scale ss = two_axes ? value_scale(1, sax, value_len, 40) : vs;
 
         scale xs;
         std::size_t n = category_count();
@@ -481,12 +494,23 @@ private:
         if (horizontal ? cshown : vshown) left += (horizontal ? clabel_w : vlabel_w) + 6;
         top += label_px / 2;  // the top tick label's upper half
         right -= scatter || !horizontal ? label_px : label_px * 1.5;
+        if (two_axes && !sax.title.empty()) {
+            text(sax.title, right, (top + bottom) / 2, ta_center, label_px, true, true);
+            right -= title_room;
+        }
+        if (two_axes && sax.shown) {
+            double w = 0;
+            for (double v : ticks(ss)) w = std::max(w, text_width(tick_label(v, ss), label_px));
+            right -= w + 6;
+        }
         if (!(right - left > 10) || !(bottom - top > 10)) return;
 
         mapping vmap{vs, horizontal ? left : bottom, horizontal ? right : top};
         mapping xmap{xs, left, right};
+        mapping smap{ss, bottom, top};
 
         value_ticks(vs, vmap, vax, horizontal, left, top, right, bottom);
+        if (two_axes) value_ticks(ss, smap, sax, false, left, top, right, bottom, true);
         if (scatter) value_ticks(xs, xmap, cax, true, left, top, right, bottom);
 
         // Category labels, thinned so that they do not run into each other.
@@ -509,11 +533,12 @@ private:
         p_.save_dc();
         p_.intersect_clip_rect(left, top, right, bottom);
         for (const chart_group& g : c_.groups) {
+            const mapping& m = two_axes && g.secondary ? smap : vmap;
             switch (g.kind) {
-            case chart_kind::bar: bars(g, vmap, horizontal, horizontal ? top : left, band, n); break;
-            case chart_kind::line: lines(g, vmap, left, band, n); break;
-            case chart_kind::area: area(g, vmap, left, right, n); break;
-            case chart_kind::scatter: scatter_points(g, vmap, xmap); break;
+            case chart_kind::bar: bars(g, m, horizontal, horizontal ? top : left, band, n); break;
+            case chart_kind::line: lines(g, m, left, band, n); break;
+            case chart_kind::area: area(g, m, left, right, n); break;
+            case chart_kind::scatter: scatter_points(g, m, xmap); break;
             default: break;
             }
         }
@@ -530,8 +555,9 @@ private:
 
     // Gridlines across the plot and labels beside it, at each tick of a
     // value axis running along x (labels below) or y (labels to the left).
+    // far_side: a second value axis, labelled to the right of the plot.
     void value_ticks(const scale& s, const mapping& m, const chart_axis& ax, bool along_x, double left, double top,
-                     double right, double bottom) {
+                     double right, double bottom, bool far_side = false) {
         for (double v : ticks(s)) {
             double at = m(v);
             if (ax.gridlines) {
@@ -544,6 +570,8 @@ private:
             if (!ax.shown) continue;
             if (along_x)
                 text(tick_label(v, s), at, bottom + label_px * 1.2, ta_center, label_px);
+            else if (far_side)
+                text(tick_label(v, s), right + 6, at + label_px * 0.35, ta_left, label_px);
             else
                 text(tick_label(v, s), left - 6, at + label_px * 0.35, ta_right, label_px);
         }

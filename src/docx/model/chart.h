@@ -35,6 +35,7 @@ struct chart_group {
     int gap_percent = 150;        // bars: space between clusters, of one bar's width
     int hole_percent = 50;        // doughnut
     double first_angle = 0;       // pies: degrees clockwise from twelve o'clock
+    bool secondary = false;       // on the second value axis (at the right)
     std::vector<chart_series> series;
 };
 
@@ -56,6 +57,7 @@ struct chart {
     std::vector<chart_group> groups;  // drawn in order on shared axes
     chart_axis category_axis;         // scatter: the x value axis
     chart_axis value_axis;
+    chart_axis secondary_axis;        // for groups marked secondary
     legend_position legend = legend_position::none;
     std::uint32_t text_color = 0x595959;
     std::uint32_t line_color = 0xD9D9D9;  // axes and gridlines

@@ -7,6 +7,7 @@
 #include "text/utf8.h"
 #include "write/escape.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -366,7 +367,7 @@ chart_reading read_chart(const pugi::xml_node& chart_space, const theme_colors& 
     c.line_color = 0xD9D9D9;
 
     std::size_t series_seen = 0;
-    std::vector<std::string> axis_ids;  // of the first group drawn
+    std::vector<std::vector<std::string>> group_axes;  // each group's c:axId values
     for (pugi::xml_node n : plot.children()) {
         const kind_name* k = nullptr;
         for (const kind_name& cand : kinds)
@@ -387,9 +388,10 @@ chart_reading read_chart(const pugi::xml_node& chart_space, const theme_colors& 
                 cx.note("chart: a second kind of plot that cannot share the first one's axes left out");
                 continue;
             }
-        } else {
-            for (pugi::xml_node id : n.children("c:axId")) axis_ids.push_back(attr(id, "val"));
         }
+        std::vector<std::string> ids;
+        for (pugi::xml_node id : n.children("c:axId")) ids.push_back(attr(id, "val"));
+        group_axes.push_back(std::move(ids));
         c.groups.push_back(std::move(g));
     }
     if (!out.unsupported.empty()) {
@@ -400,6 +402,8 @@ chart_reading read_chart(const pugi::xml_node& chart_space, const theme_colors& 
     // The axes the first group is drawn on: for scatter charts both are
     // value axes, the horizontal one (axPos b or t) being x.
     pugi::xml_node cat_ax, val_ax;
+    const std::vector<std::string> no_ids;
+    const std::vector<std::string>& axis_ids = group_axes.empty() ? no_ids : group_axes[0];
     for (pugi::xml_node n : plot.children()) {
         bool cat = is(n, "c:catAx") || is(n, "c:dateAx");
         if (!cat && !is(n, "c:valAx")) continue;
@@ -417,6 +421,18 @@ chart_reading read_chart(const pugi::xml_node& chart_space, const theme_colors& 
     }
     c.category_axis = read_axis(cat_ax, cx);
     c.value_axis = read_axis(val_ax, cx);
+    // Groups not on the first group's value axis go on a second one.
+    std::string primary = val(val_ax, "c:axId");
+    for (std::size_t i = 1; val_ax && i < c.groups.size(); ++i) {
+        const std::vector<std::string>& ids = group_axes[i];
+        if (std::find(ids.begin(), ids.end(), primary) != ids.end()) continue;
+        c.groups[i].secondary = true;
+        for (pugi::xml_node n : plot.children("c:valAx")) {
+            if (std::find(ids.begin(), ids.end(), std::string(val(n, "c:axId"))) == ids.end()) continue;
+            c.secondary_axis = read_axis(n, cx);
+            break;
+        }
+    }
     if (!cat_ax) c.category_axis.shown = false;
     if (!val_ax) c.value_axis.shown = false;
 
