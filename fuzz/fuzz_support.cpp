@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "chart_xml.h"
+
 #include "convert_in_slices.h"
 
 #include <pugixml.hpp>
@@ -66,6 +68,8 @@ std::string utf8_problem(std::string_view s, const char* what) {
     return {};
 }
 
+}  // namespace
+
 std::string base64_decoded(std::string_view in) {
     std::string out;
     std::uint32_t bits = 0;
@@ -83,7 +87,6 @@ std::string base64_decoded(std::string_view in) {
     return out;
 }
 
-}  // namespace
 
 // An SVG picture passed on (embedded or as a file) must be a static drawing.
 std::string svg_problem(std::string_view svg) {
@@ -237,9 +240,16 @@ std::vector<entry> base_package() {
                      rel("rId5", "image", "http://example.com/linked.png", true) +
                      rel("rId6", "image", "file:///etc/passwd", true) + rel("rId7", "image", "../../outside.png") +
                      rel("rId8", "image", "media/missing.png") + rel("rId9", "header", "header1.xml") +
-                     rel("rIdChunk", "aFChunk", "chunk.html") +
+                     rel("rIdChunk", "aFChunk", "chunk.html") + rel("rIdChart", "chart", "charts/chart1.xml") +
                      "</Relationships>"});
     p.push_back({"word/document.xml", document_xml("<w:p><w:r><w:t>Hello</w:t></w:r></w:p>")});
+    // A chart the body may refer to (r:id rIdChart), drawn from its cache.
+    p.push_back({"word/charts/chart1.xml",
+                 docx_test::charts::chart_space(
+                     docx_test::charts::title("Chart &amp; title"),
+                     docx_test::charts::group("c:barChart", "<c:barDir val=\"col\"/>",
+                                              {{"S1", {"a", "b"}, {"1", "-2"}, "", {}}, {"S2", {"a", "b"}, {"3", "4"}, "", {}}}) +
+                         docx_test::charts::axes())});
     p.push_back({"word/styles.xml",
                  styles_xml("<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault>"
                             "<w:pPrDefault><w:pPr><w:spacing w:after=\"160\"/></w:pPr></w:pPrDefault></w:docDefaults>"

@@ -67,5 +67,7 @@ std::size_t repeat_mutation(std::uint8_t* data, std::size_t size, std::size_t ma
 std::string result_problem(const docx::result& r, const docx::options& opts);
 // An SVG picture's: well-formed, and nothing in it can run or fetch.
 std::string svg_problem(std::string_view svg);
+// The bytes of standard base64 text (characters outside the alphabet skipped).
+std::string base64_decoded(std::string_view in);
 
 }  // namespace fuzz

@@ -1,9 +1,10 @@
 // Writes the fuzz seed corpus: small documents, one feature each, in the
 // three shapes the targets take. Usage: fuzz_make_seeds OUT_DIR
 // → OUT_DIR/package/*.docx, OUT_DIR/document/*.xml, OUT_DIR/parts/*.txt,
-// OUT_DIR/metafile/*.emf|*.wmf
+// OUT_DIR/metafile/*.emf|*.wmf, OUT_DIR/chart/*.xml
 #include "fuzz_support.h"
 #include "hostile.h"
+#include "chart_xml.h"
 #include "metafile_builder.h"
 
 #include <algorithm>
@@ -93,6 +94,11 @@ const snippet bodies[] = {
      "<w:del w:id=\"2\" w:author=\"a\"><w:r><w:delText>deleted</w:delText></w:r></w:del>"
      "<w:moveFrom><w:r><w:delText>moved</w:delText></w:r></w:moveFrom><w:moveTo><w:r><w:t>moved</w:t></w:r></w:moveTo></w:p>"
      "<w:del><w:p><w:r><w:t>whole paragraph</w:t></w:r></w:p></w:del>"},
+    {"chart",
+     "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"4572000\" cy=\"2743200\"/><wp:docPr id=\"2\" name=\"Chart 1\"/>"
+     "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
+     "<c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rIdChart\"/>"
+     "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>"},
     {"drawing",
      "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"952500\"/><wp:docPr id=\"1\" name=\"p\" descr=\"alt &quot;text\"/>"
      "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic>"
@@ -221,6 +227,46 @@ void write_metafiles(const fs::path& dir) {
     write(dir / "shapes.wmf", w.done());
 }
 
+// Chart parts for fuzz_chart, one kind each; the last one carries a theme
+// after the separator.
+void write_charts(const fs::path& dir) {
+    using namespace docx_test::charts;
+    fs::create_directories(dir);
+    const std::vector<series> two = {
+        {"North", {"Q1", "Q2", "Q3"}, {"4.3", "-2.5", "3.5"}, "<c:spPr><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></c:spPr>", {}},
+        {"South", {"Q1", "Q2", "Q3"}, {"2", "", "1e308"}, "<c:spPr><a:solidFill><a:schemeClr val=\"accent2\"><a:lumMod val=\"75000\"/></a:schemeClr></a:solidFill></c:spPr>", {}}};
+    const std::vector<series> pie_series = {
+        {"Share", {"A", "B", "C"}, {"5", "3", "2"}, "<c:dPt><c:idx val=\"1\"/><c:spPr><a:solidFill><a:srgbClr val=\"00FF00\"/></a:solidFill></c:spPr></c:dPt>", {}}};
+    const std::vector<series> xy = {{"Points", {}, {"1", "4", "9"}, "", {"1", "2", "3"}}};
+    // A line on a second value axis (ids 3 and 4) beside columns.
+    std::string secondary_line = group("c:lineChart", "", two);
+    const std::string first_ids = "<c:axId val=\"1\"/><c:axId val=\"2\"/>";
+    secondary_line.replace(secondary_line.find(first_ids), first_ids.size(), "<c:axId val=\"3\"/><c:axId val=\"4\"/>");
+    const std::string secondary_axes =
+        "<c:catAx><c:axId val=\"3\"/><c:delete val=\"1\"/><c:axPos val=\"b\"/><c:crossAx val=\"4\"/></c:catAx>"
+        "<c:valAx><c:axId val=\"4\"/><c:delete val=\"0\"/><c:axPos val=\"r\"/><c:crossAx val=\"3\"/></c:valAx>";
+    struct seed {
+        const char* name;
+        std::string xml;
+    };
+    const seed seeds[] = {
+        {"column", chart_space(title("Sales &amp; &lt;costs&gt;"), group("c:barChart", "<c:barDir val=\"col\"/><c:grouping val=\"clustered\"/><c:dLbls><c:showVal val=\"1\"/></c:dLbls>", two) + axes("", "<c:majorGridlines/>"))},
+        {"bar_stacked", chart_space("", group("c:bar3DChart", "<c:barDir val=\"bar\"/><c:grouping val=\"percentStacked\"/>", two) + axes())},
+        {"line", chart_space("", group("c:lineChart", "<c:grouping val=\"standard\"/><c:marker val=\"1\"/>", two) + axes(), "<c:legend><c:legendPos val=\"b\"/></c:legend>")},
+        {"area", chart_space("", group("c:areaChart", "<c:grouping val=\"stacked\"/>", two) + axes("<c:title><c:tx><c:rich><a:p><a:r><a:t>Quarter</a:t></a:r></a:p></c:rich></c:tx></c:title>", "<c:scaling><c:min val=\"-5\"/><c:max val=\"10\"/></c:scaling>"))},
+        {"pie", chart_space("", group("c:pieChart", "<c:varyColors val=\"1\"/><c:firstSliceAng val=\"90\"/><c:dLbls><c:showVal val=\"1\"/><c:showPercent val=\"1\"/></c:dLbls>", pie_series))},
+        {"doughnut", chart_space(title("Ring"), group("c:doughnutChart", "<c:varyColors val=\"1\"/><c:holeSize val=\"60\"/>", {pie_series[0], pie_series[0]}))},
+        {"scatter", chart_space("", group("c:scatterChart", "<c:scatterStyle val=\"lineMarker\"/>", xy) + scatter_axes())},
+        {"radar", chart_space("", group("c:radarChart", "", two) + axes())},
+        {"combo_theme", chart_space("", group("c:barChart", "<c:barDir val=\"col\"/>", two) + secondary_line + axes() + secondary_axes) +
+                            std::string(1, fuzz::part_separator) +
+                            "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements>"
+                            "<a:clrScheme name=\"x\"><a:dk1><a:sysClr val=\"windowText\" lastClr=\"000000\"/></a:dk1>"
+                            "<a:accent1><a:srgbClr val=\"123456\"/></a:accent1></a:clrScheme></a:themeElements></a:theme>"},
+    };
+    for (const seed& s : seeds) write(dir / (std::string(s.name) + ".xml"), s.xml);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -229,11 +275,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     fs::path root(argv[1]);
-    for (const char* sub : {"package", "document", "parts", "metafile"}) {
+    for (const char* sub : {"package", "document", "parts", "metafile", "chart"}) {
         fs::remove_all(root / sub);
         fs::create_directories(root / sub);
     }
     write_metafiles(root / "metafile");
+    write_charts(root / "chart");
     const std::vector<fuzz::entry> base = fuzz::base_package();
 
     for (const snippet& s : bodies) {

@@ -59,6 +59,16 @@ constexpr int max_alternate_content_nesting = 8;
 constexpr int max_text_indent_em10 = 200;
 constexpr double max_image_side_px = 100000;
 
+// Charts drawn from their cached values. Word's own charts hold a few
+// series of tens of points; past these the rest is left out with a
+// message, so a drawing's size follows its part, not its numbers.
+constexpr std::size_t max_chart_series = 64;
+constexpr std::size_t max_chart_points = 4000;     // per series
+constexpr std::size_t max_chart_drawn_points = 40000;  // all series of one chart together
+constexpr std::size_t max_chart_parts = 200;       // different chart parts drawn per document
+constexpr std::size_t max_chart_label_chars = 120; // titles, names and category labels (code points)
+constexpr std::size_t max_chart_svg_bytes = 4u << 20;
+
 // Output: a document whose HTML would exceed this is refused.
 constexpr std::uint64_t max_html_size = 1ull << 30;
 

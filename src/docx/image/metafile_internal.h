@@ -1,6 +1,7 @@
 // Shared pieces of the EMF/WMF player: bounds-checked reading, bitmaps,
 // text decoding and the device context that both formats draw through.
-// Only metafile*.cpp and svg_builder.cpp include this.
+// Only metafile*.cpp, svg_builder.cpp and chart_svg.cpp (which draws
+// through the same SVG builder) include this.
 #pragma once
 
 #include "image/metafile.h"

@@ -1,6 +1,8 @@
 // Drawings (DrawingML and VML): pictures, groups, canvases and text boxes.
 #include "write/escape.h"
+#include "image/chart_svg.h"
 #include "image/metafile.h"
+#include "read/chart.h"
 #include "read/reader.h"
 #include "image/svg_clean.h"
 
@@ -152,6 +154,74 @@ void reader::add_image(const std::string& rel_id, bool linked, double w, double 
     it.link = current_link(st);
 }
 
+const theme_colors& reader::theme() {
+    if (!theme_) {
+        theme_ = std::make_unique<theme_colors>();
+        std::string part = ctx_.pkg.target_of_type(ctx_.main_part, "theme");
+        std::string bytes;
+        if (!part.empty() && ctx_.pkg.read(part, bytes).kind == error_kind::none) {
+            xml_part x;
+            parse_xml(std::move(bytes), x);
+            if (x.ok) *theme_ = read_theme_colors(x.doc.child("a:theme"));
+        }
+    }
+    return *theme_;
+}
+
+void reader::add_chart(const pugi::xml_node& chart_ref, double w, double h, const std::string& alt,
+                       const run_format& fmt, const inline_state& st, paragraph& para) {
+    const relationship* rel = ctx_.pkg.find_relationship(part_, attr(chart_ref, "r:id"));
+    if (!rel || rel->external) {
+        warn_once("chart whose part is missing left out", place());
+        return;
+    }
+    auto cached = charts_by_part_.find(rel->target);
+    if (cached == charts_by_part_.end()) {
+        std::pair<int, std::string> drawn{-1, {}};
+        if (charts_by_part_.size() >= limits::max_chart_parts) {
+            warn_once("charts past " + std::to_string(limits::max_chart_parts) + " left out", place());
+            return;
+        }
+        std::string bytes;
+        package_error e = ctx_.pkg.read(rel->target, bytes);
+        xml_part x;
+        if (e.kind == error_kind::none) parse_xml(std::move(bytes), x);
+        pugi::xml_node root = x.doc.child("c:chartSpace");
+        if (e.kind != error_kind::none) {
+            msgs_.add("chart left out: " + e.message, place());
+        } else if (!root) {
+            msgs_.add("chart left out: its part is not a chart (" + rel->target + ")", place());
+        } else {
+            chart_reading r = read_chart(root, theme());
+            for (const std::string& note : r.notes) msgs_.add(note + " (" + rel->target + ")", place());
+            if (!r.unsupported.empty()) {
+                warn_once(r.unsupported + " left out (only its picture could be shown, and there is none)", place());
+            } else if (!r.drawable()) {
+                msgs_.add("chart left out: it holds no values (" + rel->target + ")", place());
+            } else {
+                converted_image img = draw_chart(r.result, w, h);
+                if (img.mime.empty()) {
+                    msgs_.add("chart left out: its drawing would be too large (" + rel->target + ")", place());
+                } else {
+                    doc_->media_parts.push_back(media{std::move(img.mime), std::move(img.data)});
+                    drawn = {static_cast<int>(doc_->media_parts.size()) - 1, clean_utf8(describe_chart(r.result))};
+                }
+            }
+        }
+        cached = charts_by_part_.emplace(rel->target, std::move(drawn)).first;
+    }
+    if (cached->second.first < 0) return;
+    image img;
+    img.media = cached->second.first;
+    img.width_px = w;
+    img.height_px = h;
+    img.alt = alt.empty() ? cached->second.second : clean_utf8(alt);
+    doc_->images.push_back(std::move(img));
+    inline_item& it = para.content.emplace_back(image_inline{static_cast<int>(doc_->images.size()) - 1});
+    it.format = fmt;
+    it.link = current_link(st);
+}
+
 void reader::read_text_box(const pugi::xml_node& content) {
     if (!pending_) return;
     std::vector<block> blocks;
@@ -178,19 +248,21 @@ void reader::read_drawing(const pugi::xml_node& drawing, const run_format& fmt, 
         // pictures in a group their own.
         std::vector<pugi::xml_node> pictures;
         std::vector<pugi::xml_node> boxes;
-        bool chart = false, diagram = false;
+        pugi::xml_node chart;
+        bool diagram = false;
         // Document order; the parser already bounds the tree's depth.
         auto walk = [&](auto&& self, const pugi::xml_node& n) -> void {
             for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
                 if (c.type() != pugi::node_element) continue;
                 if (is(c, "pic:pic")) pictures.push_back(c);
                 else if (is(c, "w:txbxContent")) boxes.push_back(c);
-                else if (is(c, "c:chart")) chart = true;
+                else if (is(c, "c:chart")) chart = chart ? chart : c;
                 else if (is(c, "dgm:relIds")) diagram = true;
                 else self(self, c);
             }
         };
         walk(walk, data);
+        std::size_t images_before = doc_->images.size();
         for (pugi::xml_node pic : pictures) {
             pugi::xml_node blip = pic.child("pic:blipFill").child("a:blip");
             std::string rid = attr(blip, "r:embed");
@@ -216,7 +288,12 @@ void reader::read_drawing(const pugi::xml_node& drawing, const run_format& fmt, 
             add_image(rid, linked, pw, ph, pic_alt, fmt, st, para);
         }
         for (pugi::xml_node box : boxes) read_text_box(box);
-        if (chart) warn_once("chart left out (only its picture could be shown, and there is none)", place());
+        // A picture beside the chart is its stand-in; without one the chart
+        // is drawn from its cached values.
+        if (chart && doc_->images.size() == images_before) add_chart(chart, w, h, alt, fmt, st, para);
+        if (std::strstr(attr(data, "uri"), "chartex"))
+            warn_once("chart of a newer kind (chartex) left out (only its picture could be shown, and there is none)",
+                      place());
         if (diagram) warn_once("SmartArt diagram left out", place());
     }
 }

@@ -14,6 +14,7 @@
 #include "read/numbering.h"
 #include "read/styles.h"
 #include "read/table_reading.h"
+#include "read/theme.h"
 #include "xml/xml.h"
 
 #include <functional>
@@ -75,6 +76,9 @@ private:
     std::string footnote_format_, endnote_format_;
     int footnote_count_ = 0, endnote_count_ = 0, comment_count_ = 0;
     std::map<std::string, int> media_by_part_;
+    // Chart parts drawn so far: the picture (or -1 when left out) and its alt text.
+    std::map<std::string, std::pair<int, std::string>> charts_by_part_;
+    std::unique_ptr<theme_colors> theme_;  // read with the first chart
     // An embedded chunk's paragraphs, read once however often it is used;
     // every use counts against the HTML budget, as its text is copied.
     std::map<std::string, std::vector<std::string>> chunk_texts_;
@@ -154,6 +158,10 @@ private:
     void add_image(const std::string& rel_id, bool linked, double w, double h, const std::string& alt,
                    const run_format& fmt, const inline_state& st, paragraph& para);
     void read_text_box(const pugi::xml_node& txbx_content);
+    // A c:chart reference, drawn from its part's cached values.
+    void add_chart(const pugi::xml_node& chart_ref, double w, double h, const std::string& alt,
+                   const run_format& fmt, const inline_state& st, paragraph& para);
+    const theme_colors& theme();
 };
 
 }  // namespace docx
