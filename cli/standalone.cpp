@@ -4,6 +4,8 @@
 
 #include "write/escape.h"
 
+#include <algorithm>
+
 #ifndef DOCX2HTML_VERSION
 #define DOCX2HTML_VERSION "unknown"
 #endif
@@ -12,7 +14,9 @@ namespace cli {
 
 namespace {
 
-// Readable defaults; the fragment's own inline styles still win.
+// Readable defaults; the fragment's own inline styles still win. Long
+// words (URLs, codes) wrap, and a table wider than the screen scrolls in
+// its own box instead of widening the page.
 const char* const style_sheet = R"(body {
   max-width: 50em;
   margin: 2em auto;
@@ -23,8 +27,10 @@ const char* const style_sheet = R"(body {
   line-height: 1.6;
   color: #222;
   background: #fff;
+  overflow-wrap: anywhere;
 }
 table { border-collapse: collapse; margin: 1em 0; }
+.table-box { overflow-x: auto; }
 td, th { padding: 0.25em 0.5em; vertical-align: top; }
 table[border] td, table[border] th { border: 1px solid; }
 img { max-width: 100%; height: auto; }
@@ -38,6 +44,29 @@ std::string_view trim(std::string_view s) {
     std::size_t b = s.find_first_not_of(space);
     if (b == std::string_view::npos) return {};
     return s.substr(b, s.find_last_not_of(space) - b + 1);
+}
+
+// The fragment with each table in a box of its own. Text never holds a
+// raw '<' (the converter escapes it), so every "<table" is a tag.
+void append_boxed_tables(std::string& page, std::string_view fragment) {
+    static constexpr std::string_view open = "<table", close = "</table>";
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t a = fragment.find(open, from), b = fragment.find(close, from);
+        std::size_t at = std::min(a, b);
+        if (at == std::string_view::npos) break;
+        if (at == a) {
+            page.append(fragment, from, a - from);
+            page += "<div class=\"table-box\">";
+            page += open;
+            from = a + open.size();
+        } else {
+            page.append(fragment, from, b + close.size() - from);
+            page += "</div>";
+            from = b + close.size();
+        }
+    }
+    page.append(fragment, from);
 }
 
 }  // namespace
@@ -56,7 +85,7 @@ std::string standalone_page(std::string_view fragment, std::string_view title, s
     page += "</title>\n<style>\n";
     page += style_sheet;
     page += "</style>\n</head>\n<body>\n";
-    page += fragment;
+    append_boxed_tables(page, fragment);
     if (!fragment.empty() && fragment.back() != '\n') page += '\n';
     page += "</body>\n</html>\n";
     return page;
