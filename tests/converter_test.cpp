@@ -140,11 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "<w:r><w:instrText xml:space=\"preserve\"> HYPERLINK \\l \"target\" </w:instrText></w:r>"
                      "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>go</w:t></w:r>"
                      "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
-                     "<p><span id=\"target\"></span>T</p>\n<p><a href=\"#target\">go</a></p>\n"},
+                     "<p id=\"target\">T</p>\n<p><a href=\"#target\">go</a></p>\n"},
         snippet_case{"ref_field_as_link",
                      "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"_Ref1\"/><w:r><w:t>Fig 1</w:t></w:r></w:p>"
                      "<w:p><w:fldSimple w:instr=\" REF _Ref1 \\h \"><w:r><w:t>Fig 1</w:t></w:r></w:fldSimple></w:p>",
-                     "<p><span id=\"_Ref1\"></span>Fig 1</p>\n<p><a href=\"#_Ref1\">Fig 1</a></p>\n"},
+                     "<p id=\"_Ref1\">Fig 1</p>\n<p><a href=\"#_Ref1\">Fig 1</a></p>\n"},
         snippet_case{"toc_entry_keeps_link_drops_page_number",
                      "<w:p><w:hyperlink w:anchor=\"_Toc1\"><w:r><w:t>Intro</w:t></w:r><w:r><w:tab/></w:r>"
                      "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGEREF _Toc1 \\h </w:instrText></w:r>"
@@ -252,12 +252,12 @@ INSTANTIATE_TEST_SUITE_P(
                          cell(top_border("single", 16), "c") + cell(top_border("single", 96), "d") +
                          cell(top_border("double", 4), "e") + cell(top_border("dotted", 12), "f") + "</w:tr></w:tbl>",
                      "<table>\n<tbody>\n<tr>\n"
-                     "<td style=\"border-top:1px solid #FF0000\">a</td>\n"
-                     "<td style=\"border-top:2px solid #FF0000\">b</td>\n"
-                     "<td style=\"border-top:3px solid #FF0000\">c</td>\n"
-                     "<td style=\"border-top:6px solid #FF0000\">d</td>\n"
-                     "<td style=\"border-top:3px double #FF0000\">e</td>\n"
-                     "<td style=\"border-top:2px dotted #FF0000\">f</td>\n"
+                     "<td style=\"border-top:1px solid #FF0000;border-right:none;border-bottom:none;border-left:none\">a</td>\n"
+                     "<td style=\"border-top:2px solid #FF0000;border-right:none;border-bottom:none;border-left:none\">b</td>\n"
+                     "<td style=\"border-top:3px solid #FF0000;border-right:none;border-bottom:none;border-left:none\">c</td>\n"
+                     "<td style=\"border-top:6px solid #FF0000;border-right:none;border-bottom:none;border-left:none\">d</td>\n"
+                     "<td style=\"border-top:3px double #FF0000;border-right:none;border-bottom:none;border-left:none\">e</td>\n"
+                     "<td style=\"border-top:2px dotted #FF0000;border-right:none;border-bottom:none;border-left:none\">f</td>\n"
                      "</tr>\n</tbody>\n</table>\n"},
         snippet_case{"cell_border_in_a_grid_table_clears_the_other_sides",
                      "<w:tbl><w:tblPr><w:tblBorders><w:insideH w:val=\"single\" w:sz=\"4\"/></w:tblBorders></w:tblPr>"
@@ -321,15 +321,15 @@ TEST(Links, attribute_is_escaped) {
     EXPECT_EQ(html_of(b), "<p><a href=\"https://e.com/&quot;onmouseover=&quot;alert(1)\">x</a></p>\n");
 }
 
-TEST(Links, bookmarks_get_ids_only_when_linked_and_ids_stay_unique) {
+TEST(Links, bookmarks_get_ids_only_when_linked_and_one_place_has_one_id) {
     std::string html = html_of_body(
         "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"unused\"/><w:bookmarkStart w:id=\"2\" w:name=\"a b\"/>"
         "<w:bookmarkStart w:id=\"3\" w:name=\"a_b\"/><w:r><w:t>t</w:t></w:r></w:p>"
         "<w:p><w:hyperlink w:anchor=\"a b\"><w:r><w:t>1</w:t></w:r></w:hyperlink>"
         "<w:hyperlink w:anchor=\"a_b\"><w:r><w:t>2</w:t></w:r></w:hyperlink></w:p>");
     EXPECT_EQ(html,
-              "<p><span id=\"a_b\"></span><span id=\"a_b-2\"></span>t</p>\n"
-              "<p><a href=\"#a_b\">1</a><a href=\"#a_b-2\">2</a></p>\n");
+              "<p id=\"a_b\">t</p>\n"
+              "<p><a href=\"#a_b\">1</a><a href=\"#a_b\">2</a></p>\n");
 }
 
 TEST(Links, word_go_back_bookmark_is_never_a_target) {
@@ -341,7 +341,7 @@ TEST(Links, word_go_back_bookmark_is_never_a_target) {
         "<w:r><w:t>t</w:t></w:r></w:p>"
         "<w:p><w:hyperlink w:anchor=\"_GoBack\"><w:r><w:t>1</w:t></w:r></w:hyperlink>"
         "<w:hyperlink w:anchor=\"kept\"><w:r><w:t>2</w:t></w:r></w:hyperlink></w:p>");
-    EXPECT_EQ(html, "<p><span id=\"kept\"></span>t</p>\n<p><a href=\"#_GoBack\">1</a><a href=\"#kept\">2</a></p>\n");
+    EXPECT_EQ(html, "<p id=\"kept\">t</p>\n<p><a href=\"#_GoBack\">1</a><a href=\"#kept\">2</a></p>\n");
 }
 
 // ------------------------------------------------------------------ notes
@@ -679,7 +679,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Lists,
     ::testing::Values(
         list_case{"nested_ordered", item(1, 0, "a") + item(1, 1, "b") + item(1, 1, "c") + item(1, 0, "d"),
-                  "<ol>\n<li>a\n<ol style=\"list-style-type:lower-alpha\">\n<li>b</li>\n<li>c</li>\n</ol>\n</li>\n"
+                  "<ol>\n<li>a\n<ol type=\"a\">\n<li>b</li>\n<li>c</li>\n</ol>\n</li>\n"
                   "<li>d</li>\n</ol>\n"},
         list_case{"continues_after_an_interruption", item(1, 0, "a") + p("between") + item(1, 0, "b"),
                   "<ol>\n<li>a</li>\n</ol>\n<p>between</p>\n<ol start=\"2\">\n<li>b</li>\n</ol>\n"},
@@ -687,9 +687,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "<ol>\n<li>a</li>\n<li>b</li>\n</ol>\n<ol>\n<li>c</li>\n</ol>\n"},
         list_case{"bullet_glyph_as_css_marker", item(2, 0, "x"), "<ul style=\"list-style-type:'\xE2\x80\x93 '\">\n<li>x</li>\n</ul>\n"},
         list_case{"chinese_label_as_text", item(3, 0, "x") + item(3, 0, "y"),
-                  "<ol style=\"list-style-type:none\">\n<li>\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0 x</li>\n"
-                  "<li>\xE7\xAC\xAC\xE4\xBA\x8C\xE7\xAB\xA0 y</li>\n</ol>\n"},
-        list_case{"parenthesis_label_as_text", item(4, 0, "x"), "<ol style=\"list-style-type:none\">\n<li>1) x</li>\n</ol>\n"},
+                  "<p>\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0 x</p>\n<p>\xE7\xAC\xAC\xE4\xBA\x8C\xE7\xAB\xA0 y</p>\n"},
+        list_case{"parenthesis_label_as_text", item(4, 0, "x"), "<p>1) x</p>\n"},
         list_case{"num_id_zero_is_no_list", item(0, 0, "plain"), "<p>plain</p>\n"},
         // The empty item counts in Word's numbering but is not shown.
         list_case{"value_written_where_numbering_jumps", item(1, 0, "a") + item(1, 0, "") + item(1, 0, "c"),

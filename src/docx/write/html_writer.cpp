@@ -71,8 +71,8 @@ class writer {
 public:
     writer(const document& doc, messages& msgs, const options& opts, std::vector<output_file>* files,
            std::size_t max_size)
-        : doc_(doc), msgs_(msgs), image_prefix_(opts.image_prefix), math_(opts.math), files_(files),
-          max_size_(max_size) {}
+        : doc_(doc), msgs_(msgs), image_prefix_(opts.image_prefix), math_(opts.math),
+          structure_only_(opts.structure_only), files_(files), max_size_(max_size) {}
 
     std::string run() {
         prepare();
@@ -96,12 +96,16 @@ private:
     messages& msgs_;
     const std::string& image_prefix_;
     math_output math_;
+    bool structure_only_;
     std::vector<output_file>* files_;
     std::size_t max_size_;
     std::vector<int> file_of_media_;  // media index → index in files_, or -1
     std::string out_;
     std::unordered_set<std::string> referenced_;
     std::unordered_map<std::string, std::string> ids_;
+    // Bookmarks that start at the same place as an earlier one share its id:
+    // an element carries one id only.
+    std::unordered_map<std::string, std::string> same_place_;
     std::unordered_set<std::string> used_ids_;
     std::unordered_map<std::string, int> next_suffix_;  // id base → next suffix to try
     std::vector<int> refs_written_;
@@ -121,6 +125,8 @@ private:
             used_ids_.insert("ref-" + n.id);
         }
         refs_written_.assign(doc_.notes.size(), 0);
+        share_ids(doc_.body);
+        for (const note& n : doc_.notes) share_ids(n.blocks);
         // One allocation of about the right size: growing by doubling would
         // hold the old and the new copy at once, half again the HTML.
         std::size_t size = estimate(doc_.body);
@@ -177,7 +183,72 @@ private:
         return size;
     }
 
-    const std::string& id_for(const std::string& name) {
+    // ------------------------------------------------------------ ids
+
+    // Where an element can carry the ids itself: its leading bookmarks, and
+    // in a display equation block each equation with the bookmarks before it
+    // (the last one also with those after it). Calls f(begin, end) for each.
+    template <class F>
+    static void carrier_groups(const block& b, F&& f) {
+        if (const paragraph* p = b.as<paragraph>()) return f(std::size_t{0}, leading_anchors(p->content));
+        const math_block* m = b.as<math_block>();
+        if (!m) return;
+        const inline_list& c = m->content;
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            if (!c[i].is<math_inline>()) continue;
+            std::size_t end = i + 1;
+            bool last = true;
+            for (std::size_t k = end; k < c.size(); ++k) last = last && !c[k].is<math_inline>();
+            if (last) end = c.size();
+            f(begin, end);
+            begin = end;
+        }
+    }
+
+    static std::size_t leading_anchors(const inline_list& c) {
+        std::size_t n = 0;
+        while (n < c.size() && c[n].is<anchor_inline>()) ++n;
+        return n;
+    }
+
+    static const inline_list& content_of(const block& b) {
+        if (const paragraph* p = b.as<paragraph>()) return p->content;
+        return std::get<math_block>(b.content).content;
+    }
+
+    void share_ids(const std::vector<block>& list) {
+        for (const block& b : list) {
+            if (const table* t = b.as<table>()) {
+                for (const row& r : t->rows)
+                    for (const cell& c : r.cells) share_ids(c.blocks);
+                continue;
+            }
+            const inline_list& c = content_of(b);
+            carrier_groups(b, [&](std::size_t begin, std::size_t end) {
+                const std::string* first = nullptr;
+                for (std::size_t i = begin; i < end; ++i) {
+                    const anchor_inline* a = c[i].as<anchor_inline>();
+                    if (!a || !referenced_.count(a->name)) continue;
+                    if (!first) first = &a->name;
+                    else if (a->name != *first) same_place_.emplace(a->name, *first);
+                }
+            });
+        }
+    }
+
+    // ' id="..."' for the first linked bookmark in c[begin, end).
+    void id_attr(const inline_list& c, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            if (const anchor_inline* a = c[i].as<anchor_inline>(); a && referenced_.count(a->name)) {
+                out_ += " id=\"" + id_for(a->name) + "\"";
+                return;
+            }
+    }
+
+    const std::string& id_for(const std::string& bookmark) {
+        auto shared = same_place_.find(bookmark);
+        const std::string& name = shared != same_place_.end() ? shared->second : bookmark;
         auto it = ids_.find(name);
         if (it != ids_.end()) return it->second;
         std::string base = make_id(name);
@@ -199,27 +270,37 @@ private:
             out_ += lists.back().bullet ? "</li>\n</ul>\n" : "</li>\n</ol>\n";
             lists.pop_back();
         };
-        static const std::string no_label;
         for (const block& b : list) {
             check_size();
             const paragraph* p = b.as<paragraph>();
-            if (!p || p->list.list < 0) {
+            const char* type = p && !p->list.bullet ? ordered_list_type(p->list) : nullptr;
+            if (!p || p->list.list < 0 || (!p->list.bullet && !type)) {
+                // A number no <ol> draws is text in a paragraph of its own:
+                // inside a list an editor would put its own number before it.
                 while (!lists.empty()) close_one();
-                block_element(b);
+                if (p && p->list.list >= 0) paragraph_element(*p, p->list.label);
+                else block_element(b);
                 continue;
             }
             const list_info& li = p->list;
-            // A label no CSS marker draws is written as text.
-            const char* css = list_style_type(li);
-            const std::string& label = css ? no_label : li.label;
-            std::string style;
-            std::string marker = li.bullet ? bullet_marker(label) : std::string();
-            if (!marker.empty())
-                style = marker;
-            else if (!label.empty())
-                style = "none";
-            else if (css && std::string_view(css) != (li.bullet ? "disc" : "decimal"))
-                style = css;
+            // A bullet no CSS marker draws is written as text, unless only the
+            // structure is wanted; a number's type is the one its label shows.
+            std::string style, label;
+            if (li.bullet) {
+                const char* css = bullet_style_type(li);
+                std::string marker = css ? std::string() : bullet_marker(li.label);
+                if (structure_only_) {
+                } else if (!marker.empty()) {
+                    style = marker;
+                } else if (!css) {
+                    if (!li.label.empty()) style = "none";
+                    label = li.label;
+                } else if (std::string_view(css) != "disc") {
+                    style = css;
+                }
+            } else if (std::string_view(type) != "1") {
+                style = type;
+            }
             while (!lists.empty() &&
                    (lists.back().level > li.level ||
                     (lists.back().level == li.level &&
@@ -229,23 +310,34 @@ private:
             if (!lists.empty() && lists.back().level == li.level) {
                 out_ += "</li>\n<li";
                 if (!li.bullet && li.value != lists.back().next_value) out_ += " value=\"" + std::to_string(li.value) + "\"";
-                out_ += ">";
             } else {
                 if (!lists.empty() && out_.back() != '\n') out_ += '\n';
                 out_ += li.bullet ? "<ul" : "<ol";
+                if (!li.bullet && !style.empty()) out_ += " type=\"" + style + "\"";
                 if (!li.bullet && li.value != 1) out_ += " start=\"" + std::to_string(li.value) + "\"";
-                if (!style.empty()) out_ += " style=\"list-style-type:" + style + "\"";
-                out_ += ">\n<li>";
+                if (li.bullet) style_attr("list-style-type:" + style, !style.empty());
+                out_ += ">\n<li";
                 lists.push_back({li.list, li.level, li.bullet, style, li.value});
             }
+            std::size_t lead = leading_anchors(p->content);
+            id_attr(p->content, 0, lead);
+            out_ += '>';
             lists.back().next_value = li.value + 1;
-            if (!label.empty() && marker.empty()) {
+            if (!label.empty()) {
                 append_text(out_, label);
                 out_ += ' ';
             }
-            inlines(p->content);
+            inlines(p->content, lead);
         }
         while (!lists.empty()) close_one();
+    }
+
+    // Presentational CSS: left out when only the structure is wanted.
+    void style_attr(std::string_view css, bool wanted = true) {
+        if (!wanted || css.empty() || structure_only_) return;
+        out_ += " style=\"";
+        out_ += css;
+        out_ += '"';
     }
 
     // TeX is text to the page: escaped like any other.
@@ -259,24 +351,31 @@ private:
     void block_element(const block& b) {
         if (const table* t = b.as<table>()) return table_element(*t);
         if (const math_block* m = b.as<math_block>()) {
-            if (!prefix_.empty()) {
-                out_ += "<p>" + prefix_ + "</p>\n";
+            // Each equation in a paragraph of its own: standing bare, an
+            // editor glues it to the paragraph after it.
+            const inline_list& c = m->content;
+            carrier_groups(b, [&](std::size_t begin, std::size_t end) {
+                out_ += "<p";
+                id_attr(c, begin, end);
+                out_ += '>';
+                out_ += prefix_;
                 prefix_.clear();
-            }
-            for (const inline_item& it : m->content)
-                if (const math_inline* math = it.as<math_inline>()) equations(math->equations);
-                else if (const anchor_inline* a = it.as<anchor_inline>(); a && referenced_.count(a->name))
-                    out_ += "<span id=\"" + id_for(a->name) + "\"></span>";
-            out_ += '\n';
+                for (std::size_t i = begin; i < end; ++i)
+                    if (const math_inline* math = c[i].as<math_inline>()) equations(math->equations);
+                out_ += "</p>\n";
+            });
             return;
         }
-        paragraph_element(std::get<paragraph>(b.content));
+        const paragraph& p = std::get<paragraph>(b.content);
+        paragraph_element(p, p.number_label);
     }
 
-    void paragraph_element(const paragraph& p) {
+    void paragraph_element(const paragraph& p, const std::string& label) {
         std::string tag = p.heading ? "h" + std::to_string(p.heading) : "p";
         out_ += '<';
         out_ += tag;
+        std::size_t lead = leading_anchors(p.content);
+        id_attr(p.content, 0, lead);
         std::string style;
         if (const char* a = align_css(p.align)) style += std::string("text-align:") + a;
         if (!p.heading && p.first_line_indent_em10 > 0) {
@@ -284,18 +383,18 @@ private:
             int v = std::min(p.first_line_indent_em10, limits::max_text_indent_em10);
             style += "text-indent:" + std::to_string(v / 10) + (v % 10 ? "." + std::to_string(v % 10) : "") + "em";
         }
-        if (!style.empty()) out_ += " style=\"" + style + "\"";
+        style_attr(style);
         if (p.rtl) out_ += " dir=\"rtl\"";
         out_ += '>';
         if (!prefix_.empty()) {
             out_ += prefix_;
             prefix_.clear();
         }
-        if (!p.number_label.empty()) {
-            append_text(out_, p.number_label);
+        if (!label.empty()) {
+            append_text(out_, label);
             out_ += ' ';
         }
-        inlines(p.content);
+        inlines(p.content, lead);
         out_ += "</" + tag + ">\n";
     }
 
@@ -304,7 +403,7 @@ private:
     void table_element(const table& t) {
         out_ += "<table";
         std::string style;
-        if (t.grid.kind != border_kind::none) {
+        if (t.grid.kind != border_kind::none && !structure_only_) {
             out_ += " border=\"1\"";
             style = "border-collapse:collapse";
         }
@@ -316,7 +415,7 @@ private:
             if (!style.empty()) style += ';';
             style += "margin-left:auto;margin-right:auto";
         }
-        if (!style.empty()) out_ += " style=\"" + style + "\"";
+        style_attr(style);
         out_ += ">\n";
         bool in_head = false, had_head = false;
         for (const row& r : t.rows) {
@@ -357,11 +456,13 @@ private:
         bool own = c.top.kind != border_kind::none || c.bottom.kind != border_kind::none ||
                    c.left.kind != border_kind::none || c.right.kind != border_kind::none;
         if (own) {
+            // The sides without a line are said too: an editor draws its
+            // own grid wherever a cell leaves a side open.
             const border* sides[4] = {&c.top, &c.right, &c.bottom, &c.left};
             const char* names[4] = {"border-top:", "border-right:", "border-bottom:", "border-left:"};
             for (int i = 0; i < 4; ++i) {
                 if (sides[i]->kind != border_kind::none) append_border_css(add(names[i]), *sides[i]);
-                else if (t.grid.kind != border_kind::none) add(names[i]) += "none";
+                else add(names[i]) += "none";
             }
         }
         // One plain paragraph goes straight into the cell.
@@ -370,15 +471,13 @@ private:
         if (simple) {
             if (const char* a = align_css(only->align)) add("text-align:") += a;
         }
-        if (!style.empty()) {
-            out_ += " style=\"";
-            out_ += style;
-            out_ += '"';
-        }
+        std::size_t lead = simple ? leading_anchors(only->content) : 0;
+        if (simple) id_attr(only->content, 0, lead);
+        style_attr(style);
         if (simple && only->rtl) out_ += " dir=\"rtl\"";
         out_ += '>';
         if (simple) {
-            inlines(only->content);
+            inlines(only->content, lead);
         } else if (!c.blocks.empty()) {
             out_ += '\n';
             blocks(c.blocks);
@@ -425,7 +524,7 @@ private:
         if (f.bold) v.push_back({"strong", "<strong>"});
         if (f.italic) v.push_back({"em", "<em>"});
         if (f.underline != underline_kind::none && !(in_link && f.underline == underline_kind::single)) {
-            const char* style = f.underline == underline_kind::double_line ? " style=\"text-decoration-style:double\""
+            const char* style = structure_only_ ? "" : f.underline == underline_kind::double_line ? " style=\"text-decoration-style:double\""
                               : f.underline == underline_kind::dotted ? " style=\"text-decoration-style:dotted\""
                               : f.underline == underline_kind::dashed ? " style=\"text-decoration-style:dashed\""
                               : f.underline == underline_kind::wavy ? " style=\"text-decoration-style:wavy\""
@@ -433,7 +532,7 @@ private:
             v.push_back({"u", std::string("<u") + style + ">"});
         }
         if (f.strike || f.double_strike)
-            v.push_back({"s", f.double_strike ? "<s style=\"text-decoration-style:double\">" : "<s>"});
+            v.push_back({"s", f.double_strike && !structure_only_ ? "<s style=\"text-decoration-style:double\">" : "<s>"});
         if (f.vertical == vertical_kind::superscript) v.push_back({"sup", "<sup>"});
         if (f.vertical == vertical_kind::subscript) v.push_back({"sub", "<sub>"});
         std::string style;
@@ -458,7 +557,7 @@ private:
             case emphasis_kind::under_dot: add("text-emphasis:filled dot;text-emphasis-position:under right"); break;
             case emphasis_kind::none: break;
         }
-        if (!style.empty()) v.push_back({"span", "<span style=\"" + style + "\">"});
+        if (!style.empty() && !structure_only_) v.push_back({"span", "<span style=\"" + style + "\">"});
     }
 
     void close_tags(std::size_t keep) {
@@ -525,9 +624,11 @@ private:
         append_text(out_, rest);
     }
 
-    void inlines(const inline_list& content) {
+    // From item `from` on: the bookmarks before it are on the element.
+    void inlines(const inline_list& content, std::size_t from = 0) {
         static const run_format plain;
-        for (const inline_item& it : content) {
+        for (std::size_t k = from; k < content.size(); ++k) {
+            const inline_item& it = content[k];
             check_size();
             if (const text_inline* t = it.as<text_inline>()) {
                 set_link(it.link);
