@@ -42,7 +42,8 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
-std::string standalone_page(std::string_view fragment, std::string_view title, std::string_view fallback) {
+std::string standalone_page(std::string_view fragment, std::string_view title, std::string_view fallback,
+                            bool styled) {
     std::string_view t = trim(title);
     if (t.empty()) t = fallback;
     std::string page;
@@ -53,9 +54,13 @@ std::string standalone_page(std::string_view fragment, std::string_view title, s
     // File names need not be UTF-8, nor a document's title well formed.
     page += "<title>";
     docx::append_attr(page, page_text(t));  // quotes escaped too, as the page's title always had them
-    page += "</title>\n<style>\n";
-    page += style_sheet;
-    page += "</style>\n</head>\n<body>\n";
+    page += "</title>\n";
+    if (styled) {
+        page += "<style>\n";
+        page += style_sheet;
+        page += "</style>\n";
+    }
+    page += "</head>\n<body>\n";
     page += fragment;
     if (!fragment.empty() && fragment.back() != '\n') page += '\n';
     page += "</body>\n</html>\n";
