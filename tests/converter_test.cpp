@@ -252,19 +252,19 @@ INSTANTIATE_TEST_SUITE_P(
                          cell(top_border("single", 16), "c") + cell(top_border("single", 96), "d") +
                          cell(top_border("double", 4), "e") + cell(top_border("dotted", 12), "f") + "</w:tr></w:tbl>",
                      "<table>\n<tbody>\n<tr>\n"
-                     "<td style=\"border-top:1px solid #FF0000;border-right:none;border-bottom:none;border-left:none\">a</td>\n"
-                     "<td style=\"border-top:2px solid #FF0000;border-right:none;border-bottom:none;border-left:none\">b</td>\n"
-                     "<td style=\"border-top:3px solid #FF0000;border-right:none;border-bottom:none;border-left:none\">c</td>\n"
-                     "<td style=\"border-top:6px solid #FF0000;border-right:none;border-bottom:none;border-left:none\">d</td>\n"
-                     "<td style=\"border-top:3px double #FF0000;border-right:none;border-bottom:none;border-left:none\">e</td>\n"
-                     "<td style=\"border-top:2px dotted #FF0000;border-right:none;border-bottom:none;border-left:none\">f</td>\n"
+                     "<td style=\"border:none;border-top:1px solid #FF0000\">a</td>\n"
+                     "<td style=\"border:none;border-top:2px solid #FF0000\">b</td>\n"
+                     "<td style=\"border:none;border-top:3px solid #FF0000\">c</td>\n"
+                     "<td style=\"border:none;border-top:6px solid #FF0000\">d</td>\n"
+                     "<td style=\"border:none;border-top:3px double #FF0000\">e</td>\n"
+                     "<td style=\"border:none;border-top:2px dotted #FF0000\">f</td>\n"
                      "</tr>\n</tbody>\n</table>\n"},
         snippet_case{"cell_border_in_a_grid_table_clears_the_other_sides",
                      "<w:tbl><w:tblPr><w:tblBorders><w:insideH w:val=\"single\" w:sz=\"4\"/></w:tblBorders></w:tblPr>"
                      "<w:tr>" + cell("<w:tcBorders><w:end w:val=\"dashed\" w:sz=\"12\" w:color=\"auto\"/></w:tcBorders>", "x") +
                          "</w:tr></w:tbl>",
                      "<table border=\"1\" style=\"border-collapse:collapse\">\n<tbody>\n<tr>\n"
-                     "<td style=\"border-top:none;border-right:2px dashed #000000;border-bottom:none;border-left:none\">x</td>\n"
+                     "<td style=\"border:none;border-right:2px dashed #000000\">x</td>\n"
                      "</tr>\n</tbody>\n</table>\n"},
         snippet_case{"percent_widths_both_notations",
                      "<w:tbl><w:tblPr><w:tblW w:w=\"2500\" w:type=\"pct\"/></w:tblPr><w:tr>" +
@@ -824,7 +824,7 @@ TEST(Tables, cell_borders_name_every_side_only_where_a_side_is_drawn) {
         tc("", "b") + "</w:tr></w:tbl>");
     EXPECT_EQ(html,
               "<table>\n<tbody>\n<tr>\n"
-              "<td style=\"border-top:none;border-right:none;border-bottom:1px solid #000000;border-left:1px solid #000000\">a</td>\n"
+              "<td style=\"border:none;border-bottom:1px solid #000000;border-left:1px solid #000000\">a</td>\n"
               "<td>b</td>\n</tr>\n</tbody>\n</table>\n");
 }
 

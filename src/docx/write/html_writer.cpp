@@ -456,14 +456,16 @@ private:
         bool own = c.top.kind != border_kind::none || c.bottom.kind != border_kind::none ||
                    c.left.kind != border_kind::none || c.right.kind != border_kind::none;
         if (own) {
-            // The sides without a line are said too: an editor draws its
+            // The sides without a line are said too, as "border:none" before
+            // the drawn ones (shorter than naming each): an editor draws its
             // own grid wherever a cell leaves a side open.
             const border* sides[4] = {&c.top, &c.right, &c.bottom, &c.left};
             const char* names[4] = {"border-top:", "border-right:", "border-bottom:", "border-left:"};
-            for (int i = 0; i < 4; ++i) {
+            bool open_side = false;
+            for (const border* b : sides) open_side = open_side || b->kind == border_kind::none;
+            if (open_side) add("border:none");
+            for (int i = 0; i < 4; ++i)
                 if (sides[i]->kind != border_kind::none) append_border_css(add(names[i]), *sides[i]);
-                else add(names[i]) += "none";
-            }
         }
         // One plain paragraph goes straight into the cell.
         const paragraph* only = c.blocks.size() == 1 ? c.blocks[0].as<paragraph>() : nullptr;
