@@ -96,6 +96,9 @@ parsed parse_arguments(const std::vector<std::string>& args) {
         ->type_name("mathml|tex")
         ->check(CLI::IsMember({"mathml", "tex"}).description(""));
 
+    app.add_flag("--structure-only", s.convert.structure_only,
+                 "markup only, no style attributes (for editors with their own look)");
+
     app.add_option("-j,--jobs", s.jobs, "documents converted at once (default: " + std::to_string(hardware) + ")")
         ->type_name("N")
         ->check(CLI::Range(1u, 1024u).description(""));

@@ -71,7 +71,8 @@ void append_boxed_tables(std::string& page, std::string_view fragment) {
 
 }  // namespace
 
-std::string standalone_page(std::string_view fragment, std::string_view title, std::string_view fallback) {
+std::string standalone_page(std::string_view fragment, std::string_view title, std::string_view fallback,
+                            bool styled) {
     std::string_view t = trim(title);
     if (t.empty()) t = fallback;
     std::string page;
@@ -82,10 +83,16 @@ std::string standalone_page(std::string_view fragment, std::string_view title, s
     // File names need not be UTF-8, nor a document's title well formed.
     page += "<title>";
     docx::append_attr(page, page_text(t));  // quotes escaped too, as the page's title always had them
-    page += "</title>\n<style>\n";
-    page += style_sheet;
-    page += "</style>\n</head>\n<body>\n";
-    append_boxed_tables(page, fragment);
+    page += "</title>\n";
+    if (styled) {
+        page += "<style>\n";
+        page += style_sheet;
+        page += "</style>\n";
+    }
+    page += "</head>\n<body>\n";
+    // Without the style sheet the boxes would only be noise.
+    if (styled) append_boxed_tables(page, fragment);
+    else page += fragment;
     if (!fragment.empty() && fragment.back() != '\n') page += '\n';
     page += "</body>\n</html>\n";
     return page;

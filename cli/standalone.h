@@ -7,6 +7,8 @@
 namespace cli {
 
 // The page, titled `title` (escaped here), or `fallback` when the title is blank.
-std::string standalone_page(std::string_view fragment, std::string_view title, std::string_view fallback);
+// Without the style sheet when `styled` is false (--structure-only).
+std::string standalone_page(std::string_view fragment, std::string_view title, std::string_view fallback,
+                            bool styled = true);
 
 }  // namespace cli

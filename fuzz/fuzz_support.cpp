@@ -169,6 +169,13 @@ std::string markup_problem(std::string_view html, const docx::options& opts) {
                 if (attr == "href") {
                     bool ok = false;
                     for (const char* s : {"#", "http:", "https:", "mailto:", "ftp:", "tel:"}) ok = ok || starts_with(value, s);
+                    // A relative reference: no scheme before its path, no
+                    // other host, nothing a browser would strip or turn.
+                    std::size_t path_end = value.find_first_of("/?#");
+                    if (value.substr(0, path_end).find(':') == std::string::npos &&
+                        value.substr(0, path_end).find("%3a") == std::string::npos && !starts_with(value, "//") &&
+                        value.find_first_of("\\ \t\n\r") == std::string::npos && !value.empty())
+                        ok = true;
                     if (!ok || value == "#") return "unsafe href=\"" + value.substr(0, 80) + "\"" + at(attr_start);
                 } else if (attr == "src") {
                     bool ok = starts_with(value, "data:image/") || starts_with(value, "http:") ||

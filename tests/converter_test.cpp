@@ -140,11 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "<w:r><w:instrText xml:space=\"preserve\"> HYPERLINK \\l \"target\" </w:instrText></w:r>"
                      "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>go</w:t></w:r>"
                      "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
-                     "<p><span id=\"target\"></span>T</p>\n<p><a href=\"#target\">go</a></p>\n"},
+                     "<p id=\"target\">T</p>\n<p><a href=\"#target\">go</a></p>\n"},
         snippet_case{"ref_field_as_link",
                      "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"_Ref1\"/><w:r><w:t>Fig 1</w:t></w:r></w:p>"
                      "<w:p><w:fldSimple w:instr=\" REF _Ref1 \\h \"><w:r><w:t>Fig 1</w:t></w:r></w:fldSimple></w:p>",
-                     "<p><span id=\"_Ref1\"></span>Fig 1</p>\n<p><a href=\"#_Ref1\">Fig 1</a></p>\n"},
+                     "<p id=\"_Ref1\">Fig 1</p>\n<p><a href=\"#_Ref1\">Fig 1</a></p>\n"},
         snippet_case{"toc_entry_keeps_link_drops_page_number",
                      "<w:p><w:hyperlink w:anchor=\"_Toc1\"><w:r><w:t>Intro</w:t></w:r><w:r><w:tab/></w:r>"
                      "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGEREF _Toc1 \\h </w:instrText></w:r>"
@@ -194,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "<w:tr><w:tc><w:tcPr><w:shd w:val=\"clear\" w:fill=\"D9E2F3\"/><w:vAlign w:val=\"center\"/></w:tcPr>" +
                          p("v") + "</w:tc></w:tr></w:tbl>",
                      "<table style=\"border-collapse:collapse\">\n<thead>\n<tr>\n"
-                     "<th style=\"border-bottom:1px solid #000000\">h</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n"
-                     "<td style=\"vertical-align:middle;background-color:#D9E2F3;border-top:1px solid #000000\">v</td>\n"
+                     "<th style=\"border:none;border-bottom:1px solid #000000\">h</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n"
+                     "<td style=\"vertical-align:middle;background-color:#D9E2F3;border:none;border-top:1px solid #000000\">v</td>\n"
                      "</tr>\n</tbody>\n</table>\n"},
         snippet_case{"nested_table_and_multi_paragraph_cell",
                      "<w:tbl><w:tr><w:tc>" + p("a") + "<w:tbl><w:tr><w:tc>" + p("in") + "</w:tc></w:tr></w:tbl>" + p("b") +
@@ -255,12 +255,12 @@ INSTANTIATE_TEST_SUITE_P(
                          cell(top_border("single", 16), "c") + cell(top_border("single", 96), "d") +
                          cell(top_border("double", 4), "e") + cell(top_border("dotted", 12), "f") + "</w:tr></w:tbl>",
                      "<table style=\"border-collapse:collapse\">\n<tbody>\n<tr>\n"
-                     "<td style=\"border-top:1px solid #FF0000\">a</td>\n"
-                     "<td style=\"border-top:2px solid #FF0000\">b</td>\n"
-                     "<td style=\"border-top:3px solid #FF0000\">c</td>\n"
-                     "<td style=\"border-top:6px solid #FF0000\">d</td>\n"
-                     "<td style=\"border-top:3px double #FF0000\">e</td>\n"
-                     "<td style=\"border-top:2px dotted #FF0000\">f</td>\n"
+                     "<td style=\"border:none;border-top:1px solid #FF0000\">a</td>\n"
+                     "<td style=\"border:none;border-top:2px solid #FF0000\">b</td>\n"
+                     "<td style=\"border:none;border-top:3px solid #FF0000\">c</td>\n"
+                     "<td style=\"border:none;border-top:6px solid #FF0000\">d</td>\n"
+                     "<td style=\"border:none;border-top:3px double #FF0000\">e</td>\n"
+                     "<td style=\"border:none;border-top:2px dotted #FF0000\">f</td>\n"
                      "</tr>\n</tbody>\n</table>\n"},
         snippet_case{"cell_border_in_a_grid_table_keeps_the_other_sides",
                      "<w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/>"
@@ -317,7 +317,26 @@ INSTANTIATE_TEST_SUITE_P(Schemes, ExternalLinks,
                                            link_case{"javascript:alert(1)", false}, link_case{"JavaScript:alert(1)", false},
                                            link_case{" javascript:alert(1)", false},
                                            link_case{"data:text/html,&lt;script&gt;", false},
-                                           link_case{"vbscript:x", false}, link_case{"file:///etc/passwd", false}));
+                                           link_case{"vbscript:x", false}, link_case{"file:///etc/passwd", false},
+                                           link_case{"other.docx", true}, link_case{"../a.html", true},
+                                           link_case{"sub/page.html#x", true}, link_case{"//evil.com", false},
+                                           link_case{"%6A%61vascript:alert(1)", false}, link_case{"..\\a", false},
+                                           link_case{"a b.html", false}));
+
+TEST(Links, relative_target_kept_as_written_and_a_refused_one_reported) {
+    docx_builder b;
+    b.body("<w:p><w:hyperlink r:id=\"rIdA\"><w:r><w:t>a</w:t></w:r></w:hyperlink>"
+           "<w:hyperlink r:id=\"rIdB\" w:anchor=\"x\"><w:r><w:t>b</w:t></w:r></w:hyperlink>"
+           "<w:hyperlink r:id=\"rIdC\"><w:r><w:t>c</w:t></w:r></w:hyperlink></w:p>")
+        .relationship("rIdA", "hyperlink", "../other.docx", true)
+        .relationship("rIdB", "hyperlink", "sub/page.html", true)
+        .relationship("rIdC", "hyperlink", "file:///C:/x.docx", true);
+    docx::result r = docx::convert(b.build());
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    EXPECT_EQ(r.html, "<p><a href=\"../other.docx\">a</a><a href=\"sub/page.html#x\">b</a>c</p>\n");
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_NE(r.messages[0].find("not allowed"), std::string::npos) << r.messages[0];
+}
 
 TEST(Links, attribute_is_escaped) {
     docx_builder b;
@@ -326,15 +345,15 @@ TEST(Links, attribute_is_escaped) {
     EXPECT_EQ(html_of(b), "<p><a href=\"https://e.com/&quot;onmouseover=&quot;alert(1)\">x</a></p>\n");
 }
 
-TEST(Links, bookmarks_get_ids_only_when_linked_and_ids_stay_unique) {
+TEST(Links, bookmarks_get_ids_only_when_linked_and_one_place_has_one_id) {
     std::string html = html_of_body(
         "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"unused\"/><w:bookmarkStart w:id=\"2\" w:name=\"a b\"/>"
         "<w:bookmarkStart w:id=\"3\" w:name=\"a_b\"/><w:r><w:t>t</w:t></w:r></w:p>"
         "<w:p><w:hyperlink w:anchor=\"a b\"><w:r><w:t>1</w:t></w:r></w:hyperlink>"
         "<w:hyperlink w:anchor=\"a_b\"><w:r><w:t>2</w:t></w:r></w:hyperlink></w:p>");
     EXPECT_EQ(html,
-              "<p><span id=\"a_b\"></span><span id=\"a_b-2\"></span>t</p>\n"
-              "<p><a href=\"#a_b\">1</a><a href=\"#a_b-2\">2</a></p>\n");
+              "<p id=\"a_b\">t</p>\n"
+              "<p><a href=\"#a_b\">1</a><a href=\"#a_b\">2</a></p>\n");
 }
 
 TEST(Links, word_go_back_bookmark_is_never_a_target) {
@@ -346,7 +365,7 @@ TEST(Links, word_go_back_bookmark_is_never_a_target) {
         "<w:r><w:t>t</w:t></w:r></w:p>"
         "<w:p><w:hyperlink w:anchor=\"_GoBack\"><w:r><w:t>1</w:t></w:r></w:hyperlink>"
         "<w:hyperlink w:anchor=\"kept\"><w:r><w:t>2</w:t></w:r></w:hyperlink></w:p>");
-    EXPECT_EQ(html, "<p><span id=\"kept\"></span>t</p>\n<p><a href=\"#_GoBack\">1</a><a href=\"#kept\">2</a></p>\n");
+    EXPECT_EQ(html, "<p id=\"kept\">t</p>\n<p><a href=\"#_GoBack\">1</a><a href=\"#kept\">2</a></p>\n");
 }
 
 // ------------------------------------------------------------------ notes
@@ -684,17 +703,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Lists,
     ::testing::Values(
         list_case{"nested_ordered", item(1, 0, "a") + item(1, 1, "b") + item(1, 1, "c") + item(1, 0, "d"),
-                  "<ol>\n<li>a\n<ol style=\"list-style-type:lower-alpha\">\n<li>b</li>\n<li>c</li>\n</ol>\n</li>\n"
+                  "<ol>\n<li>a\n<ol type=\"a\">\n<li>b</li>\n<li>c</li>\n</ol>\n</li>\n"
                   "<li>d</li>\n</ol>\n"},
         list_case{"continues_after_an_interruption", item(1, 0, "a") + p("between") + item(1, 0, "b"),
                   "<ol>\n<li>a</li>\n</ol>\n<p>between</p>\n<ol start=\"2\">\n<li>b</li>\n</ol>\n"},
         list_case{"restart_through_a_new_num_with_override", item(1, 0, "a") + item(1, 0, "b") + item(5, 0, "c"),
                   "<ol>\n<li>a</li>\n<li>b</li>\n</ol>\n<ol>\n<li>c</li>\n</ol>\n"},
         list_case{"bullet_glyph_as_css_marker", item(2, 0, "x"), "<ul style=\"list-style-type:'\xE2\x80\x93 '\">\n<li>x</li>\n</ul>\n"},
-        list_case{"chinese_label_as_text", item(3, 0, "x") + item(3, 0, "y"),
-                  "<ol style=\"list-style-type:none\">\n<li>\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0 x</li>\n"
-                  "<li>\xE7\xAC\xAC\xE4\xBA\x8C\xE7\xAB\xA0 y</li>\n</ol>\n"},
-        list_case{"parenthesis_label_as_text", item(4, 0, "x"), "<ol style=\"list-style-type:none\">\n<li>1) x</li>\n</ol>\n"},
+        list_case{"chinese_label_as_item_marker", item(3, 0, "x") + item(3, 0, "y"),
+                  "<ol>\n<li style=\"list-style-type:'\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0 '\">x</li>\n"
+                  "<li style=\"list-style-type:'\xE7\xAC\xAC\xE4\xBA\x8C\xE7\xAB\xA0 '\">y</li>\n</ol>\n"},
+        list_case{"parenthesis_label_as_item_marker", item(4, 0, "x"), "<ol>\n<li style=\"list-style-type:'1) '\">x</li>\n</ol>\n"},
         list_case{"num_id_zero_is_no_list", item(0, 0, "plain"), "<p>plain</p>\n"},
         // The empty item counts in Word's numbering but is not shown.
         list_case{"value_written_where_numbering_jumps", item(1, 0, "a") + item(1, 0, "") + item(1, 0, "c"),
@@ -702,5 +721,150 @@ INSTANTIATE_TEST_SUITE_P(
         list_case{"bullets_never_get_a_value", item(2, 0, "x") + item(2, 0, "") + item(2, 0, "y"),
                   "<ul style=\"list-style-type:'\xE2\x80\x93 '\">\n<li>x</li>\n<li>y</li>\n</ul>\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Labels an editor must not number twice: an <ol type> where it draws the
+// label, otherwise the label as text in a paragraph outside any list.
+const char* const label_numbering =
+    "<w:abstractNum w:abstractNumId=\"0\">"
+    "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl>"
+    "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.%2\"/></w:lvl>"
+    "</w:abstractNum>"
+    "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerRoman\"/>"
+    "<w:lvlText w:val=\"(%1)\"/></w:lvl></w:abstractNum>"
+    "<w:abstractNum w:abstractNumId=\"2\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"4\"/><w:numFmt w:val=\"lowerRoman\"/>"
+    "<w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum>"
+    "<w:abstractNum w:abstractNumId=\"3\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"upperRoman\"/>"
+    "<w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum>"
+    "<w:abstractNum w:abstractNumId=\"4\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"26\"/><w:numFmt w:val=\"upperLetter\"/>"
+    "<w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum>"
+    "<w:abstractNum w:abstractNumId=\"5\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"chineseCounting\"/>"
+    "<w:lvlText w:val=\"%1\xE3\x80\x81\"/></w:lvl></w:abstractNum>"
+    "<w:abstractNum w:abstractNumId=\"6\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"3\"/><w:numFmt w:val=\"decimalZero\"/>"
+    "<w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum>"
+    "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+    "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"
+    "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"2\"/></w:num>"
+    "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"3\"/></w:num>"
+    "<w:num w:numId=\"5\"><w:abstractNumId w:val=\"4\"/></w:num>"
+    "<w:num w:numId=\"6\"><w:abstractNumId w:val=\"5\"/></w:num>"
+    "<w:num w:numId=\"7\"><w:abstractNumId w:val=\"6\"/></w:num>";
+
+class ListLabels : public ::testing::TestWithParam<list_case> {};
+
+TEST_P(ListLabels, html_draws_the_number_or_the_item_carries_its_label) {
+    docx_builder b;
+    b.body(GetParam().body).numbering(label_numbering);
+    EXPECT_EQ(html_of(b), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListLabels,
+    ::testing::Values(
+        list_case{"roman_with_start", item(3, 0, "x") + item(3, 0, "y"),
+                  "<ol type=\"i\" start=\"4\">\n<li>x</li>\n<li>y</li>\n</ol>\n"},
+        list_case{"upper_roman_value_after_a_gap", item(4, 0, "x") + item(4, 0, "") + item(4, 0, "z"),
+                  "<ol type=\"I\">\n<li>x</li>\n<li value=\"3\">z</li>\n</ol>\n"},
+        // Z is the last letter both count alike: AA is the item's own
+        // marker, over a plain number for an editor that drops the style.
+        list_case{"letters_until_z", item(5, 0, "x") + item(5, 0, "y"),
+                  "<ol type=\"A\" start=\"26\">\n<li>x</li>\n</ol>\n<ol start=\"27\">\n"
+                  "<li style=\"list-style-type:'AA. '\">y</li>\n</ol>\n"},
+        list_case{"parenthesised_roman_as_item_marker", item(2, 0, "x") + item(2, 0, "y"),
+                  "<ol>\n<li style=\"list-style-type:'(i) '\">x</li>\n<li style=\"list-style-type:'(ii) '\">y</li>\n</ol>\n"},
+        list_case{"legal_level_between_list_items", item(1, 0, "a") + item(1, 1, "b") + item(1, 1, "c") + item(1, 0, "d"),
+                  "<ol>\n<li>a\n<ol>\n<li style=\"list-style-type:'1.1 '\">b</li>\n"
+                  "<li style=\"list-style-type:'1.2 '\">c</li>\n</ol>\n</li>\n<li>d</li>\n</ol>\n"},
+        list_case{"css_only_chinese_number_as_item_marker", item(6, 0, "x"),
+                  "<ol>\n<li style=\"list-style-type:'\xE4\xB8\x80\xE3\x80\x81 '\">x</li>\n</ol>\n"},
+        list_case{"leading_zero_as_item_marker", item(7, 0, "x"), "<ol start=\"3\">\n<li style=\"list-style-type:'03. '\">x</li>\n</ol>\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Editors drop an empty <span id>: a bookmark before a paragraph's text
+// puts its id on the paragraph, heading, item or cell.
+TEST(Bookmarks, ids_sit_on_the_element_a_bookmark_starts) {
+    auto mark = [](int id, const char* name) {
+        return "<w:bookmarkStart w:id=\"" + std::to_string(id) + "\" w:name=\"" + name + "\"/>";
+    };
+    auto go = [](const char* name) {
+        return std::string("<w:hyperlink w:anchor=\"") + name + "\"><w:r><w:t>" + name + "</w:t></w:r></w:hyperlink>";
+    };
+    docx_builder b;
+    b.styles(heading_styles)
+        .numbering(list_numbering)
+        .body("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr>" + mark(1, "_Toc1") + "<w:r><w:t>H</w:t></w:r></w:p>" +
+              "<w:p>" + mark(2, "one") + mark(3, "two") + mark(4, "unlinked") + "<w:r><w:t>both</w:t></w:r></w:p>" +
+              "<w:p><w:r><w:t xml:space=\"preserve\">see </w:t></w:r>" + mark(5, "a b") +
+              "<w:r><w:t>here</w:t></w:r></w:p>" +
+              "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>" + mark(6, "item") +
+              "<w:r><w:t>i</w:t></w:r></w:p>" +
+              "<w:tbl><w:tr><w:tc><w:p>" + mark(7, "a_b") + "<w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>" +
+              "<w:p>" + go("_Toc1") + go("one") + go("two") + go("a b") + go("item") + go("a_b") + "</w:p>");
+    EXPECT_EQ(html_of(b),
+              "<h1 id=\"_Toc1\">H</h1>\n"
+              "<p id=\"one\">both</p>\n"
+              "<p>see <span id=\"a_b\"></span>here</p>\n"
+              "<ol>\n<li id=\"item\">i</li>\n</ol>\n"
+              "<table>\n<tbody>\n<tr>\n<td id=\"a_b-2\">cell</td>\n</tr>\n</tbody>\n</table>\n"
+              "<p><a href=\"#_Toc1\">_Toc1</a><a href=\"#one\">one</a><a href=\"#one\">two</a><a href=\"#a_b\">a b</a>"
+              "<a href=\"#item\">item</a><a href=\"#a_b-2\">a_b</a></p>\n");
+}
+
+// Bare between paragraphs an editor glues an equation to the next one.
+TEST(DisplayEquations, each_in_a_paragraph_with_its_bookmark) {
+    const std::string math = "<m:oMathPara><m:oMath><m:r><m:t>x</m:t></m:r></m:oMath></m:oMathPara>";
+    std::string html = html_of_body(p("before") + "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"eq\"/>" + math + "</w:p>" +
+                                    "<w:p>" + math + "</w:p>" + p("after") +
+                                    "<w:p><w:hyperlink w:anchor=\"eq\"><w:r><w:t>(1)</w:t></w:r></w:hyperlink></w:p>");
+    const std::string eq = "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"block\"><mi>x</mi></math>";
+    EXPECT_EQ(html, "<p>before</p>\n<p id=\"eq\">" + eq + "</p>\n<p>" + eq + "</p>\n<p>after</p>\n"
+                    "<p><a href=\"#eq\">(1)</a></p>\n");
+}
+
+TEST(Tables, cell_borders_name_every_side_only_where_a_side_is_drawn) {
+    auto tc = [](const std::string& borders, const char* text) {
+        return "<w:tc><w:tcPr>" + borders + "</w:tcPr><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc>";
+    };
+    std::string html = html_of_body(
+        "<w:tbl><w:tr>" +
+        tc("<w:tcBorders><w:left w:val=\"single\" w:sz=\"8\" w:color=\"000000\"/>"
+           "<w:bottom w:val=\"single\" w:sz=\"8\" w:color=\"000000\"/></w:tcBorders>", "a") +
+        tc("", "b") + "</w:tr></w:tbl>");
+    EXPECT_EQ(html,
+              "<table style=\"border-collapse:collapse\">\n<tbody>\n<tr>\n"
+              "<td style=\"border:none;border-bottom:1px solid #000000;border-left:1px solid #000000\">a</td>\n"
+              "<td>b</td>\n</tr>\n</tbody>\n</table>\n");
+}
+
+// Everything presentational dropped, nothing else: the default output
+// without its style attributes, table borders and bullet glyph text.
+TEST(StructureOnly, no_style_attribute_and_the_same_text_and_elements) {
+    docx_builder b;
+    b.styles(heading_styles)
+        .numbering(list_numbering)
+        .body("<w:p><w:pPr><w:jc w:val=\"center\"/><w:ind w:firstLineChars=\"200\"/></w:pPr>"
+              "<w:r><w:rPr><w:b/><w:color w:val=\"FF0000\"/><w:u w:val=\"double\"/><w:dstrike/>"
+              "<w:highlight w:val=\"yellow\"/></w:rPr><w:t>styled</w:t></w:r></w:p>" +
+              item(1, 0, "a") + item(1, 1, "b") + item(2, 0, "dash") + item(4, 0, "paren") +
+              "<w:tbl><w:tblPr><w:tblW w:w=\"5000\" w:type=\"pct\"/><w:jc w:val=\"center\"/>"
+              "<w:tblBorders><w:insideH w:val=\"single\" w:sz=\"4\"/></w:tblBorders></w:tblPr>"
+              "<w:tr><w:tc><w:tcPr><w:shd w:val=\"clear\" w:fill=\"FFFF00\"/><w:vAlign w:val=\"center\"/>"
+              "<w:tcBorders><w:top w:val=\"double\" w:sz=\"4\"/></w:tcBorders></w:tcPr>"
+              "<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+    docx::options plain;
+    plain.structure_only = true;
+    std::string styled = html_of(b), bare = html_of(b, plain);
+    EXPECT_NE(styled.find(" style=\""), std::string::npos) << styled;
+    EXPECT_EQ(bare.find("style="), std::string::npos) << bare;
+    EXPECT_EQ(bare,
+              "<p><strong><u><s>styled</s></u></strong></p>\n"
+              "<ol>\n<li>a\n<ol type=\"a\">\n<li>b</li>\n</ol>\n</li>\n</ol>\n"
+              "<ul>\n<li>dash</li>\n</ul>\n"
+              "<p>1) paren</p>\n"
+              "<table>\n<tbody>\n<tr>\n<td>cell</td>\n</tr>\n</tbody>\n</table>\n");
+}
 
 }  // namespace

@@ -48,3 +48,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Links without a scheme: kept only when no browser could read a scheme,
+// another host or stripped characters into them.
+struct link_case {
+    std::string url;
+    bool safe;
+};
+
+void PrintTo(const link_case& c, std::ostream* os) { *os << '"' << c.url << '"'; }
+
+class LinkSafety : public ::testing::TestWithParam<link_case> {};
+
+TEST_P(LinkSafety, relative_references_pass_a_strict_check) {
+    EXPECT_EQ(docx::is_safe_link(GetParam().url), GetParam().safe);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Relative, LinkSafety,
+    ::testing::Values(
+        link_case{"other.docx", true}, link_case{"../a.html", true}, link_case{"sub/page.html#x", true},
+        link_case{"./a.html?x=1&y=2", true}, link_case{"page.html#sec:2", true}, link_case{"a%20b.html", true},
+        link_case{"dir/a:b.html", true}, link_case{"\xE6\x8A\xA5\xE5\x91\x8A.docx", true},
+        link_case{"javascript:alert(1)", false}, link_case{" java\tscript:alert(1)", false},
+        link_case{"java\tscript:alert(1)", false}, link_case{"java\nscript:alert(1)", false},
+        link_case{"%6A%61vascript:alert(1)", false}, link_case{"javascript%3Aalert(1)", false},
+        link_case{"javascript%3aalert(1)", false}, link_case{"jav&#x61;script:alert(1)", false},
+        link_case{"//evil.com", false}, link_case{"..\\a", false}, link_case{"\\\\host\\share", false},
+        link_case{"a b.html", false}, link_case{"a.html ", false}, link_case{"\xC2\xA0javascript:x", false},
+        link_case{"\xE2\x80\x8Bjavascript:x", false}, link_case{"a\xE3\x80\x80" "b", false},
+        link_case{std::string("a\0b", 3), false}, link_case{"a\x01" "b", false}, link_case{"\x7F", false},
+        link_case{"%zz.html", false}, link_case{"a%2", false}, link_case{"a\"onclick=x", false},
+        link_case{"file:///etc/passwd", false}, link_case{"unknown:x", false}, link_case{"", false},
+        link_case{"\xFF.html", false}));
+
+}  // namespace

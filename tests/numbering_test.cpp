@@ -14,9 +14,10 @@ namespace {
 
 using docx::list_info;
 
-// The CSS marker the writer would use for an item, "" for none.
+// How the writer marks an item: a bullet's CSS list-style-type or a
+// number's <ol type>; "" when the label has to be written as text.
 std::string css_of(const list_info& li) {
-    const char* css = docx::list_style_type(li);
+    const char* css = li.bullet ? docx::bullet_style_type(li) : docx::ordered_list_type(li);
     return css ? css : "";
 }
 
@@ -167,7 +168,7 @@ TEST(Numbering, SimpleDecimalList) {
         EXPECT_FALSE(li.bullet);
         EXPECT_EQ(li.value, v);
         EXPECT_EQ(li.label, std::to_string(v) + ".");
-        EXPECT_EQ(css_of(li), "decimal");
+        EXPECT_EQ(css_of(li), "1");
     }
     EXPECT_TRUE(doc.messages.empty());
 }
@@ -193,11 +194,11 @@ TEST(Numbering, NestingAndDeeperLevelsRestart) {
               (strings{"1.", "1.1", "1.2", "a)", "b)", "1.3", "a)", "2.", "2.1", "a)"}));
 }
 
-TEST(Numbering, CssTypeOnlyWhereTheBrowserShowsTheSameLabel) {
+TEST(Numbering, ListTypeOnlyWhereTheBrowserShowsTheSameLabel) {
     auto doc = load(abstract_num(0, outline_levels) + num(1, 0));
     std::vector<std::string> css;
     for (int ilvl = 0; ilvl < 3; ++ilvl) css.push_back(css_of(doc.numbering.next(1, ilvl)));
-    EXPECT_EQ(css, (strings{"decimal", "", ""}));  // "1.1" and "a)" need the label
+    EXPECT_EQ(css, (strings{"1", "", ""}));  // "1.1" and "a)" need the label
 
     struct {
         const char* fmt;
@@ -206,25 +207,25 @@ TEST(Numbering, CssTypeOnlyWhereTheBrowserShowsTheSameLabel) {
         const char* label;
         const char* css;
     } cases[] = {
-        {"lowerLetter", "%1.", 26, "z.", "lower-alpha"},
-        {"lowerLetter", "%1.", 27, "aa.", ""},  // CSS would count aa, ab
-        {"upperLetter", "%1.", 3, "C.", "upper-alpha"},
-        {"lowerRoman", "%1.", 4, "iv.", "lower-roman"},
-        {"upperRoman", "%1.", 9, "IX.", "upper-roman"},
-        {"decimalZero", "%1.", 5, "05.", "decimal-leading-zero"},
+        {"lowerLetter", "%1.", 26, "z.", "a"},
+        {"lowerLetter", "%1.", 27, "aa.", ""},  // browsers would count aa, ab
+        {"upperLetter", "%1.", 3, "C.", "A"},
+        {"lowerRoman", "%1.", 4, "iv.", "i"},
+        {"upperRoman", "%1.", 9, "IX.", "I"},
+        {"decimalZero", "%1.", 5, "05.", ""},
         {"decimal", "%1)", 1, "1)", ""},
         {"decimal", "(%1)", 1, "(1)", ""},
         {"decimal", "Step %1.", 1, "Step 1.", ""},
-        {"chineseCounting", "%1、", 11, "十一、", "simp-chinese-informal"},
+        {"chineseCounting", "%1、", 11, "十一、", ""},
         {"chineseCounting", "%1.", 1, "一.", ""},
-        {"chineseCountingThousand", "%1、", 10000, "一万、", ""},  // beyond CSS's range
+        {"chineseCountingThousand", "%1、", 10000, "一万、", ""},
         {"chineseCounting", "第%1章", 1, "第一章", ""},
         {"chineseCounting", "（%1）", 2, "（二）", ""},
-        {"ideographDigital", "%1、", 10, "一〇、", "cjk-decimal"},
-        {"ideographTraditional", "%1、", 3, "丙、", "cjk-heavenly-stem"},
-        {"ideographTraditional", "%1、", 11, "甲、", ""},  // CSS would show 甲甲
-        {"japaneseCounting", "%1、", 101, "百一、", "japanese-informal"},
-        {"chineseLegalSimplified", "%1、", 12, "壹拾贰、", "simp-chinese-formal"},
+        {"ideographDigital", "%1、", 10, "一〇、", ""},
+        {"ideographTraditional", "%1、", 3, "丙、", ""},
+        {"ideographTraditional", "%1、", 11, "甲、", ""},
+        {"japaneseCounting", "%1、", 101, "百一、", ""},
+        {"chineseLegalSimplified", "%1、", 12, "壹拾贰、", ""},
         {"decimalEnclosedCircle", "%1", 1, "①", ""},
         {"ideographZodiac", "%1)", 2, "丑)", ""},
     };
@@ -473,7 +474,7 @@ TEST(Numbering, AlternateContentNumFmt) {
     EXPECT_EQ(a.label, "001.");
     EXPECT_EQ(css_of(a), "");
     EXPECT_EQ(b.label, "01.");
-    EXPECT_EQ(css_of(b), "decimal-leading-zero");
+    EXPECT_EQ(css_of(b), "");  // no <ol> type draws "01."
     EXPECT_TRUE(doc.messages.empty());
 }
 

@@ -202,10 +202,10 @@ TEST(Tables, three_line_table_is_three_lines) {
     std::string html = html_of(docx_builder().body(body).styles(style));
     EXPECT_EQ(table_head(html), "<table style=\"border-collapse:collapse\">\n");
     EXPECT_EQ(cell_styles(html),
-              "border-top:2px solid #000000;border-bottom:1px solid #000000,"
-              "border-top:2px solid #000000;border-bottom:1px solid #000000|"
+              "border:none;border-top:2px solid #000000;border-bottom:1px solid #000000,"
+              "border:none;border-top:2px solid #000000;border-bottom:1px solid #000000|"
               ",|"
-              "border-bottom:2px solid #000000,border-bottom:2px solid #000000");
+              "border:none;border-bottom:2px solid #000000,border:none;border-bottom:2px solid #000000");
 }
 
 TEST(Tables, standalone_page_draws_no_grid_of_its_own) {
@@ -213,8 +213,8 @@ TEST(Tables, standalone_page_draws_no_grid_of_its_own) {
                        "</w:tblBorders></w:tblPr><w:tr>" + tc("", "a") + tc("", "b") + "</w:tr></w:tbl>";
     std::string html = html_of(docx_builder().body(body));
     EXPECT_EQ(html.find("border=\"1\""), std::string::npos) << html;
-    EXPECT_EQ(cell_styles(html), "border-top:1px solid #000000;border-bottom:1px solid #000000,"
-                                 "border-top:1px solid #000000;border-bottom:1px solid #000000");
+    EXPECT_EQ(cell_styles(html), "border:none;border-top:1px solid #000000;border-bottom:1px solid #000000,"
+                                 "border:none;border-top:1px solid #000000;border-bottom:1px solid #000000");
 }
 
 // Direct properties after the style: the table's, the row's, then the cell's.

@@ -191,7 +191,7 @@ TEST(Tex, display_equations_are_blocks_of_their_own) {
                                      "<w:p><m:oMathPara><m:oMath>" + r("a") + "</m:oMath><m:oMath>" + r("b") +
                                      "</m:oMath></m:oMathPara></w:p>"
                                      "<w:p><w:r><w:t>after</w:t></w:r></w:p>");
-    EXPECT_EQ(html, "<p>before</p>\n\\[a\\]\\[b\\]\n<p>after</p>\n");
+    EXPECT_EQ(html, "<p>before</p>\n<p>\\[a\\]\\[b\\]</p>\n<p>after</p>\n");
 }
 
 TEST(Tex, inline_and_display_in_one_paragraph) {

@@ -38,6 +38,9 @@ struct options {
     bool comments = false;                          // show comments as notes
     track_changes changes = track_changes::accept;  // what deleted/inserted text becomes
     math_output math = math_output::mathml;
+    // Markup only, no style attributes: for pages and editors that bring
+    // their own look (tables lose border="1", bullets their glyph).
+    bool structure_only = false;
     // Empty: images become data: URIs. Otherwise each embedded image is
     // returned in result::files and referenced as image_prefix + file name
     // (for example "report_docx_files/").

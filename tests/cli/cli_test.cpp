@@ -544,6 +544,10 @@ TEST_F(CliTest, conversion_options_reach_the_converter) {
                          .body("<w:p><m:oMath><m:sSup><m:e><m:r><m:t>x</m:t></m:r></m:e>"
                                "<m:sup><m:r><m:t>2</m:t></m:r></m:sup></m:sSup></m:oMath></w:p>")
                          .build());
+    put("styled.docx", docx_builder()
+                           .body("<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:color w:val=\"FF0000\"/>"
+                                 "</w:rPr><w:t>red</w:t></w:r></w:p>")
+                           .build());
 
     struct option_case {
         std::vector<std::string> args;
@@ -558,6 +562,9 @@ TEST_F(CliTest, conversion_options_reach_the_converter) {
         {{"math.docx"}, {"<msup><mi>x</mi><mn>2</mn></msup>"}, {"\\("}},
         {{"--math=mathml", "math.docx"}, {"<msup><mi>x</mi><mn>2</mn></msup>"}, {"\\("}},
         {{"--math=tex", "math.docx"}, {"<p>\\(x^{2}\\)</p>"}, {"<math"}},
+        {{"styled.docx"}, {"<p style=\"text-align:center\"><span style=\"color:#FF0000\">red</span></p>"}, {}},
+        {{"--structure-only", "styled.docx"}, {"<p>red</p>"}, {"style="}},
+        {{"--structure-only", "--standalone", "styled.docx"}, {"<p>red</p>", "</head>"}, {"style=", "<style"}},
     };
     for (const option_case& c : cases) {
         SCOPED_TRACE(c.args.front());

@@ -94,6 +94,44 @@ bool starts_with_scheme(std::string_view url, std::string_view scheme) {
 void append_text(std::string& out, std::string_view text) { append_escaped<false>(out, text); }
 void append_attr(std::string& out, std::string_view value) { append_escaped<true>(out, value); }
 
+// A reference without a scheme ("other.docx", "../a.html#x"), strictly:
+// browsers drop tabs and line feeds anywhere in a URL and spaces at its
+// ends, and read a backslash as '/', so "java\tscript:" and "\\host" would
+// turn into something else. Only printable ASCII and valid, visible
+// non-ASCII pass; no ':' or '&' before the path's first '/', '?' or '#'
+// (a scheme, also as %3A or an entity), no "//host", and every
+// '%' starts a two-digit escape.
+bool is_safe_relative(std::string_view url) {
+    if (url.empty() || url.substr(0, 2) == "//") return false;
+    bool in_first_segment = true;
+    std::size_t i = 0;
+    while (i < url.size()) {
+        unsigned char c = static_cast<unsigned char>(url[i]);
+        if (c >= 0x80) {
+            const utf8_char ch = decode_utf8(url, i);
+            // No C1 controls, no-break or other Unicode spaces, no invisible
+            // format characters.
+            if (!ch.valid || !allowed_in_html(ch.cp) || ch.cp <= 0xA0 || ch.cp == 0x1680 ||
+                (ch.cp >= 0x2000 && ch.cp <= 0x200F) || (ch.cp >= 0x2028 && ch.cp <= 0x202F) ||
+                (ch.cp >= 0x205F && ch.cp <= 0x206F) || ch.cp == 0x3000 || ch.cp == 0xFEFF)
+                return false;
+            i += ch.length;
+            continue;
+        }
+        if (c <= 0x20 || c == 0x7F || c == '\\' || c == '"' || c == '<' || c == '>' || c == '`') return false;
+        if (c == '/' || c == '?' || c == '#') in_first_segment = false;
+        // "jav&#x61;script:" is a scheme to whoever unescapes it once more.
+        if ((c == ':' || c == '&') && in_first_segment) return false;
+        if (c == '%') {
+            auto hex = [](char h) { return (h >= '0' && h <= '9') || (h >= 'a' && h <= 'f') || (h >= 'A' && h <= 'F'); };
+            if (i + 2 >= url.size() || !hex(url[i + 1]) || !hex(url[i + 2])) return false;
+            if (in_first_segment && url[i + 1] == '3' && (url[i + 2] == 'a' || url[i + 2] == 'A')) return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
 bool is_safe_link(std::string_view url) {
     if (url.empty()) return false;
     if (url[0] == '#') return url.size() > 1;
@@ -101,7 +139,7 @@ bool is_safe_link(std::string_view url) {
     // anything but a clean scheme at position 0 is refused.
     for (std::string_view scheme : {"http", "https", "mailto", "ftp", "tel"})
         if (starts_with_scheme(url, scheme)) return true;
-    return false;
+    return is_safe_relative(url);
 }
 
 bool is_safe_image_url(std::string_view url) {

@@ -26,8 +26,9 @@ void append_text(std::string& out, std::string_view text);
 void append_attr(std::string& out, std::string_view value);
 
 // True for the link schemes we let through: http, https, mailto, ftp, tel,
-// and a "#fragment". Everything else (javascript:, data:, file:, vbscript:
-// and relative paths) is refused.
+// a "#fragment", and relative references without any scheme ("other.docx",
+// "../a.html#x") that pass a strict check. Everything else (javascript:,
+// data:, file:, vbscript:, "//host", backslashes, spaces) is refused.
 bool is_safe_link(std::string_view url);
 // True for image sources taken from outside the package: http and https.
 bool is_safe_image_url(std::string_view url);

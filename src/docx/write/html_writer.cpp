@@ -11,6 +11,7 @@
 #include "limit_error.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -41,6 +42,18 @@ std::string bullet_marker(const std::string& label) {
     return "'" + label + " '";
 }
 
+// A number's label as a CSS string marker ("'1.1 '"), or "" when it holds
+// anything but letters, digits, a few punctuation marks and non-ASCII text
+// (it goes inside a quoted CSS string inside an attribute).
+std::string label_marker(const std::string& label) {
+    if (label.empty() || label.size() > 32 || clean_utf8(label) != label) return {};
+    for (unsigned char c : label) {
+        if (c >= 0x80 || std::isalnum(c)) continue;
+        if (!std::strchr(".-()[]:/+*~,_# ", static_cast<char>(c)) || c == 0) return {};
+    }
+    return "'" + label + " '";
+}
+
 struct open_tag {
     const char* name;
     std::string open;
@@ -55,6 +68,7 @@ enum class mark : char {
     link_id = 'L',    // the id a link's "#name" goes to (number: the link)
     note_mark = 'N',  // a note's mark (number: the note)
     table = 'T',      // a top-level table's attributes, measured against the text width
+    element_id = 'I', // an element's id: its first bookmark a link goes to, if any
 };
 constexpr char mark_begin = '\x01', mark_end = '\x02';
 
@@ -64,8 +78,8 @@ class html_writer::impl {
 public:
     impl(const document& doc, messages& msgs, const options& opts, std::vector<output_file>* files,
          std::size_t max_size)
-        : doc_(doc), msgs_(msgs), image_prefix_(opts.image_prefix), math_(opts.math), files_(files),
-          max_size_(max_size) {}
+        : doc_(doc), msgs_(msgs), image_prefix_(opts.image_prefix), math_(opts.math),
+          structure_only_(opts.structure_only), files_(files), max_size_(max_size) {}
 
     void body(const std::vector<block>& list) {
         if (!started_) {
@@ -91,6 +105,7 @@ public:
             used_ids_.insert(n.id);
             used_ids_.insert("ref-" + n.id);
         }
+        share_ids();
         return resolve_marks();
     }
 
@@ -109,6 +124,7 @@ private:
     messages& msgs_;
     const std::string& image_prefix_;
     math_output math_;
+    bool structure_only_;
     std::vector<output_file>* files_;
     std::size_t max_size_;
     std::vector<int> file_of_media_;  // media index → index in files_, or -1
@@ -117,9 +133,13 @@ private:
     std::vector<open_list> body_lists_;  // the body's lists stay open from one call to the next
     std::vector<std::string> anchors_;   // bookmark names, by their marks' numbers
     std::vector<table_frame> frames_;    // top-level tables, by their marks' numbers
+    std::vector<std::vector<std::string>> id_groups_;  // bookmarks an element may carry, by marks' numbers
     std::size_t pending_ = 0;            // what the marks are expected to add
     std::unordered_set<std::string> referenced_;
     std::unordered_map<std::string, std::string> ids_;
+    // Bookmarks that start at the same place as an earlier one share its id:
+    // an element carries one id only.
+    std::unordered_map<std::string, std::string> same_place_;
     std::unordered_set<std::string> used_ids_;
     std::unordered_map<std::string, int> next_suffix_;  // id base → next suffix to try
     std::vector<int> refs_written_;
@@ -179,7 +199,64 @@ private:
         return size;
     }
 
-    const std::string& id_for(const std::string& name) {
+    // ------------------------------------------------------------ ids
+
+    // Where an element can carry the ids itself: its leading bookmarks, and
+    // in a display equation block each equation with the bookmarks before it
+    // (the last one also with those after it). Calls f(begin, end) for each.
+    template <class F>
+    static void carrier_groups(const block& b, F&& f) {
+        if (const paragraph* p = b.as<paragraph>()) return f(std::size_t{0}, leading_anchors(p->content));
+        const math_block* m = b.as<math_block>();
+        if (!m) return;
+        const inline_list& c = m->content;
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            if (!c[i].is<math_inline>()) continue;
+            std::size_t end = i + 1;
+            bool last = true;
+            for (std::size_t k = end; k < c.size(); ++k) last = last && !c[k].is<math_inline>();
+            if (last) end = c.size();
+            f(begin, end);
+            begin = end;
+        }
+    }
+
+    static std::size_t leading_anchors(const inline_list& c) {
+        std::size_t n = 0;
+        while (n < c.size() && c[n].is<anchor_inline>()) ++n;
+        return n;
+    }
+
+    // ' id="..."' for the first linked bookmark in c[begin, end), once the
+    // links are known: the group is kept until then.
+    void id_attr(const inline_list& c, std::size_t begin, std::size_t end) {
+        std::vector<std::string> names;
+        for (std::size_t i = begin; i < end; ++i)
+            if (const anchor_inline* a = c[i].as<anchor_inline>()) names.push_back(a->name);
+        if (names.empty()) return;
+        for (const std::string& n : names) pending_ += n.size() + 6;
+        id_groups_.push_back(std::move(names));
+        put_mark(mark::element_id, id_groups_.size() - 1);
+    }
+
+    // Bookmarks that start at the same place as an earlier linked one share
+    // its id: an element carries one id only. Before any id is given out,
+    // since links may come before their bookmarks.
+    void share_ids() {
+        for (const std::vector<std::string>& group : id_groups_) {
+            const std::string* first = nullptr;
+            for (const std::string& name : group) {
+                if (!referenced_.count(name)) continue;
+                if (!first) first = &name;
+                else if (name != *first) same_place_.emplace(name, *first);
+            }
+        }
+    }
+
+    const std::string& id_for(const std::string& bookmark) {
+        auto shared = same_place_.find(bookmark);
+        const std::string& name = shared != same_place_.end() ? shared->second : bookmark;
         auto it = ids_.find(name);
         if (it != ids_.end()) return it->second;
         std::string base = make_id(name);
@@ -235,6 +312,12 @@ private:
                 if (referenced_.count(name)) html += "<span id=\"" + id_for(name) + "\"></span>";
             } else if (kind == mark::link_id) {
                 html += id_for(doc_.links[number].href.substr(1));
+            } else if (kind == mark::element_id) {
+                for (const std::string& name : id_groups_[number])
+                    if (referenced_.count(name)) {
+                        html += " id=\"" + id_for(name) + "\"";
+                        break;
+                    }
             } else if (kind == mark::table) {
                 html += table_attributes(frames_[number], doc_.text_width_twips);
             } else {
@@ -268,23 +351,41 @@ private:
         for (const block& b : list) {
             check_size();
             const paragraph* p = b.as<paragraph>();
-            if (!p || p->list.list < 0) {
+            const char* type = p && !p->list.bullet ? ordered_list_type(p->list) : nullptr;
+            // A number no <ol type> draws ("1.1", "(i)", "第一章") is the
+            // item's own marker: a browser shows it, and an editor that drops
+            // the style shows the list's plain number, never two numbers.
+            const std::string marker =
+                p && !p->list.bullet && !type && !structure_only_ ? label_marker(p->list.label) : std::string();
+            if (!p || p->list.list < 0 || (!p->list.bullet && !type && marker.empty())) {
+                // A label no marker can hold is text in a paragraph of its
+                // own: inside a list an editor would put its own number before it.
                 while (!lists.empty()) close_one();
-                block_element(b);
+                if (p && p->list.list >= 0) paragraph_element(*p, p->list.label);
+                else block_element(b);
                 continue;
             }
             const list_info& li = p->list;
-            // A label no CSS marker draws is written as text.
-            const char* css = list_style_type(li);
-            const std::string& label = css ? no_label : li.label;
-            std::string style;
-            std::string marker = li.bullet ? bullet_marker(label) : std::string();
-            if (!marker.empty())
-                style = marker;
-            else if (!label.empty())
-                style = "none";
-            else if (css && std::string_view(css) != (li.bullet ? "disc" : "decimal"))
-                style = css;
+            // A bullet no CSS marker draws is written as text, unless only the
+            // structure is wanted; a number's type is the one its label shows.
+            std::string style, label;
+            if (li.bullet) {
+                const char* css = bullet_style_type(li);
+                std::string marker = css ? std::string() : bullet_marker(li.label);
+                if (structure_only_) {
+                } else if (!marker.empty()) {
+                    style = marker;
+                } else if (!css) {
+                    if (!li.label.empty()) style = "none";
+                    label = li.label;
+                } else if (std::string_view(css) != "disc") {
+                    style = css;
+                }
+            } else if (!type) {
+                style = "'";  // items with markers of their own go together
+            } else if (std::string_view(type) != "1") {
+                style = type;
+            }
             while (!lists.empty() &&
                    (lists.back().level > li.level ||
                     (lists.back().level == li.level &&
@@ -294,22 +395,34 @@ private:
             if (!lists.empty() && lists.back().level == li.level) {
                 out_ += "</li>\n<li";
                 if (!li.bullet && li.value != lists.back().next_value) out_ += " value=\"" + std::to_string(li.value) + "\"";
-                out_ += ">";
             } else {
                 if (!lists.empty() && out_.back() != '\n') out_ += '\n';
                 out_ += li.bullet ? "<ul" : "<ol";
+                if (!li.bullet && type && !style.empty()) out_ += " type=\"" + style + "\"";
                 if (!li.bullet && li.value != 1) out_ += " start=\"" + std::to_string(li.value) + "\"";
-                if (!style.empty()) out_ += " style=\"list-style-type:" + style + "\"";
-                out_ += ">\n<li>";
+                if (li.bullet) style_attr("list-style-type:" + style, !style.empty());
+                out_ += ">\n<li";
                 lists.push_back({li.list, li.level, li.bullet, style, li.value});
             }
+            std::size_t lead = leading_anchors(p->content);
+            id_attr(p->content, 0, lead);
+            style_attr("list-style-type:" + marker, !marker.empty());
+            out_ += '>';
             lists.back().next_value = li.value + 1;
-            if (!label.empty() && marker.empty()) {
+            if (!label.empty()) {
                 append_text(out_, label);
                 out_ += ' ';
             }
-            inlines(p->content);
+            inlines(p->content, lead);
         }
+    }
+
+    // Presentational CSS: left out when only the structure is wanted.
+    void style_attr(std::string_view css, bool wanted = true) {
+        if (!wanted || css.empty() || structure_only_) return;
+        out_ += " style=\"";
+        out_ += css;
+        out_ += '"';
     }
 
     // TeX is text to the page: escaped like any other.
@@ -323,23 +436,31 @@ private:
     void block_element(const block& b) {
         if (const table* t = b.as<table>()) return table_element(*t);
         if (const math_block* m = b.as<math_block>()) {
-            if (!prefix_.empty()) {
-                out_ += "<p>" + prefix_ + "</p>\n";
+            // Each equation in a paragraph of its own: standing bare, an
+            // editor glues it to the paragraph after it.
+            const inline_list& c = m->content;
+            carrier_groups(b, [&](std::size_t begin, std::size_t end) {
+                out_ += "<p";
+                id_attr(c, begin, end);
+                out_ += '>';
+                out_ += prefix_;
                 prefix_.clear();
-            }
-            for (const inline_item& it : m->content)
-                if (const math_inline* math = it.as<math_inline>()) equations(math->equations);
-                else if (const anchor_inline* a = it.as<anchor_inline>()) anchor(a->name);
-            out_ += '\n';
+                for (std::size_t i = begin; i < end; ++i)
+                    if (const math_inline* math = c[i].as<math_inline>()) equations(math->equations);
+                out_ += "</p>\n";
+            });
             return;
         }
-        paragraph_element(std::get<paragraph>(b.content));
+        const paragraph& p = std::get<paragraph>(b.content);
+        paragraph_element(p, p.number_label);
     }
 
-    void paragraph_element(const paragraph& p) {
+    void paragraph_element(const paragraph& p, const std::string& label) {
         std::string tag = p.heading ? "h" + std::to_string(p.heading) : "p";
         out_ += '<';
         out_ += tag;
+        std::size_t lead = leading_anchors(p.content);
+        id_attr(p.content, 0, lead);
         std::string style;
         if (const char* a = align_css(p.align)) style += std::string("text-align:") + a;
         if (!p.heading && p.first_line_indent_em10 > 0) {
@@ -347,18 +468,18 @@ private:
             int v = std::min(p.first_line_indent_em10, limits::max_text_indent_em10);
             style += "text-indent:" + std::to_string(v / 10) + (v % 10 ? "." + std::to_string(v % 10) : "") + "em";
         }
-        if (!style.empty()) out_ += " style=\"" + style + "\"";
+        style_attr(style);
         if (p.rtl) out_ += " dir=\"rtl\"";
         out_ += '>';
         if (!prefix_.empty()) {
             out_ += prefix_;
             prefix_.clear();
         }
-        if (!p.number_label.empty()) {
-            append_text(out_, p.number_label);
+        if (!label.empty()) {
+            append_text(out_, label);
             out_ += ' ';
         }
-        inlines(p.content);
+        inlines(p.content, lead);
         out_ += "</" + tag + ">\n";
     }
 
@@ -367,7 +488,9 @@ private:
     void table_element(const table& t) {
         out_ += "<table";
         table_frame frame = frame_of(t);
-        if (frame.nested) {
+        if (structure_only_) {
+            if (frame.rtl) out_ += " dir=\"rtl\"";
+        } else if (frame.nested) {
             out_ += table_attributes(frame, 0);
         } else {
             frames_.push_back(frame);
@@ -375,7 +498,7 @@ private:
             put_mark(mark::table, frames_.size() - 1);
         }
         out_ += ">\n";
-        out_ += table_columns(t);
+        if (!structure_only_) out_ += table_columns(t);
         bool in_head = false, had_head = false;
         for (const row& r : t.rows) {
             if (r.header && !in_head && !had_head) {
@@ -388,7 +511,7 @@ private:
                 out_ += "<tbody>\n";
             }
             out_ += "<tr";
-            out_ += row_attributes(r);
+            if (!structure_only_) out_ += row_attributes(r);
             out_ += ">\n";
             for (const cell& c : r.cells) cell_element(c, t);
             out_ += "</tr>\n";
@@ -417,15 +540,13 @@ private:
         if (simple) {
             if (const char* a = align_css(only->align)) add("text-align:") += a;
         }
-        if (!style.empty()) {
-            out_ += " style=\"";
-            out_ += style;
-            out_ += '"';
-        }
+        std::size_t lead = simple ? leading_anchors(only->content) : 0;
+        if (simple) id_attr(only->content, 0, lead);
+        style_attr(style);
         if (simple && only->rtl) out_ += " dir=\"rtl\"";
         out_ += '>';
         if (simple) {
-            inlines(only->content);
+            inlines(only->content, lead);
         } else if (!c.blocks.empty()) {
             out_ += '\n';
             blocks(c.blocks);
@@ -472,7 +593,7 @@ private:
         if (f.bold) v.push_back({"strong", "<strong>"});
         if (f.italic) v.push_back({"em", "<em>"});
         if (f.underline != underline_kind::none && !(in_link && f.underline == underline_kind::single)) {
-            const char* style = f.underline == underline_kind::double_line ? " style=\"text-decoration-style:double\""
+            const char* style = structure_only_ ? "" : f.underline == underline_kind::double_line ? " style=\"text-decoration-style:double\""
                               : f.underline == underline_kind::dotted ? " style=\"text-decoration-style:dotted\""
                               : f.underline == underline_kind::dashed ? " style=\"text-decoration-style:dashed\""
                               : f.underline == underline_kind::wavy ? " style=\"text-decoration-style:wavy\""
@@ -480,7 +601,7 @@ private:
             v.push_back({"u", std::string("<u") + style + ">"});
         }
         if (f.strike || f.double_strike)
-            v.push_back({"s", f.double_strike ? "<s style=\"text-decoration-style:double\">" : "<s>"});
+            v.push_back({"s", f.double_strike && !structure_only_ ? "<s style=\"text-decoration-style:double\">" : "<s>"});
         if (f.vertical == vertical_kind::superscript) v.push_back({"sup", "<sup>"});
         if (f.vertical == vertical_kind::subscript) v.push_back({"sub", "<sub>"});
         std::string style;
@@ -505,7 +626,7 @@ private:
             case emphasis_kind::under_dot: add("text-emphasis:filled dot;text-emphasis-position:under right"); break;
             case emphasis_kind::none: break;
         }
-        if (!style.empty()) v.push_back({"span", "<span style=\"" + style + "\">"});
+        if (!style.empty() && !structure_only_) v.push_back({"span", "<span style=\"" + style + "\">"});
     }
 
     void close_tags(std::size_t keep) {
@@ -579,9 +700,11 @@ private:
         append_text(out_, rest);
     }
 
-    void inlines(const inline_list& content) {
+    // From item `from` on: the bookmarks before it are on the element.
+    void inlines(const inline_list& content, std::size_t from = 0) {
         static const run_format plain;
-        for (const inline_item& it : content) {
+        for (std::size_t k = from; k < content.size(); ++k) {
+            const inline_item& it = content[k];
             check_size();
             if (const text_inline* t = it.as<text_inline>()) {
                 set_link(it.link);

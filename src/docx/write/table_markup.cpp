@@ -127,15 +127,31 @@ void append_cell_css(std::string& style, const cell& c, const table& t) {
         append_hex_color(style, c.shading);
     }
     const border* sides[4] = {&c.top, &c.right, &c.bottom, &c.left};
-    bool differs[4], any = false;
-    for (int i = 0; i < 4; ++i) any |= differs[i] = !same(*sides[i], t.grid);
+    const char* names[4] = {"border-top:", "border-right:", "border-bottom:", "border-left:"};
+    bool differs[4], any = false, open = false, drawn = false;
+    for (int i = 0; i < 4; ++i) {
+        any |= differs[i] = !same(*sides[i], t.grid);
+        open |= sides[i]->kind == border_kind::none;
+        drawn |= sides[i]->kind != border_kind::none;
+    }
     if (!any) return;
+    if (open && drawn && t.grid.kind == border_kind::none) {
+        // The open sides are said too, as "border:none" before the drawn
+        // ones: a pasting editor draws its own grid wherever a cell leaves
+        // a side unsaid.
+        add(style, "border:none");
+        for (int i = 0; i < 4; ++i) {
+            if (sides[i]->kind == border_kind::none) continue;
+            add(style, names[i]);
+            append_border(style, *sides[i]);
+        }
+        return;
+    }
     if (same(c.top, c.right) && same(c.top, c.bottom) && same(c.top, c.left)) {
         add(style, "border:");
         append_border(style, c.top);
         return;
     }
-    const char* names[4] = {"border-top:", "border-right:", "border-bottom:", "border-left:"};
     for (int i = 0; i < 4; ++i) {
         if (!differs[i]) continue;
         add(style, names[i]);
