@@ -69,6 +69,9 @@ const example examples[] = {
     {"overstrike_three_elements", "EQ \\o\\ac(a,b,c)",
      "<mover><mover><mi mathvariant=\"normal\">a</mi><mi mathvariant=\"normal\">b</mi></mover><mi "
      "mathvariant=\"normal\">c</mi></mover>"},
+    {"circle_over_a_seal_mark_is_the_circled_character", "eq \\o\\ac(○,印)", "<mtext>㊞</mtext>"},
+    {"circle_over_a_digit_is_the_circled_digit", "EQ \\o\\ac(3,◯)", "<mtext>③</mtext>"},
+    {"circle_over_another_character_combines", "EQ \\o\\ac(○,営)", "<mtext>営⃝</mtext>"},
     {"integral_limits_at_the_side", "EQ \\i(0,1,x)", "<mrow><msubsup><mo>∫</mo><mn>0</mn><mn>1</mn></msubsup><mi mathvariant=\"normal\">x</mi></mrow>"},
     {"sum_limits_below_and_above", "EQ \\i\\su(k=1,n,k)",
      "<mrow><munderover><mo>∑</mo><mrow><mi mathvariant=\"normal\">k</mi><mo>=</mo><mn>1</mn></mrow><mi "
@@ -143,6 +146,12 @@ TEST(EqField, depth_and_length_are_bounded) {
     std::size_t roots = 0;
     for (std::size_t at = mathml.find("<msqrt>"); at != std::string::npos; at = mathml.find("<msqrt>", at + 1)) ++roots;
     EXPECT_EQ(roots, static_cast<std::size_t>(docx::limits::max_math_depth)) << mathml;
+
+    // Scripts piled on one element deepen the tree without nesting switches.
+    std::string piled = "EQ x";
+    for (int k = 0; k < 4 * docx::limits::max_math_depth; ++k) piled += "\\s\\up(2)";
+    EXPECT_FALSE(docx::read_eq_field(piled, m, why));
+    EXPECT_EQ(why, "nested too deeply");
 
     std::string longest = "EQ " + std::string(docx::limits::max_eq_instruction_bytes, 'x');
     EXPECT_FALSE(docx::read_eq_field(longest, m, why));

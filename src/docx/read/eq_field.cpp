@@ -67,6 +67,10 @@ std::string_view closing_of(std::string_view open) {
     return open;
 }
 
+// Switches nest at most limits::max_math_depth deep; each adds a few
+// levels to the tree (its node, an argument row, a table's row and cell).
+constexpr int max_tree_height = 4 * limits::max_math_depth;
+
 class eq_parser {
 public:
     explicit eq_parser(std::string_view body) : s_(body) {}
@@ -85,6 +89,17 @@ public:
         root.kind = math_kind::equations;
         close(root, 0);
         expr_.nodes.push_back(pending_.back());
+        // Scripts piled on one element and long overstrikes deepen the tree
+        // without nesting switches; the writers recurse over it.
+        std::vector<int> height(expr_.nodes.size(), 1);  // children come before their parent
+        for (std::size_t k = 0; k < expr_.nodes.size(); ++k) {
+            const math_node& n = expr_.nodes[k];
+            for (std::uint32_t c = n.first; c < n.first + n.count; ++c) height[k] = std::max(height[k], height[c] + 1);
+            if (height[k] > max_tree_height) {
+                why = "nested too deeply";
+                return false;
+            }
+        }
         out = std::move(expr_);
         return true;
     }
@@ -325,19 +340,56 @@ private:
     }
     // The arguments joined into one node, with `sep` between them.
     void joined(std::size_t mark, std::string_view sep, op_role role) {
-        if (!sep.empty())
-            for (std::size_t k = pending_.size(); k > mark + 1; --k) {
-                math_node s = node(math_kind::op);
-                s.role = role;
-                s.data = static_cast<std::uint32_t>(expr_.text.size());
-                s.size = static_cast<std::uint32_t>(sep.size());
-                expr_.text += sep;
-                pending_.insert(pending_.begin() + static_cast<std::ptrdiff_t>(k - 1), s);
-            }
+        std::vector<math_node> a(pending_.begin() + static_cast<std::ptrdiff_t>(mark), pending_.end());
+        pending_.resize(mark);
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            if (k > 0) token(math_kind::op, math_variant::none, sep, role);
+            pending_.push_back(a[k]);
+        }
         one(mark);
     }
     void fence(std::string_view chr) {
         if (!chr.empty()) token(math_kind::op, math_variant::none, chr, op_role::fence);
+    }
+
+    // \o(○,X), Japanese forms' seal mark 印 in a circle among them: one
+    // character of its own where Unicode has it, else X with a combining
+    // circle. Stacking them would put X above the circle.
+    bool circled(std::size_t mark) {
+        auto single = [&](const math_node& n) {
+            return n.kind == math_kind::op || n.kind == math_kind::text || n.kind == math_kind::identifier ||
+                           n.kind == math_kind::number
+                       ? expr_.text_of(n)
+                       : std::string_view();
+        };
+        auto is_circle = [](std::string_view t) { return t == "\xE2\x97\x8B" || t == "\xE2\x97\xAF"; };  // ○ ◯
+        std::string_view a = single(pending_[mark]), b = single(pending_[mark + 1]);
+        std::string_view inner = is_circle(a) ? b : is_circle(b) ? a : std::string_view();
+        std::size_t i = 0;
+        char32_t cp = 0;
+        if (inner.empty() || !next_char(inner, i, cp) || i != inner.size()) return false;
+        // U+3280..U+32B0: circled ideographs, in this order.
+        static const char32_t ideographs[] = {
+            0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D, 0x5341, 0x6708, 0x706B, 0x6C34,
+            0x6728, 0x91D1, 0x571F, 0x65E5, 0x682A, 0x6709, 0x793E, 0x540D, 0x7279, 0x8CA1, 0x795D, 0x52B4, 0x79D8,
+            0x7537, 0x5973, 0x9069, 0x512A, 0x5370, 0x6CE8, 0x9805, 0x4F11, 0x5199, 0x6B63, 0x4E0A, 0x4E2D, 0x4E0B,
+            0x5DE6, 0x53F3, 0x533B, 0x5B97, 0x5B66, 0x76E3, 0x4F01, 0x8CC7, 0x5354, 0x591C};
+        char32_t form = 0;
+        for (std::size_t k = 0; k < sizeof ideographs / sizeof ideographs[0]; ++k)
+            if (ideographs[k] == cp) form = 0x3280 + static_cast<char32_t>(k);
+        if (cp >= '1' && cp <= '9') form = 0x2460 + (cp - '1');  // ①..⑨
+        if (cp >= 'A' && cp <= 'Z') form = 0x24B6 + (cp - 'A');  // Ⓐ..Ⓩ
+        if (cp >= 'a' && cp <= 'z') form = 0x24D0 + (cp - 'a');  // ⓐ..ⓩ
+        std::string text;
+        if (form) {
+            text = {static_cast<char>(0xE0 | (form >> 12)), static_cast<char>(0x80 | ((form >> 6) & 0x3F)),
+                    static_cast<char>(0x80 | (form & 0x3F))};
+        } else {
+            text = std::string(inner) + "\xE2\x83\x9D";  // U+20DD combining enclosing circle
+        }
+        pending_.resize(mark);
+        token(math_kind::text, math_variant::none, text);
+        return true;
     }
 
     static std::string arguments(std::size_t n, char sw) {
@@ -415,6 +467,7 @@ private:
             }
             case 'o': {  // \o(a,b,...): elements drawn over each other
                 if (args == 0) return true;
+                if (args == 2 && circled(mark)) return true;
                 if (pending_.size() > mark + 1) {
                     // Fold left to right: ((a over b) over c).
                     std::vector<math_node> a(pending_.begin() + static_cast<std::ptrdiff_t>(mark), pending_.end());
