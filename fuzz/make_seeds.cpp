@@ -84,6 +84,12 @@ const snippet bodies[] = {
      "<w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:checkBox><w:default w:val=\"1\"/></w:checkBox></w:ffData>"
      "</w:fldChar></w:r><w:r><w:instrText> FORMCHECKBOX </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
      "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r></w:p>"},
+    {"eq_fields",
+     "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> EQ \\b\\lc\\{(\\a\\al"
+     "\\co2(</w:instrText></w:r><w:r><w:instrText>\\f(1,2),x\\s\\up8(2),\\r(3,y),\\i\\su(k=1,n,k)))</w:instrText></w:r>"
+     "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>cached</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+     "<w:fldSimple w:instr=\" EQ \\o(=,\\s\\up5(def)) \\x(\\l(a;b)) \\d\\fo10()\"><w:r><w:t>=</w:t></w:r></w:fldSimple>"
+     "<w:fldSimple w:instr=\"EQ \\f(1,\"><w:r><w:t>kept</w:t></w:r></w:fldSimple></w:p>"},
     {"notes",
      "<w:p><w:r><w:t>see</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:footnoteReference w:id=\"2\"/></w:r>"
      "<w:r><w:endnoteReference w:id=\"1\"/></w:r><w:r><w:footnoteReference w:id=\"99\"/></w:r>"

@@ -53,6 +53,14 @@ constexpr long long max_indent_chars100 = 10000;  // hundredths of a character: 
 // mc:AlternateContent inside a run's content, each choice holding another.
 constexpr int max_alternate_content_nesting = 8;
 
+// Equations: containers inside containers (OMML elements, EQ field
+// switches). Real equations stay far below this; deeper content is kept as
+// plain text so the recursion (readers and writers) stays bounded.
+constexpr int max_math_depth = 64;
+// An EQ field's instruction. Word's own are tens of bytes; a longer one is
+// kept as the field's text.
+constexpr std::size_t max_eq_instruction_bytes = 8192;
+
 // What the HTML shows at most, whatever the document says: a first-line
 // indent of 20 em (in tenths), and pictures up to this many pixels a side
 // (larger sizes are left to the browser).

@@ -39,6 +39,8 @@ public:
     // Some open field hides text (an instruction being read, or a result
     // that is not shown).
     bool hides_text() const { return hiding_ > 0; }
+    // The same for the fields around the innermost one.
+    bool outer_hides_text() const { return hiding_ > (!fields_.empty() && hides(fields_.back()) ? 1u : 0u); }
     // The link of the innermost field whose result is a link, else `outside`.
     int link(int outside) const { return linked_.empty() ? outside : fields_[linked_.back()].link; }
 

@@ -1,5 +1,7 @@
 #include "read/reader.h"
 
+#include "read/eq_field.h"
+
 namespace docx {
 namespace {
 
@@ -46,19 +48,19 @@ void reader::field_char(const pugi::xml_node& fc, const inline_state& st, const 
     } else if (type == "separate") {
         field* f = fields_.in_instruction();
         if (!f) return;
-        field_instruction(*f, st);
+        field_instruction(*f, st, fields_.outer_hides_text() ? nullptr : &para);
         fields_.enter_result();
     } else if (type == "end") {
         if (fields_.empty()) return;
         field f = fields_.pop();
         if (!f.in_result) {
-            field_instruction(f, st);
+            field_instruction(f, st, field_hides_text() ? nullptr : &para);
             if (f.checkbox && !field_hides_text()) add_text(para, fmt, st, f.checked ? "\u2612" : "\u2610");
         }
     }
 }
 
-void reader::field_instruction(field& f, const inline_state& st) {
+void reader::field_instruction(field& f, const inline_state& st, paragraph* shown) {
     std::vector<std::string> words = instruction_words(f.instr);
     if (words.empty()) return;
     std::string kind = upper(words[0]);
@@ -87,6 +89,21 @@ void reader::field_instruction(field& f, const inline_state& st) {
             return;
         }
         if (hyperlinked && words.size() > 1 && !in_link) f.link = add_link("#" + words[1]);
+    } else if (kind == "EQ" || kind.rfind("EQ\\", 0) == 0) {
+        // Word's legacy equations: shown as an equation in place of the
+        // result Word cached, or kept as that result when not understood.
+        math_inline m;
+        std::string why;
+        if (!read_eq_field(f.instr, m.equations, why)) {
+            msgs_.add_once("EQ field " + why + " kept as text", place());
+            return;
+        }
+        f.hide_result = true;
+        // Displacement alone (\d) is spacing: nothing to show.
+        if (!shown || m.equations.nodes.size() < 3) return;
+        inline_item it{std::move(m)};
+        it.link = current_link(st);
+        shown->content.push_back(std::move(it));
     } else if (kind == "FORMCHECKBOX") {
         f.checkbox = true;
     }

@@ -3,6 +3,7 @@
 // Internal to the reader.
 #pragma once
 
+#include "input_limits.h"
 #include "messages.h"
 #include "model/math.h"
 #include "read/omml_chars.h"
@@ -18,10 +19,7 @@
 namespace docx {
 namespace omml {
 
-// Containers inside containers. Real equations stay far below this; deeper
-// content is kept as plain text so the recursion (here and in the writer)
-// stays bounded.
-constexpr int max_math_depth = 64;
+using limits::max_math_depth;
 // Fields inside fields; beyond this they are only counted.
 constexpr std::size_t max_field_nesting = 64;
 // Columns described one by one in an alignment list; renderers repeat the

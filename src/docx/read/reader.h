@@ -143,7 +143,9 @@ private:
 
     // fields.cpp
     void field_char(const pugi::xml_node& fc, const inline_state& st, const run_format& fmt, paragraph& para);
-    void field_instruction(field& f, const inline_state& st);
+    // shown: where an equation the instruction makes goes (EQ fields), null
+    // when the field stands where text is hidden.
+    void field_instruction(field& f, const inline_state& st, paragraph* shown);
     bool field_hides_text() const { return fields_.hides_text(); }
     int current_link(const inline_state& st) const { return fields_.link(st.link); }
 

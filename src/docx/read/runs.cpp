@@ -83,7 +83,7 @@ void reader::read_inlines(const pugi::xml_node& parent, inline_state st, paragra
                 field f;
                 f.instr = attr(n, "w:instr");
                 f.in_result = true;
-                field_instruction(f, st);
+                field_instruction(f, st, field_hides_text() ? nullptr : &para);
                 if (f.checkbox) {
                     run_format fmt;
                     add_text(para, fmt, st, f.checked ? "\u2612" : "\u2610");
