@@ -167,6 +167,7 @@ package_error reader::read_slice(body_slicer::slice s, std::vector<block>& out) 
 
 package_error reader::read(document& out) {
     doc_ = &out;
+    out.body_size = ctx_.styles.body_size();
     part_ = ctx_.main_part;
     footnote_format_ = ctx_.footnote_format;
     endnote_format_ = ctx_.endnote_format;
