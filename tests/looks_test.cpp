@@ -138,3 +138,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(ThemeFonts, faces_named_by_the_theme_are_looked_up_in_it) {
+    docx_builder b;
+    b.styles("<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:asciiTheme=\"minorHAnsi\" w:hAnsiTheme=\"minorHAnsi\"/>"
+             "</w:rPr></w:rPrDefault></w:docDefaults>")
+        .part("word/theme/theme1.xml",
+              "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements>"
+              "<a:fontScheme><a:majorFont><a:latin typeface=\"Cambria\"/><a:ea typeface=\"\"/></a:majorFont>"
+              "<a:minorFont><a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/></a:minorFont></a:fontScheme>"
+              "</a:themeElements></a:theme>")
+        .relationship("rIdTheme", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme",
+                      "theme/theme1.xml")
+        .body(para("", run("<w:rFonts w:asciiTheme=\"majorHAnsi\"/>", "major") + run("<w:rFonts w:ascii=\"Arial\"/>", " arial")));
+    EXPECT_EQ(html_of(b), "<p><span style=\"font-family:serif\">major</span> arial</p>\n");
+}
+
+}  // namespace

@@ -11,10 +11,11 @@ namespace {
 
 // The run's generic family where a reader would see it differ from the
 // body text's; an unknown body face only lets monospace through.
-font_family family_against_body(const run_props& run, const run_props& body) {
-    auto known = [](std::int8_t f) { return f > 0 ? static_cast<font_family>(f) : font_family::none; };
-    font_family latin = known(run.latin_family), east = known(run.east_asia_family);
-    font_family body_latin = known(body.latin_family), body_east = known(body.east_asia_family);
+font_family family_against_body(const run_props& run, const styles& sheet) {
+    const run_props& body = sheet.body_run();
+    font_family latin = sheet.family_of(run.latin_family, false), east = sheet.family_of(run.east_asia_family, true);
+    font_family body_latin = sheet.family_of(body.latin_family, false);
+    font_family body_east = sheet.family_of(body.east_asia_family, true);
     if (latin == font_family::monospace) return body_latin == latin ? font_family::none : latin;
     if (latin != font_family::none && body_latin != font_family::none && latin != body_latin) return latin;
     if (east != font_family::none && east != font_family::monospace && body_east != font_family::none && east != body_east)
@@ -180,7 +181,7 @@ void reader::read_run(const pugi::xml_node& r, const inline_state& st, paragraph
     run_format fmt;
     rp.apply_to(fmt);
     fmt.size = static_cast<std::uint16_t>(rp.size > 0 ? rp.size : ctx_.styles.body_size());
-    fmt.family = family_against_body(rp, ctx_.styles.body_run());
+    fmt.family = family_against_body(rp, ctx_.styles);
     read_run_content(r, rp, fmt, st, para, 0);
 }
 

@@ -228,11 +228,13 @@ run_props read_run_props(const pugi::xml_node& rpr) {
             std::string_view font = attr(c, "w:ascii");
             if (font.empty()) font = attr(c, "w:hAnsi");
             if (is_symbol_font(font)) p.symbol_font = std::string(font);
-            // A theme font overrides the named one; which face it is stays unknown.
-            if (!font.empty() && !c.attribute("w:asciiTheme")) p.latin_family = static_cast<std::int8_t>(generic_family(font));
+            // A theme font overrides the named one.
+            auto theme_slot = [](std::string_view v) { return v.compare(0, 5, "major") == 0 ? major_theme_font : minor_theme_font; };
+            if (pugi::xml_attribute t = c.attribute("w:asciiTheme")) p.latin_family = theme_slot(t.value());
+            else if (!font.empty()) p.latin_family = static_cast<std::int8_t>(generic_family(font));
             std::string_view east = attr(c, "w:eastAsia");
-            if (!east.empty() && !c.attribute("w:eastAsiaTheme"))
-                p.east_asia_family = static_cast<std::int8_t>(generic_family(east));
+            if (pugi::xml_attribute t = c.attribute("w:eastAsiaTheme")) p.east_asia_family = theme_slot(t.value());
+            else if (!east.empty()) p.east_asia_family = static_cast<std::int8_t>(generic_family(east));
         }
     }
     return p;
@@ -404,6 +406,25 @@ const styles::resolved& styles::resolve(const std::string& style_id) const {
 }
 
 const run_props& styles::run_chain(const std::string& id) const { return resolve(id).rpr; }
+
+void styles::load_theme_fonts(const pugi::xml_node& theme) {
+    pugi::xml_node scheme = theme.child("a:themeElements").child("a:fontScheme");
+    const char* slots[] = {"a:minorFont", "a:majorFont"};
+    for (int i = 0; i < 2; ++i) {
+        pugi::xml_node f = scheme.child(slots[i]);
+        theme_latin_[i] = generic_family(attr(f.child("a:latin"), "typeface"));
+        std::string_view east = attr(f.child("a:ea"), "typeface");
+        // Most themes leave the East Asian slot empty and name one per script.
+        if (east.empty()) east = attr(f.find_child_by_attribute("a:font", "script", "Hans"), "typeface");
+        theme_east_[i] = generic_family(east);
+    }
+}
+
+font_family styles::family_of(std::int8_t field, bool east_asia) const {
+    if (field == minor_theme_font || field == major_theme_font)
+        return (east_asia ? theme_east_ : theme_latin_)[field - minor_theme_font];
+    return field > 0 ? static_cast<font_family>(field) : font_family::none;
+}
 
 const run_props& styles::body_run() const {
     if (!body_done_) {

@@ -27,7 +27,7 @@ struct run_props {
     std::string symbol_font;  // w:rFonts ascii, only kept for symbol fonts
     int size = -1;            // w:sz, half-points
     // Generic families of w:rFonts ascii (or hAnsi) and eastAsia:
-    // font_family, or -1 when unset or named by the theme.
+    // font_family, a theme_font slot, or -1 when unset.
     std::int8_t latin_family = -1, east_asia_family = -1;
 
     // Fields set in `over` replace ours.
@@ -62,6 +62,10 @@ para_props read_para_props(const pugi::xml_node& ppr);
 // The generic family a font face belongs to (none: not one we know).
 font_family generic_family(std::string_view face);
 
+// rFonts naming the theme's minor (body) or major (headings) font, kept
+// in run_props' family fields beside the font_family values.
+constexpr std::int8_t minor_theme_font = 4, major_theme_font = 5;
+
 // A hex colour "RRGGBB" → 0xRRGGBB; "auto" and junk → no_color.
 std::uint32_t parse_color(const char* s);
 // w:highlight names ("yellow", "darkBlue", ...) → 0xRRGGBB.
@@ -70,6 +74,10 @@ std::uint32_t highlight_color(const char* name);
 class styles {
 public:
     void load(const pugi::xml_node& styles_root, messages& msgs);
+    // The theme's fonts (a:fontScheme), read before or after load().
+    void load_theme_fonts(const pugi::xml_node& theme_root);
+    // A family field of run_props as a font_family, theme slots looked up.
+    font_family family_of(std::int8_t field, bool east_asia) const;
 
     // Merged properties of a style and its basedOn chain (docDefaults
     // excluded). Unknown ids give empty properties.
@@ -123,6 +131,8 @@ private:
     std::string default_para_style_;
     std::string default_table_style_;
     int font_size_ = 21;  // half-points; 10.5 pt, Word's CJK default
+    font_family theme_latin_[2] = {font_family::none, font_family::none};  // minor, major
+    font_family theme_east_[2] = {font_family::none, font_family::none};
     mutable bool body_done_ = false;
     mutable run_props body_run_;
 
