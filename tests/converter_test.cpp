@@ -51,10 +51,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         snippet_case{"plain_paragraphs", p("one") + p("two"), "<p>one</p>\n<p>two</p>\n"},
         snippet_case{"empty_paragraphs_dropped", "<w:p/>" + p("x") + "<w:p><w:r><w:t> </w:t></w:r></w:p>", "<p>x</p>\n"},
-        snippet_case{"heading_style_drops_its_own_look",
-                     "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>H</w:t></w:r></w:p>", "<h1>H</h1>\n"},
+        snippet_case{"heading_style_keeps_its_colour_not_its_bold",
+                     "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>H</w:t></w:r></w:p>",
+                     "<h1><span style=\"color:#2E74B5\">H</span></h1>\n"},
         snippet_case{"heading_through_based_on",
-                     "<w:p><w:pPr><w:pStyle w:val=\"MyHeading\"/></w:pPr><w:r><w:t>H</w:t></w:r></w:p>", "<h1>H</h1>\n"},
+                     "<w:p><w:pPr><w:pStyle w:val=\"MyHeading\"/></w:pPr><w:r><w:t>H</w:t></w:r></w:p>",
+                     "<h1><span style=\"color:#2E74B5\">H</span></h1>\n"},
         snippet_case{"localized_heading_name", "<w:p><w:pPr><w:pStyle w:val=\"a3\"/></w:pPr><w:r><w:t>标题</w:t></w:r></w:p>",
                      "<h2>标题</h2>\n"},
         snippet_case{"outline_level_of_style",
@@ -121,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "<p>\xCF\x80</p>\n"},
         snippet_case{"control_characters_dropped", p("a&#x1;b&#xFFFE;c"), "<p>abc</p>\n"},
         snippet_case{"spaces_kept", p("a   b\xE3\x80\x80" "c"), "<p>a \xC2\xA0 b\xE3\x80\x80" "c</p>\n"},
-        snippet_case{"tabs", "<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t></w:r></w:p>", "<p>a\tb</p>\n"}),
+        snippet_case{"tabs_show_as_em_spaces_and_vanish_at_the_end",
+                     "<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:tab/><w:tab/></w:r></w:p>",
+                     "<p>a\u2003\u2003b</p>\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGEREF _Toc1 \\h </w:instrText></w:r>"
                      "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>3</w:t></w:r>"
                      "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:hyperlink></w:p>",
-                     "<p><a href=\"#_Toc1\">Intro\t</a></p>\n"},
+                     "<p><a href=\"#_Toc1\">Intro</a></p>\n"},
         snippet_case{"tracked_changes_accepted",
                      "<w:p><w:r><w:t xml:space=\"preserve\">keep </w:t></w:r><w:del w:id=\"1\"><w:r><w:delText>old</w:delText></w:r></w:del>"
                      "<w:ins w:id=\"2\"><w:r><w:t>new</w:t></w:r></w:ins><w:moveFrom><w:r><w:t>moved</w:t></w:r></w:moveFrom></w:p>",
@@ -229,11 +233,11 @@ INSTANTIATE_TEST_SUITE_P(
         snippet_case{"text_indent_capped_at_20em",
                      "<w:p><w:pPr><w:ind w:firstLineChars=\"5000\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>",
                      "<p style=\"text-indent:20em\">x</p>\n"},
-        snippet_case{"hanging_indent_and_heading_indent_not_written",
+        snippet_case{"hanging_indent_without_left_margin_and_heading_indent_not_written",
                      "<w:p><w:pPr><w:ind w:hanging=\"420\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>"
                      "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:ind w:firstLineChars=\"200\"/></w:pPr>"
                      "<w:r><w:t>H</w:t></w:r></w:p>",
-                     "<p>x</p>\n<h1>H</h1>\n"},
+                     "<p>x</p>\n<h1><span style=\"color:#2E74B5\">H</span></h1>\n"},
         snippet_case{"white_and_auto_run_shading_dropped",
                      "<w:p><w:r><w:rPr><w:shd w:val=\"clear\" w:fill=\"FFFFFF\"/></w:rPr><w:t>w</w:t></w:r>"
                      "<w:r><w:rPr><w:shd w:val=\"clear\" w:fill=\"auto\"/></w:rPr><w:t>a</w:t></w:r>"
@@ -804,7 +808,7 @@ TEST(Bookmarks, ids_sit_on_the_element_a_bookmark_starts) {
               "<w:tbl><w:tr><w:tc><w:p>" + mark(7, "a_b") + "<w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>" +
               "<w:p>" + go("_Toc1") + go("one") + go("two") + go("a b") + go("item") + go("a_b") + "</w:p>");
     EXPECT_EQ(html_of(b),
-              "<h1 id=\"_Toc1\">H</h1>\n"
+              "<h1 id=\"_Toc1\"><span style=\"color:#2E74B5\">H</span></h1>\n"
               "<p id=\"one\">both</p>\n"
               "<p>see <span id=\"a_b\"></span>here</p>\n"
               "<ol>\n<li id=\"item\">i</li>\n</ol>\n"

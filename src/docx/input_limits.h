@@ -65,6 +65,10 @@ constexpr std::size_t max_eq_instruction_bytes = 8192;
 // indent of 20 em (in tenths), and pictures up to this many pixels a side
 // (larger sizes are left to the browser).
 constexpr int max_text_indent_em10 = 200;
+// Font sizes, in percent of the text around them (body, paragraph or
+// heading), are shown within these; Word allows 1 to 1638 pt.
+constexpr int min_font_size_percent = 25;
+constexpr int max_font_size_percent = 800;
 constexpr double max_image_side_px = 100000;
 
 // Charts drawn from their cached values. Word's own charts hold a few

@@ -21,6 +21,8 @@ constexpr std::uint32_t no_color = 0xFFFFFFFFu;  // colours are 0xRRGGBB
 enum class underline_kind : std::uint8_t { none, single, double_line, dotted, dashed, wavy };
 enum class vertical_kind : std::uint8_t { baseline, superscript, subscript };
 enum class emphasis_kind : std::uint8_t { none, dot, comma, circle, under_dot };
+// What a font face looks like, never its name: the HTML names only these.
+enum class font_family : std::uint8_t { none, serif, sans_serif, monospace };
 
 struct run_format {
     bool bold = false;
@@ -35,9 +37,11 @@ struct run_format {
     std::uint32_t color = no_color;      // text colour, black/auto left out
     std::uint32_t highlight = no_color;  // w:highlight
     std::uint32_t shading = no_color;    // w:shd fill on the run
+    std::uint16_t size = 0;              // half-points, styles resolved; 0: not known
+    font_family family = font_family::none;  // where it differs from the body text's
 
     bool operator==(const run_format& o) const {
-        return bold == o.bold && italic == o.italic && strike == o.strike && double_strike == o.double_strike &&
+        return size == o.size && family == o.family && bold == o.bold && italic == o.italic && strike == o.strike && double_strike == o.double_strike &&
                small_caps == o.small_caps && all_caps == o.all_caps && underline == o.underline &&
                vertical == o.vertical && emphasis == o.emphasis && color == o.color && highlight == o.highlight &&
                shading == o.shading;
@@ -157,6 +161,8 @@ struct paragraph {
     align_kind align = align_kind::none;
     bool rtl = false;
     int first_line_indent_em10 = 0;  // tenths of an em; negative for hanging
+    int left_indent_em10 = 0;        // tenths of an em, w:ind left/start
+    int size = 0;                    // half-points of its style's text; 0: not known
     list_info list;
     std::string number_label;  // a numbered heading's label
     inline_list content;
@@ -249,6 +255,7 @@ struct document {
     std::vector<media> media_parts;
     std::vector<note> notes;
     std::string title;
+    int body_size = 21;        // half-points of the default paragraph style's text
     int text_width_twips = 0;  // page width minus margins of the body's section; 0: unknown
     // Paragraphs' items and text: carved from pooled chunks instead of one
     // or two heap allocations per paragraph, and all freed at once. A pool,

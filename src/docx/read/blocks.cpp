@@ -109,7 +109,10 @@ reader::paragraph_reading reader::begin_paragraph(const pugi::xml_node& p) {
     para.align = pp.align >= 0 ? static_cast<align_kind>(pp.align) : align_kind::none;
     para.rtl = pp.rtl == 1;
     int size = ctx_.styles.run_chain(style).size;
-    para.first_line_indent_em10 = pp.first_line_em10(size > 0 ? size : ctx_.styles.font_size_half_points());
+    para.size = size > 0 ? size : 0;
+    int em = size > 0 ? size : ctx_.styles.body_size();
+    para.first_line_indent_em10 = pp.first_line_em10(em);
+    para.left_indent_em10 = pp.left_em10(em);
     int heading = ctx_.styles.heading_level(style);
     para.heading = std::min(heading, 6);
 
@@ -144,6 +147,17 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
     // A field's instruction never runs past its paragraph; one that does was
     // left unfinished, and must not hide the rest of the document.
     if (fields_.close_unfinished()) warn_once("unfinished field ignored", place());
+
+    // Tabs that end a line lead to nothing shown: a contents line whose
+    // page number is left out, a right-aligned field left empty.
+    for (std::size_t i = para.content.size(); i-- > 0;) {
+        if (para.content[i].is<anchor_inline>()) continue;
+        text_inline* t = para.content[i].as<text_inline>();
+        if (!t || t->text.empty() || t->text.back() != '\t') break;
+        while (!t->text.empty() && t->text.back() == '\t') t->text.pop_back();
+        if (!t->text.empty()) break;
+        para.content.erase(para.content.begin() + static_cast<std::ptrdiff_t>(i));
+    }
 
     bool visible = false;
     bool only_display_math = false;

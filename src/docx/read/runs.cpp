@@ -7,6 +7,23 @@
 #include <cstring>
 
 namespace docx {
+namespace {
+
+// The run's generic family where a reader would see it differ from the
+// body text's; an unknown body face only lets monospace through.
+font_family family_against_body(const run_props& run, const styles& sheet) {
+    const run_props& body = sheet.body_run();
+    font_family latin = sheet.family_of(run.latin_family, false), east = sheet.family_of(run.east_asia_family, true);
+    font_family body_latin = sheet.family_of(body.latin_family, false);
+    font_family body_east = sheet.family_of(body.east_asia_family, true);
+    if (latin == font_family::monospace) return body_latin == latin ? font_family::none : latin;
+    if (latin != font_family::none && body_latin != font_family::none && latin != body_latin) return latin;
+    if (east != font_family::none && east != font_family::monospace && body_east != font_family::none && east != body_east)
+        return east;
+    return font_family::none;
+}
+
+}  // namespace
 
 int reader::add_link(const std::string& href) {
     doc_->links.push_back({href, {}});
@@ -138,11 +155,12 @@ const run_props& reader::base_run_props(const inline_state& st, const char* run_
     run_base& b = run_base_;
     if (b.valid && b.heading == st.heading && b.para_style == st.para_style && b.run_style == run_style) return b.props;
     run_props rp = ctx_.styles.defaults_run();
-    // A heading's own look (bold, colour) is what h1-h6 already say; only
-    // hiding is taken from a heading style.
+    // A heading's bold is what h1-h6 already show.
     const run_props& from_para = ctx_.styles.run_chain(st.para_style);
-    if (st.heading) {
-        if (from_para.vanish >= 0) rp.vanish = from_para.vanish;
+    if (st.heading && from_para.bold == 1) {
+        run_props look = from_para;
+        look.bold = -1;
+        rp.merge(look);
     } else {
         rp.merge(from_para);
     }
@@ -162,6 +180,8 @@ void reader::read_run(const pugi::xml_node& r, const inline_state& st, paragraph
     if (rpr) rp.merge(read_run_props(rpr));
     run_format fmt;
     rp.apply_to(fmt);
+    fmt.size = static_cast<std::uint16_t>(rp.size > 0 ? rp.size : ctx_.styles.body_size());
+    fmt.family = family_against_body(rp, ctx_.styles);
     read_run_content(r, rp, fmt, st, para, 0);
 }
 

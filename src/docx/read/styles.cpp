@@ -50,6 +50,8 @@ void run_props::merge(const run_props& o) {
     if (o.shading_set) shading_set = true, shading = o.shading;
     if (!o.symbol_font.empty()) symbol_font = o.symbol_font;
     if (o.size > 0) size = o.size;
+    take(latin_family, o.latin_family);
+    take(east_asia_family, o.east_asia_family);
 }
 
 void run_props::apply_to(run_format& f) const {
@@ -75,6 +77,33 @@ void para_props::merge(const para_props& o) {
     if (o.num_id >= 0) num_id = o.num_id;
     if (o.ilvl >= 0) ilvl = o.ilvl;
     if (o.indent_set) indent_set = true, indent_in_chars = o.indent_in_chars, first_line = o.first_line;
+    if (o.left_set) left_set = true, left_in_chars = o.left_in_chars, left = o.left;
+}
+
+font_family generic_family(std::string_view face) {
+    std::string f = lower(std::string(face.substr(0, 64)));
+    auto has = [&f](const char* part) { return f.find(part) != std::string::npos; };
+    // Checked in this order: "DejaVu Sans Mono" is monospace, "Microsoft
+    // Sans Serif" sans, "华文中宋" serif.
+    static const char* const mono[] = {" mono", "courier", "consolas", "menlo", "monaco", "lucida console",
+                                       "source code", "inconsolata", "fixedsys", "fira code", "lucida sans typewriter"};
+    static const char* const sans[] = {"sans", "arial", "calibri", "helvetica", "verdana", "tahoma", "segoe",
+                                       "trebuchet", "gothic", "aptos", "roboto", "candara", "corbel", "yahei",
+                                       "dengxian", "simhei", "heiti", "pingfang", "meiryo", "malgun", "\xE9\xBB\x91" /* 黑 */,
+                                       "\xE7\xAD\x89\xE7\xBA\xBF" /* 等线 */, "\xE9\x9B\x85" /* 雅 */,
+                                       "\xE5\xB9\xBC\xE5\x9C\x86" /* 幼圆 */, "\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF" /* ゴシック */};
+    static const char* const serif[] = {"serif", "times", "cambria", "georgia", "garamond", "antiqua", "palatino",
+                                        "bookman", "schoolbook", "constantia", "song", "simsun", "fangsong", "kaiti",
+                                        "mincho", "batang", "\xE5\xAE\x8B" /* 宋 */, "\xE6\xA5\xB7" /* 楷 */,
+                                        "\xE4\xBB\xBF" /* 仿 */, "\xE6\x98\x8E\xE6\x9C\x9D" /* 明朝 */,
+                                        "\xE6\x98\x8E\xE9\xAB\x94" /* 明體 */};
+    for (const char* m : mono)
+        if (has(m)) return font_family::monospace;
+    for (const char* m : sans)
+        if (has(m)) return font_family::sans_serif;
+    for (const char* m : serif)
+        if (has(m)) return font_family::serif;
+    return font_family::none;
 }
 
 std::uint32_t parse_color(const char* s) {
@@ -199,17 +228,38 @@ run_props read_run_props(const pugi::xml_node& rpr) {
             std::string_view font = attr(c, "w:ascii");
             if (font.empty()) font = attr(c, "w:hAnsi");
             if (is_symbol_font(font)) p.symbol_font = std::string(font);
+            // A theme font overrides the named one.
+            auto theme_slot = [](std::string_view v) { return v.compare(0, 5, "major") == 0 ? major_theme_font : minor_theme_font; };
+            if (pugi::xml_attribute t = c.attribute("w:asciiTheme")) p.latin_family = theme_slot(t.value());
+            else if (!font.empty()) p.latin_family = static_cast<std::int8_t>(generic_family(font));
+            std::string_view east = attr(c, "w:eastAsia");
+            if (pugi::xml_attribute t = c.attribute("w:eastAsiaTheme")) p.east_asia_family = theme_slot(t.value());
+            else if (!east.empty()) p.east_asia_family = static_cast<std::int8_t>(generic_family(east));
         }
     }
     return p;
 }
 
-int para_props::first_line_em10(int font_size_half_points) const {
-    if (!indent_set) return 0;
-    if (indent_in_chars) return first_line / 10;
+namespace {
+
+// Twips or hundredths of a character → tenths of an em; an em is the font
+// size: half-points × 10 twips.
+int em10_of(int value, bool in_chars, int font_size_half_points) {
+    if (in_chars) return value / 10;
     int size = font_size_half_points > 0 ? font_size_half_points : 21;
-    // An em is the font size: half-points × 10 twips.
-    return static_cast<int>((static_cast<long long>(first_line) * 10 + size * 5) / (size * 10));
+    long long twips = static_cast<long long>(value) * 10;
+    long long half = size * 5;
+    return static_cast<int>((twips + (twips < 0 ? -half : half)) / (size * 10));
+}
+
+}  // namespace
+
+int para_props::first_line_em10(int font_size_half_points) const {
+    return indent_set ? em10_of(first_line, indent_in_chars, font_size_half_points) : 0;
+}
+
+int para_props::left_em10(int font_size_half_points) const {
+    return left_set ? em10_of(left, left_in_chars, font_size_half_points) : 0;
 }
 
 para_props read_para_props(const pugi::xml_node& ppr) {
@@ -262,6 +312,17 @@ para_props read_para_props(const pugi::xml_node& ppr) {
                 p.indent_set = true;
                 p.first_line = static_cast<int>(first ? parse_int(first.value(), 0, -limits::max_indent_twips, limits::max_indent_twips)
                                                       : -parse_int(hanging.value(), 0, -limits::max_indent_twips, limits::max_indent_twips));
+            }
+            pugi::xml_attribute lchars = c.attribute("w:leftChars");
+            if (!lchars) lchars = c.attribute("w:startChars");
+            pugi::xml_attribute left = c.attribute("w:left");
+            if (!left) left = c.attribute("w:start");
+            if (lchars && parse_int(lchars.value(), 0, -limits::max_indent_chars100, limits::max_indent_chars100) != 0) {
+                p.left_set = p.left_in_chars = true;
+                p.left = static_cast<int>(parse_int(lchars.value(), 0, -limits::max_indent_chars100, limits::max_indent_chars100));
+            } else if (left) {
+                p.left_set = true;
+                p.left = static_cast<int>(parse_int(left.value(), 0, -limits::max_indent_twips, limits::max_indent_twips));
             }
         }
     }
@@ -345,6 +406,36 @@ const styles::resolved& styles::resolve(const std::string& style_id) const {
 }
 
 const run_props& styles::run_chain(const std::string& id) const { return resolve(id).rpr; }
+
+void styles::load_theme_fonts(const pugi::xml_node& theme) {
+    pugi::xml_node scheme = theme.child("a:themeElements").child("a:fontScheme");
+    const char* slots[] = {"a:minorFont", "a:majorFont"};
+    for (int i = 0; i < 2; ++i) {
+        pugi::xml_node f = scheme.child(slots[i]);
+        theme_latin_[i] = generic_family(attr(f.child("a:latin"), "typeface"));
+        std::string_view east = attr(f.child("a:ea"), "typeface");
+        // Most themes leave the East Asian slot empty and name one per script.
+        if (east.empty()) east = attr(f.find_child_by_attribute("a:font", "script", "Hans"), "typeface");
+        theme_east_[i] = generic_family(east);
+    }
+}
+
+font_family styles::family_of(std::int8_t field, bool east_asia) const {
+    if (field == minor_theme_font || field == major_theme_font)
+        return (east_asia ? theme_east_ : theme_latin_)[field - minor_theme_font];
+    return field > 0 ? static_cast<font_family>(field) : font_family::none;
+}
+
+const run_props& styles::body_run() const {
+    if (!body_done_) {
+        body_done_ = true;
+        body_run_ = default_run_;
+        if (!default_para_style_.empty()) body_run_.merge(run_chain(default_para_style_));
+    }
+    return body_run_;
+}
+
+int styles::body_size() const { return body_run().size > 0 ? body_run().size : font_size_; }
 const para_props& styles::para_chain(const std::string& id) const { return resolve(id).ppr; }
 int styles::heading_level(const std::string& id) const { return resolve(id).heading; }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct run_props {
     std::uint32_t color = no_color, highlight = no_color, shading = no_color;
     std::string symbol_font;  // w:rFonts ascii, only kept for symbol fonts
     int size = -1;            // w:sz, half-points
+    // Generic families of w:rFonts ascii (or hAnsi) and eastAsia:
+    // font_family, a theme_font slot, or -1 when unset.
+    std::int8_t latin_family = -1, east_asia_family = -1;
 
     // Fields set in `over` replace ours.
     void merge(const run_props& over);
@@ -40,9 +44,13 @@ struct para_props {
     bool indent_set = false;
     bool indent_in_chars = false;  // w:firstLineChars/hangingChars: hundredths of a character
     int first_line = 0;            // twips, or hundredths of a character; negative: hanging
+    bool left_set = false;
+    bool left_in_chars = false;  // w:leftChars/startChars
+    int left = 0;                // twips, or hundredths of a character
 
-    // The first-line indent in tenths of an em at the given font size.
+    // The first-line and left indents in tenths of an em at the given font size.
     int first_line_em10(int font_size_half_points) const;
+    int left_em10(int font_size_half_points) const;
 
     void merge(const para_props& over);
 };
@@ -50,6 +58,13 @@ struct para_props {
 // Reads a w:rPr / w:pPr element.
 run_props read_run_props(const pugi::xml_node& rpr);
 para_props read_para_props(const pugi::xml_node& ppr);
+
+// The generic family a font face belongs to (none: not one we know).
+font_family generic_family(std::string_view face);
+
+// rFonts naming the theme's minor (body) or major (headings) font, kept
+// in run_props' family fields beside the font_family values.
+constexpr std::int8_t minor_theme_font = 4, major_theme_font = 5;
 
 // A hex colour "RRGGBB" → 0xRRGGBB; "auto" and junk → no_color.
 std::uint32_t parse_color(const char* s);
@@ -59,6 +74,10 @@ std::uint32_t highlight_color(const char* name);
 class styles {
 public:
     void load(const pugi::xml_node& styles_root, messages& msgs);
+    // The theme's fonts (a:fontScheme), read before or after load().
+    void load_theme_fonts(const pugi::xml_node& theme_root);
+    // A family field of run_props as a font_family, theme slots looked up.
+    font_family family_of(std::int8_t field, bool east_asia) const;
 
     // Merged properties of a style and its basedOn chain (docDefaults
     // excluded). Unknown ids give empty properties.
@@ -78,6 +97,10 @@ public:
     // styles by name.
     bool has(const std::string& style_id) const { return defs_.count(style_id) != 0; }
     int font_size_half_points() const { return font_size_; }
+    // The body text's run properties: docDefaults and the default paragraph style.
+    const run_props& body_run() const;
+    // Its size in half-points, Word's 10 pt when nothing says.
+    int body_size() const;
     // The style's w:style elements, the root of its basedOn chain first.
     std::vector<pugi::xml_node> chain_nodes(const std::string& style_id) const;
     // Style id of the default table style (w:default="1"), or "".
@@ -108,6 +131,10 @@ private:
     std::string default_para_style_;
     std::string default_table_style_;
     int font_size_ = 21;  // half-points; 10.5 pt, Word's CJK default
+    font_family theme_latin_[2] = {font_family::none, font_family::none};  // minor, major
+    font_family theme_east_[2] = {font_family::none, font_family::none};
+    mutable bool body_done_ = false;
+    mutable run_props body_run_;
 
     const resolved& resolve(const std::string& style_id) const;
 };

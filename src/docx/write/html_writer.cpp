@@ -54,6 +54,29 @@ std::string label_marker(const std::string& label) {
     return "'" + label + " '";
 }
 
+
+// Tenths of an em as CSS: 15 → "1.5em", -5 → "-0.5em".
+std::string em_css(int em10) {
+    std::string s = em10 < 0 ? "-" : "";
+    int v = em10 < 0 ? -em10 : em10;
+    s += std::to_string(v / 10);
+    if (v % 10) s += "." + std::to_string(v % 10);
+    return s + "em";
+}
+
+// A size against the one around it, in whole percent and within bounds; 0
+// when the difference is too small to see (under `tolerance` percent).
+int size_percent(double size, double around, int tolerance) {
+    if (size <= 0 || around <= 0) return 0;
+    double percent = size * 100 / around;
+    if (std::fabs(percent - 100) < tolerance) return 0;
+    return std::clamp(static_cast<int>(std::lround(percent)), limits::min_font_size_percent,
+                      limits::max_font_size_percent);
+}
+
+// What browsers show h1..h6 at, in percent of the body text.
+constexpr int heading_percent[] = {200, 150, 117, 100, 83, 67};
+
 struct open_tag {
     const char* name;
     std::string open;
@@ -150,6 +173,7 @@ private:
     std::vector<open_tag> want_;
     int link_open_ = -1;
     std::string prefix_;  // a note's back link, put before its first paragraph's text
+    double para_size_ = doc_.body_size;  // half-points the text around the runs shows at
 
     // Checked after every block and inline item: one picture, mark or link
     // shown many times grows the HTML without growing the model, so the
@@ -455,6 +479,20 @@ private:
         paragraph_element(p, p.number_label);
     }
 
+    // The size most of a paragraph's text has, in half-points.
+    int shown_size(const paragraph& p) const {
+        std::vector<std::pair<int, std::size_t>> sizes;  // size → bytes of text
+        for (const inline_item& it : p.content) {
+            const text_inline* t = it.as<text_inline>();
+            if (!t || !it.format.size) continue;
+            auto at = std::find_if(sizes.begin(), sizes.end(), [&](const auto& e) { return e.first == it.format.size; });
+            if (at == sizes.end()) sizes.emplace_back(it.format.size, t->text.size());
+            else at->second += t->text.size();
+        }
+        auto most = std::max_element(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        return most != sizes.end() ? most->first : p.size ? p.size : doc_.body_size;
+    }
+
     void paragraph_element(const paragraph& p, const std::string& label) {
         std::string tag = p.heading ? "h" + std::to_string(p.heading) : "p";
         out_ += '<';
@@ -462,11 +500,32 @@ private:
         std::size_t lead = leading_anchors(p.content);
         id_attr(p.content, 0, lead);
         std::string style;
-        if (const char* a = align_css(p.align)) style += std::string("text-align:") + a;
-        if (!p.heading && p.first_line_indent_em10 > 0) {
+        auto add = [&](const std::string& s) {
             if (!style.empty()) style += ';';
-            int v = std::min(p.first_line_indent_em10, limits::max_text_indent_em10);
-            style += "text-indent:" + std::to_string(v / 10) + (v % 10 ? "." + std::to_string(v % 10) : "") + "em";
+            style += s;
+        };
+        if (const char* a = align_css(p.align)) add(std::string("text-align:") + a);
+        // Sizes against the body text: a heading only where the document
+        // makes it noticeably larger or smaller than its tag shows.
+        double body = doc_.body_size;
+        double shown = shown_size(p);
+        int percent = 0;
+        if (p.heading) {
+            // No size anywhere for a heading: the tag's own is as good a guess.
+            bool known = p.size || shown != body;
+            if (known && size_percent(shown * 100 / body, heading_percent[p.heading - 1], 10))
+                percent = size_percent(shown, body, 0);
+        } else {
+            percent = size_percent(shown, body, 5);
+        }
+        // Runs are measured against what most of the text shows at.
+        para_size_ = shown;
+        if (percent) add("font-size:" + std::to_string(percent) + "%");
+        if (!p.heading) {
+            int left = std::clamp(p.left_indent_em10, 0, limits::max_text_indent_em10);
+            int first = std::clamp(p.first_line_indent_em10, -left, limits::max_text_indent_em10);
+            if (left) add("margin-left:" + em_css(left));
+            if (first) add("text-indent:" + em_css(first));
         }
         style_attr(style);
         if (p.rtl) out_ += " dir=\"rtl\"";
@@ -480,6 +539,7 @@ private:
             out_ += ' ';
         }
         inlines(p.content, lead);
+        para_size_ = doc_.body_size;
         out_ += "</" + tag + ">\n";
     }
 
@@ -617,6 +677,15 @@ private:
             add("background-color:");
             append_hex_color(style, f.highlight != no_color ? f.highlight : f.shading);
         }
+        // Superscripts and subscripts are made smaller by their tags.
+        if (f.vertical == vertical_kind::baseline)
+            if (int percent = size_percent(f.size, para_size_, 5)) add("font-size:" + std::to_string(percent) + "%");
+        switch (f.family) {
+            case font_family::serif: add("font-family:serif"); break;
+            case font_family::sans_serif: add("font-family:sans-serif"); break;
+            case font_family::monospace: add("font-family:monospace"); break;
+            case font_family::none: break;
+        }
         if (f.small_caps) add("font-variant:small-caps");
         if (f.all_caps) add("text-transform:uppercase");
         switch (f.emphasis) {
@@ -684,6 +753,16 @@ private:
     }
 
     void text(std::string_view s) {
+        // A tab shows as a gap of two em spaces, which editors keep.
+        for (std::size_t tab = s.find('\t'); tab != std::string_view::npos; tab = s.find('\t')) {
+            spaced_text(s.substr(0, tab));
+            out_ += "\u2003\u2003";
+            s.remove_prefix(tab + 1);
+        }
+        spaced_text(s);
+    }
+
+    void spaced_text(std::string_view s) {
         // Runs of spaces are significant in Word; keep them visible: every
         // second space of a run (and a space after one already written)
         // becomes a no-break space.
