@@ -1,5 +1,6 @@
 // The converter end to end: small documents built in memory, expected HTML.
 #include "docx/convert.h"
+#include "convert_in_slices.h"
 #include "docx_builder.h"
 
 #include <gtest/gtest.h>
@@ -498,6 +499,27 @@ TEST(Images, images_as_files_when_asked) {
     EXPECT_EQ(r.files[0].name, "image1.png");
     EXPECT_EQ(r.files[0].bytes, tiny_png);
     EXPECT_NE(r.html.find("src=\"doc_files/image1.png\""), std::string::npos) << r.html;
+}
+
+TEST(Images, images_as_files_from_later_slices) {
+    // The body is written a slice at a time: a picture first met in a later
+    // slice gets its file like the first one.
+    docx_builder b;
+    b.body(drawing("rIdA", "a") + p("between") + drawing("rIdB", "b") + drawing("rIdA", "again"))
+        .part("word/media/image1.png", tiny_png)
+        .part("word/media/image2.png", tiny_png + "2")
+        .relationship("rIdA", "image", "media/image1.png")
+        .relationship("rIdB", "image", "media/image2.png");
+    docx::options opts;
+    opts.image_prefix = "doc_files/";
+    const docx::result whole = docx::convert_in_slices(b.build(), opts, static_cast<std::size_t>(-1));
+    ASSERT_EQ(whole.files.size(), 2u);
+    for (std::size_t slice : {std::size_t(1), std::size_t(300)}) {
+        const docx::result sliced = docx::convert_in_slices(b.build(), opts, slice);
+        ASSERT_EQ(sliced.files.size(), 2u) << slice;
+        EXPECT_EQ(sliced.files[1].bytes, tiny_png + "2");
+        EXPECT_EQ(sliced.html, whole.html) << slice;
+    }
 }
 
 TEST(TextBoxes, paragraphs_follow_the_anchoring_paragraph_once) {

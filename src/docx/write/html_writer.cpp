@@ -846,7 +846,8 @@ private:
 
     // The file name an embedded image gets when images are written as files.
     const std::string& media_file(int index) {
-        if (file_of_media_.empty()) file_of_media_.assign(doc_.media_parts.size(), -1);
+        // Pictures are read with the slices that show them.
+        if (file_of_media_.size() < doc_.media_parts.size()) file_of_media_.resize(doc_.media_parts.size(), -1);
         int& f = file_of_media_[static_cast<std::size_t>(index)];
         if (f < 0) {
             const media& m = doc_.media_parts[static_cast<std::size_t>(index)];
