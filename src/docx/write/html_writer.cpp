@@ -107,6 +107,8 @@ public:
     void body(const std::vector<block>& list) {
         if (!started_) {
             started_ = true;
+            // Known once the styles are read, before the first slice.
+            para_size_ = doc_.body_size;
             // One allocation of about the right size when the body comes
             // whole: growing by doubling holds the old and the new copy at once.
             std::size_t size = estimate(list);
@@ -173,7 +175,7 @@ private:
     std::vector<open_tag> want_;
     int link_open_ = -1;
     std::string prefix_;  // a note's back link, put before its first paragraph's text
-    double para_size_ = doc_.body_size;  // half-points the text around the runs shows at
+    double para_size_ = 0;  // half-points the text around the runs shows at; the body's until a paragraph sets it
 
     // Checked after every block and inline item: one picture, mark or link
     // shown many times grows the HTML without growing the model, so the
