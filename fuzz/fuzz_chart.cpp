@@ -26,10 +26,9 @@ namespace {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::part_and_theme in = fuzz::split_theme(std::string_view(reinterpret_cast<const char*>(data), size));
-    const docx::theme_colors& theme = in.theme;
     docx::xml_part x;
-    docx::parse_xml(std::string(in.part), x);
+    const docx::theme_colors theme =
+        fuzz::parse_part_and_theme(std::string_view(reinterpret_cast<const char*>(data), size), x);
     if (!x.ok) return 0;
     docx::chart_reading r = docx::read_chart(x.doc.child("c:chartSpace"), theme);
     std::size_t points = 0;
@@ -46,14 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The frame's size is picked from the input, as a document's extent would be.
     double w = static_cast<double>(size % 700) + (size & 1 ? 0.5 : 0), h = static_cast<double>(size % 400);
-    docx::converted_image img = docx::draw_chart(r.result, w, h);
-    if (img.mime.empty()) {
-        if (!img.data.empty()) broken("data without a mime type");
-        return 0;
-    }
-    if (img.mime != "image/svg+xml") broken("unexpected mime type " + img.mime);
-    if (img.data.size() > docx::limits::max_chart_svg_bytes + 64) broken("SVG past the chart bound");
-    std::string problem = fuzz::svg_problem(img.data);
+    std::string problem = fuzz::drawn_svg_problem(docx::draw_chart(r.result, w, h), docx::limits::max_chart_svg_bytes);
     if (!problem.empty()) broken(problem);
     return 0;
 }

@@ -44,10 +44,9 @@ void check(const docx::shape_reading& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::part_and_theme in = fuzz::split_theme(std::string_view(reinterpret_cast<const char*>(data), size));
-    const docx::theme_colors& theme = in.theme;
     docx::xml_part x;
-    docx::parse_xml(std::string(in.part), x);
+    const docx::theme_colors theme =
+        fuzz::parse_part_and_theme(std::string_view(reinterpret_cast<const char*>(data), size), x);
     if (!x.ok) return 0;
     pugi::xml_node root = x.doc.document_element();
     // The frame's size is picked from the input, as a drawing's extent would be.
@@ -66,14 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         docx::read_wps_shapes(root, w, h, theme, r);
     check(r);
     docx::drawn_shapes d = docx::draw_shapes(r.drawing);
-    if (d.image.mime.empty()) {
-        if (!d.image.data.empty()) broken("data without a mime type");
-        return 0;
-    }
-    if (d.image.mime != "image/svg+xml") broken("unexpected mime type " + d.image.mime);
-    if (d.image.data.size() > docx::limits::max_shape_svg_bytes + 64) broken("SVG past the shape bound");
-    if (!(d.width > 0) || !(d.height > 0) || d.width > 3e5 || d.height > 3e5) broken("picture size out of range");
-    std::string problem = fuzz::svg_problem(d.image.data);
+    std::string problem = fuzz::drawn_svg_problem(d.image, docx::limits::max_shape_svg_bytes);
     if (!problem.empty()) broken(problem);
+    if (!d.image.mime.empty() && (!(d.width > 0) || !(d.height > 0) || d.width > 3e5 || d.height > 3e5))
+        broken("picture size out of range");
     return 0;
 }

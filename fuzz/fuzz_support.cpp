@@ -425,16 +425,23 @@ std::vector<std::string> svg_texts(const std::string& svg) {
     return out;
 }
 
-part_and_theme split_theme(std::string_view input) {
-    part_and_theme out;
+docx::theme_colors parse_part_and_theme(std::string_view input, docx::xml_part& part) {
     std::size_t cut = input.find(part_separator);
-    out.part = input.substr(0, cut);
+    docx::parse_xml(std::string(input.substr(0, cut)), part);
+    docx::theme_colors theme;
     if (cut != std::string_view::npos) {
         docx::xml_part t;
         docx::parse_xml(std::string(input.substr(cut + 1)), t);
-        if (t.ok) out.theme = docx::read_theme_colors(t.doc.child("a:theme"));
+        if (t.ok) theme = docx::read_theme_colors(t.doc.child("a:theme"));
     }
-    return out;
+    return theme;
+}
+
+std::string drawn_svg_problem(const docx::converted_image& img, std::size_t max_bytes) {
+    if (img.mime.empty()) return img.data.empty() ? std::string() : "data without a mime type";
+    if (img.mime != "image/svg+xml") return "unexpected mime type " + img.mime;
+    if (img.data.size() > max_bytes + 64) return "SVG of " + std::to_string(img.data.size()) + " bytes, past its bound";
+    return svg_problem(img.data);
 }
 
 }  // namespace fuzz

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "docx/convert.h"
+#include "image/metafile.h"
 #include "read/theme.h"
+#include "xml/xml.h"
 #include "wordml.h"
 #include "zip_writer.h"
 
@@ -77,10 +79,12 @@ std::vector<std::string> svg_texts(const std::string& svg);
 
 // A drawing target's input: the part before the part separator, and the
 // theme after it (Office's default colours when there is none).
-struct part_and_theme {
-    std::string_view part;
-    docx::theme_colors theme;
-};
-part_and_theme split_theme(std::string_view input);
+// Parses the input up to the part separator into `part`; what follows, if
+// anything, is a theme part whose colours are returned.
+docx::theme_colors parse_part_and_theme(std::string_view input, docx::xml_part& part);
+// What is wrong with a drawn picture: data without a mime type, another
+// type than SVG, more than `max_bytes` (and its closing tags), or an unsafe
+// SVG; empty when nothing is.
+std::string drawn_svg_problem(const docx::converted_image& img, std::size_t max_bytes);
 
 }  // namespace fuzz

@@ -650,10 +650,12 @@ bool stock_object(std::uint32_t handle, gdi_object& o) {
     return true;
 }
 
-void append_number(std::string& out, double v) {
+void append_number(std::string& out, double v, int decimals, double limit) {
     if (!std::isfinite(v)) v = 0;
-    v = std::max(-1e9, std::min(1e9, v));
-    long long scaled = std::llround(v * 100);
+    v = std::max(-limit, std::min(limit, v));
+    long long unit = 1;
+    for (int i = 0; i < decimals; ++i) unit *= 10;
+    long long scaled = std::llround(v * static_cast<double>(unit));
     if (scaled == 0) {
         out += '0';
         return;
@@ -662,13 +664,11 @@ void append_number(std::string& out, double v) {
         out += '-';
         scaled = -scaled;
     }
-    out += std::to_string(scaled / 100);
-    long long frac = scaled % 100;
-    if (frac) {
-        out += '.';
-        out += static_cast<char>('0' + frac / 10);
-        if (frac % 10) out += static_cast<char>('0' + frac % 10);
-    }
+    out += std::to_string(scaled / unit);
+    std::string frac = std::to_string(scaled % unit);
+    frac.insert(0, static_cast<std::size_t>(decimals) - frac.size(), '0');
+    while (!frac.empty() && frac.back() == '0') frac.pop_back();
+    if (!frac.empty()) out += '.' + frac;
 }
 
 }  // namespace metafile_detail

@@ -203,6 +203,8 @@ public:
     void polygon(const std::vector<point>& pts);
     void poly_polygon(const std::vector<std::vector<point>>& polys);
     void poly_polyline(const std::vector<std::vector<point>>& polys);
+    // Each set of two or more points as one figure of a single path.
+    void figures(const std::vector<point>* sets, std::size_t count, bool closed);
     void poly_bezier(const std::vector<point>& pts);
     void poly_bezier_to(const std::vector<point>& pts);
     void poly_draw(const std::vector<point>& pts, const std::vector<std::uint8_t>& types);
@@ -315,8 +317,9 @@ private:
                           bool move_first) const;
 };
 
-// Formats a number compactly: at most two decimals, never an exponent.
-void append_number(std::string& out, double v);
+// Formats a number compactly: at most `decimals` decimals (trailing zeros
+// dropped), never an exponent, held within +-limit.
+void append_number(std::string& out, double v, int decimals = 2, double limit = 1e9);
 
 converted_image play_emf(std::string_view bytes);
 converted_image play_wmf(std::string_view bytes);

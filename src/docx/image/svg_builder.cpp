@@ -42,24 +42,7 @@ std::string color_attr(const char* name, rgb c) {
 }
 
 // Six decimals, for transform factors that are small but matter.
-void append_fine_number(std::string& out, double v) {
-    if (!std::isfinite(v)) v = 0;
-    v = std::max(-1e6, std::min(1e6, v));
-    long long scaled = std::llround(v * 1e6);
-    if (scaled == 0) {
-        out += '0';
-        return;
-    }
-    if (scaled < 0) {
-        out += '-';
-        scaled = -scaled;
-    }
-    out += std::to_string(scaled / 1000000);
-    std::string frac = std::to_string(scaled % 1000000);
-    frac.insert(0, 6 - frac.size(), '0');
-    while (!frac.empty() && frac.back() == '0') frac.pop_back();
-    if (!frac.empty()) out += '.' + frac;
-}
+void append_fine_number(std::string& out, double v) { append_number(out, v, 6, 1e6); }
 
 bool finite_point(point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -560,15 +543,22 @@ void svg_player::line_to(point p) {
     pending_end_ = m.apply(p);
 }
 
-void svg_player::polyline(const std::vector<point>& pts) {
-    if (pts.size() < 2 || failed_) return;
+void svg_player::figures(const std::vector<point>* sets, std::size_t count, bool closed) {
+    if (failed_) return;
     affine m = to_device();
     std::string d;
     path_writer w{m, d};
-    w.move(pts[0]);
-    for (std::size_t i = 1; i < pts.size(); ++i) w.line(pts[i]);
-    add_to_path_or_draw(d, false, false, true);
+    for (std::size_t f = 0; f < count; ++f) {
+        const std::vector<point>& pts = sets[f];
+        if (pts.size() < 2) continue;
+        w.move(pts[0]);
+        for (std::size_t i = 1; i < pts.size(); ++i) w.line(pts[i]);
+        if (closed) d += 'Z';
+    }
+    if (!d.empty()) add_to_path_or_draw(d, closed, closed, true);
 }
+
+void svg_player::polyline(const std::vector<point>& pts) { figures(&pts, 1, false); }
 
 void svg_player::polyline_to(const std::vector<point>& pts) {
     if (pts.empty() || failed_) return;
@@ -581,42 +571,14 @@ void svg_player::polyline_to(const std::vector<point>& pts) {
     add_to_path_or_draw(d, false, false, true);
 }
 
-void svg_player::polygon(const std::vector<point>& pts) {
-    if (pts.size() < 2 || failed_) return;
-    affine m = to_device();
-    std::string d;
-    path_writer w{m, d};
-    w.move(pts[0]);
-    for (std::size_t i = 1; i < pts.size(); ++i) w.line(pts[i]);
-    d += 'Z';
-    add_to_path_or_draw(d, true, true, true);
-}
+void svg_player::polygon(const std::vector<point>& pts) { figures(&pts, 1, true); }
 
 void svg_player::poly_polygon(const std::vector<std::vector<point>>& polys) {
-    if (failed_) return;
-    affine m = to_device();
-    std::string d;
-    path_writer w{m, d};
-    for (const auto& pts : polys) {
-        if (pts.size() < 2) continue;
-        w.move(pts[0]);
-        for (std::size_t i = 1; i < pts.size(); ++i) w.line(pts[i]);
-        d += 'Z';
-    }
-    if (!d.empty()) add_to_path_or_draw(d, true, true, true);
+    figures(polys.data(), polys.size(), true);
 }
 
 void svg_player::poly_polyline(const std::vector<std::vector<point>>& polys) {
-    if (failed_) return;
-    affine m = to_device();
-    std::string d;
-    path_writer w{m, d};
-    for (const auto& pts : polys) {
-        if (pts.size() < 2) continue;
-        w.move(pts[0]);
-        for (std::size_t i = 1; i < pts.size(); ++i) w.line(pts[i]);
-    }
-    if (!d.empty()) add_to_path_or_draw(d, false, false, true);
+    figures(polys.data(), polys.size(), false);
 }
 
 void svg_player::poly_bezier(const std::vector<point>& pts) {
