@@ -541,3 +541,69 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A table style's cell properties (whole table, then its conditional
+// parts) set the cells' vertical alignment; the cell's own vAlign wins.
+struct valign_case {
+    const char* name;
+    std::string style_tc_pr;   // the style's whole-table tcPr
+    std::string header_tc_pr;  // its firstRow part's tcPr
+    std::string cell_tc_pr;    // the first cell's own tcPr
+    std::string expected;      // style per cell, rows by '|'
+};
+
+class TableStyleAlignment : public ::testing::TestWithParam<valign_case> {};
+
+TEST_P(TableStyleAlignment, sets_cells_vertical_alignment) {
+    const valign_case& c = GetParam();
+    std::string style = "<w:style w:type=\"table\" w:styleId=\"Mid\"><w:name w:val=\"Mid\"/><w:tcPr>" + c.style_tc_pr +
+                        "</w:tcPr><w:tblStylePr w:type=\"firstRow\"><w:tcPr>" + c.header_tc_pr +
+                        "</w:tcPr></w:tblStylePr></w:style>";
+    std::string body = "<w:tbl><w:tblPr><w:tblStyle w:val=\"Mid\"/><w:tblLook w:val=\"0020\"/></w:tblPr>"
+                       "<w:tr>" + tc(c.cell_tc_pr, "a") + tc("", "b") + "</w:tr><w:tr>" + tc("", "c") + tc("", "d") +
+                       "</w:tr></w:tbl>";
+    EXPECT_EQ(cell_styles(html_of(docx_builder().body(body).styles(style))), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, TableStyleAlignment,
+    ::testing::Values(
+        valign_case{"whole_table", "<w:vAlign w:val=\"center\"/>", "", "",
+                    "vertical-align:middle,vertical-align:middle|vertical-align:middle,vertical-align:middle"},
+        valign_case{"header_part_over_whole_table", "<w:vAlign w:val=\"center\"/>", "<w:vAlign w:val=\"bottom\"/>", "",
+                    "vertical-align:bottom,vertical-align:bottom|vertical-align:middle,vertical-align:middle"},
+        valign_case{"cell_over_style", "<w:vAlign w:val=\"center\"/>", "", "<w:vAlign w:val=\"top\"/>",
+                    ",vertical-align:middle|vertical-align:middle,vertical-align:middle"},
+        valign_case{"nothing_said_is_top", "", "", "", ",|,"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A grid of one line everywhere is border="1"; the page draws that thin and
+// in the text's colour, so any other line is said on each cell.
+struct grid_line_case {
+    const char* name;
+    std::string line;           // attributes of every w:tblBorders side
+    std::string expected_cell;  // each of the four cells' style
+};
+
+class GridLines : public ::testing::TestWithParam<grid_line_case> {};
+
+TEST_P(GridLines, keep_their_colour_and_width) {
+    const grid_line_case& c = GetParam();
+    std::string sides;
+    for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+        sides += std::string("<w:") + side + " w:val=\"single\" " + c.line + "/>";
+    std::string body = "<w:tbl><w:tblPr><w:tblBorders>" + sides + "</w:tblBorders></w:tblPr><w:tr>" + tc("", "a") +
+                       tc("", "b") + "</w:tr><w:tr>" + tc("", "c") + tc("", "d") + "</w:tr></w:tbl>";
+    std::string html = html_of(docx_builder().body(body));
+    EXPECT_EQ(table_head(html), "<table border=\"1\" style=\"border-collapse:collapse\">\n");
+    const std::string& e = c.expected_cell;
+    EXPECT_EQ(cell_styles(html), e + "," + e + "|" + e + "," + e);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, GridLines,
+    ::testing::Values(grid_line_case{"auto_thin", "w:sz=\"4\" w:color=\"auto\"", ""},
+                      grid_line_case{"near_black", "w:sz=\"4\" w:color=\"000001\"", ""},
+                      grid_line_case{"grey", "w:sz=\"4\" w:color=\"C0C0C0\"", "border:1px solid #C0C0C0"},
+                      grid_line_case{"thick", "w:sz=\"18\" w:color=\"auto\"", "border:3px solid #000000"}),
+    [](const auto& info) { return std::string(info.param.name); });

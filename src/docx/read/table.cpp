@@ -322,20 +322,16 @@ void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
             cell c;
             c.colspan = span;
             c.header = header;
-            if (props.v_align) {
-                std::string_view v = attr(props.v_align, "w:val");
-                if (v == "center") c.valign = vertical_align::middle;
-                else if (v == "bottom") c.valign = vertical_align::bottom;
-            }
             table_reading::pending_cell pending;
             pending.row = row_index;
             pending.index = static_cast<int>(r.cells.size());
             pending.col = col;
             pending.row_format = row_format;
-            if (props.borders || props.shd) {
+            if (props.borders || props.shd || props.v_align) {
                 cell_format f;
                 f.borders = read_border_set(props.borders);
                 f.shading = read_shading(props.shd);
+                f.valign = read_vertical_align(props.v_align);
                 pending.cell_format = static_cast<int>(tr.formats.size());
                 tr.formats.push_back(std::move(f));
             }

@@ -93,6 +93,15 @@ border_set read_border_set(const pugi::xml_node& borders) {
     return s;
 }
 
+std::optional<vertical_align> read_vertical_align(const pugi::xml_node& v_align) {
+    if (!v_align) return std::nullopt;
+    std::string_view v = attr(v_align, "w:val");
+    if (v == "center") return vertical_align::middle;
+    if (v == "bottom") return vertical_align::bottom;
+    if (v == "top") return vertical_align::top;
+    return std::nullopt;
+}
+
 std::optional<std::uint32_t> read_shading(const pugi::xml_node& shd) {
     if (!shd) return std::nullopt;
     std::string_view v = attr(shd, "w:val");
@@ -139,6 +148,7 @@ void read_cell_format(const pugi::xml_node& owner, cell_format& into) {
     pugi::xml_node tcpr = owner.child("w:tcPr");
     into.borders.merge(read_border_set(tcpr.child("w:tcBorders")));
     if (auto s = read_shading(tcpr.child("w:shd"))) into.shading = s;
+    if (auto v = read_vertical_align(tcpr.child("w:vAlign"))) into.valign = v;
 }
 
 int part_index(std::string_view type) {
@@ -183,6 +193,7 @@ table_style read_table_style(const styles& sheet, const std::string& style_id) {
         pugi::xml_node tcpr = s.child("w:tcPr");
         whole.borders.merge(read_border_set(tcpr.child("w:tcBorders")));
         if (auto sh = read_shading(tcpr.child("w:shd"))) whole.shading = sh;
+        if (auto v = read_vertical_align(tcpr.child("w:vAlign"))) whole.valign = v;
         const int whole_index = static_cast<int>(table_part::whole_table);
         ts.part_runs[whole_index].merge(read_run_props(s.child("w:rPr")));
         ts.part_paras[whole_index].merge(read_para_props(s.child("w:pPr")));
@@ -219,6 +230,7 @@ void apply(const border_set& b, const region& g, const cell_place& at, cell& out
 void apply(const cell_format& f, const region& g, const cell_place& at, cell& out) {
     apply(f.borders, g, at, out);
     if (f.shading) out.shading = *f.shading;
+    if (f.valign) out.valign = *f.valign;
 }
 
 // The band a row or column falls in: its range, and whether it is an odd
@@ -238,6 +250,7 @@ void resolve_cell(const table_style& style, const table_look& look, const cell_p
                   cell& out, cell_text& text) {
     out.top = out.bottom = out.left = out.right = border{};
     out.shading = no_color;
+    out.valign = vertical_align::top;
     const region whole{0, at.rows, 0, at.cols};
     apply(style.table_borders, whole, at, out);
     if (style.table_shading) out.shading = *style.table_shading;

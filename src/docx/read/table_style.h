@@ -26,6 +26,8 @@ border_set read_border_set(const pugi::xml_node& borders);
 // A w:shd as one colour: patterns (pctNN, stripes) blend their colour into
 // the fill. Unset when absent or when it paints nothing.
 std::optional<std::uint32_t> read_shading(const pugi::xml_node& shd);
+// A w:vAlign; nothing when absent (a style's or the table's then holds).
+std::optional<vertical_align> read_vertical_align(const pugi::xml_node& v_align);
 
 // The sides a w:tblCellMar or w:tcMar gives (w:start/w:end as left and
 // right), in dxa; the others are left as they were.
@@ -34,6 +36,7 @@ void read_cell_margins(const pugi::xml_node& margins, cell_margins& out);
 struct cell_format {
     border_set borders;
     std::optional<std::uint32_t> shading;
+    std::optional<vertical_align> valign;
 };
 
 // Word's order: later kinds win over earlier ones.

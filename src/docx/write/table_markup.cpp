@@ -150,9 +150,15 @@ void append_cell_css(std::string& style, const cell& c, const table& t) {
     }
     const border* sides[4] = {&c.top, &c.right, &c.bottom, &c.left};
     const char* names[4] = {"border-top:", "border-right:", "border-bottom:", "border-left:"};
+    // border="1" (and the page's style sheet) draws a thin solid line in the
+    // text's colour; any other grid line is said on every cell.
+    const std::uint32_t g = t.grid.color;
+    const bool dark = g == no_color || (((g >> 16) & 0xFF) <= 0x40 && ((g >> 8) & 0xFF) <= 0x40 && (g & 0xFF) <= 0x40);
+    const bool plain_grid =
+        t.grid.kind == border_kind::none || (t.grid.kind == border_kind::solid && t.grid.width_px == 1 && dark);
     bool differs[4], any = false, open = false, drawn = false;
     for (int i = 0; i < 4; ++i) {
-        any |= differs[i] = !same(*sides[i], t.grid);
+        any |= differs[i] = !plain_grid || !same(*sides[i], t.grid);
         open |= sides[i]->kind == border_kind::none;
         drawn |= sides[i]->kind != border_kind::none;
     }
