@@ -585,6 +585,12 @@ TEST(ShapeDocument, ShapesHoldingTextKeepTheirLookAroundRealText) {
         // A white fill on the white page: an outline only, and white text loses its colour.
         {"white fill", wps_box(preset("rect"), "<a:solidFill><a:srgbClr val=\"FFFFFF\"/></a:solidFill>" + black_line, white),
          "border:2px solid #000000", false, false},
+        // A white outline without a fill: nothing to see, no box.
+        {"white outline", wps_box(preset("ellipse"), "<a:noFill/><a:ln w=\"19050\"><a:solidFill><a:srgbClr val=\"FFFFFF\"/>"
+                                                     "</a:solidFill></a:ln>", words), "", false, false},
+        {"white outline on a fill", wps_box(preset("rect"), green_fill + "<a:ln w=\"19050\"><a:solidFill><a:srgbClr val=\"FFFFFF\"/>"
+                                                            "</a:solidFill></a:ln>", white),
+         "border:2px solid #FFFFFF", true, true},
         {"no fill, no line", wps_box(preset("roundRect"), "<a:noFill/><a:ln><a:noFill/></a:ln>", white), "", false, false},
         {"VML round rect", vml_box("v:roundrect", "arcsize=\"0.5\" fillcolor=\"#1e6b32\" strokecolor=\"black\"", "", white),
          "border-radius:25px", true, true},
@@ -617,9 +623,9 @@ TEST(ShapeDocument, ShapesHoldingTextKeepTheirLookAroundRealText) {
             // Rounded corners need separate borders.
             std::string table_tag = r.html.substr(table, r.html.find('>', table) - table);
             if (cell_tag.find("border-radius") != std::string::npos) {
-                EXPECT_EQ(table_tag.find("border-collapse"), std::string::npos) << table_tag;
+                EXPECT_NE(table_tag.find("border-collapse:separate"), std::string::npos) << table_tag;
             } else if (cell_tag.find("solid") != std::string::npos) {
-                EXPECT_NE(table_tag.find("border-collapse"), std::string::npos) << table_tag;
+                EXPECT_NE(table_tag.find("border-collapse:collapse"), std::string::npos) << table_tag;
             }
         }
         if (white_text) {

@@ -927,8 +927,9 @@ box_look text_box_look(const pugi::xml_node& el, const theme_colors& theme) {
             if (spt == 2 || spt == 176) g = shape_geometry::round_rect;
             else if (spt == 3) g = shape_geometry::ellipse;
         }
+        // In a group the style's numbers are the group's own units, not a size.
         double rotation = 0;
-        vml_style_size(attr(el, "style"), w, h, rotation);
+        if (!is(el.parent(), "v:group")) vml_style_size(attr(el, "style"), w, h, rotation);
     }
     if (g == shape_geometry::ellipse || g == shape_geometry::wedge_ellipse_callout) {
         look.oval = true;

@@ -38,6 +38,8 @@ void reader::read_text_box(const pugi::xml_node& content) {
     // w:txbxContent sits in wps:txbx or v:textbox, in the shape.
     box_look look = text_box_look(content.parent().parent(), theme());
     bool shaded = look.fill != shape_no_color && !near_white(look.fill);
+    // A white outline shows only on a fill.
+    if (!shaded && near_white(look.line)) look.line = shape_no_color;
     // Light text is kept light only on the dark fill that carries it.
     if (!shaded) drop_light_text(blocks);
     if ((shaded || look.line != shape_no_color) && !blocks.empty()) {

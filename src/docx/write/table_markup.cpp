@@ -84,7 +84,8 @@ std::string table_attributes(const table_frame& t, int text_width_twips) {
     if (t.grid) out += " border=\"1\"";
     if (t.rtl) out += " dir=\"rtl\"";
     if (t.collapse) add(style, "border-collapse:collapse");
-    if (t.rounded) add(style, "border-spacing:0");
+    // Said outright: pages and editors often collapse every table's borders.
+    if (t.rounded) add(style, "border-collapse:separate;border-spacing:0");
     // A nested table is measured against its own grid: its cell is what it fills.
     const long long total = t.grid_twips;
     const long long page = !t.nested && text_width_twips > 0 ? text_width_twips : total;
