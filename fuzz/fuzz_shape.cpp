@@ -64,6 +64,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
         docx::read_wps_shapes(root, w, h, theme, r);
     check(r);
+    // The look a shape holding text lends its text: bounded numbers whatever the input.
+    std::size_t looked = 0;
+    for (pugi::xml_node n = root; n && looked < 64;) {
+        if (n.type() == pugi::node_element) {
+            ++looked;
+            docx::box_look look = docx::text_box_look(n, theme);
+            if (!std::isfinite(look.line_px) || !std::isfinite(look.corner_px) || look.corner_px < 0 ||
+                look.corner_px > 60)
+                broken("text box look out of range");
+        }
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != root && !n.next_sibling()) n = n.parent();
+        n = n == root ? pugi::xml_node() : n.next_sibling();
+    }
     docx::drawn_shapes d = docx::draw_shapes(r.drawing);
     std::string problem = fuzz::drawn_svg_problem(d.image, docx::limits::max_shape_svg_bytes);
     if (!problem.empty()) broken(problem);

@@ -343,6 +343,16 @@ void write_shapes(const fs::path& dir) {
                             "<dsp:style><a:fontRef idx=\"minor\"><a:schemeClr val=\"lt1\"/></a:fontRef></dsp:style><dsp:txBody><a:bodyPr/><a:p><a:r><a:rPr sz=\"5300\" b=\"1\"/>"
                             "<a:t>Plan &amp; design with words that wrap 计划与设计</a:t></a:r></a:p></dsp:txBody>"
                             "<dsp:txXfrm><a:off x=\"9525\" y=\"9525\"/><a:ext cx=\"900000\" cy=\"400000\"/></dsp:txXfrm></dsp:sp></dsp:spTree></dsp:drawing>"},
+        {"more_presets", "<a:graphicData" + ns + ">" + wsp("<a:prstGeom prst=\"star5\"/>", "") +
+                             wsp("<a:prstGeom prst=\"wedgeRoundRectCallout\"/>", "") + wsp("<a:prstGeom prst=\"bracePair\"/>", "") +
+                             wsp("<a:prstGeom prst=\"curvedConnector3\"/>", arrow_line) + wsp("<a:prstGeom prst=\"donut\"/>", "") +
+                             wsp("<a:prstGeom prst=\"heart\"/>", "<a:ln w=\"12700\"><a:prstDash val=\"lgDashDot\"/></a:ln>") + "</a:graphicData>"},
+        {"text_box_look", "<a:graphicData" + ns + "><wps:wsp><wps:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"952500\" cy=\"476250\"/></a:xfrm>"
+                          "<a:prstGeom prst=\"roundRect\"><a:avLst><a:gd name=\"adj\" fmla=\"val 50000\"/></a:avLst></a:prstGeom>"
+                          "<a:ln w=\"9525\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill><a:prstDash val=\"sysDot\"/></a:ln></wps:spPr>"
+                          "<wps:txbx><w:txbxContent><w:p><w:r><w:t>box</w:t></w:r></w:p></w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp></a:graphicData>"},
+        {"vml_flip_dash", "<v:shape" + ns + " type=\"#_x0000_t55\" style=\"width:72pt;height:36pt;flip:x y;rotation:45\" fillcolor=\"red\">"
+                          "<v:stroke dashstyle=\"longDashDotDot\"/></v:shape>"},
         {"smartart_data", "<dgm:dataModel" + ns + dsp + "><dgm:ptLst><dgm:pt modelId=\"1\"><dgm:t><a:p><a:r><a:t>Build</a:t></a:r></a:p></dgm:t></dgm:pt>"
                           "<dgm:pt modelId=\"2\" type=\"parTrans\"/></dgm:ptLst></dgm:dataModel>"},
     };

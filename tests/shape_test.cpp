@@ -12,8 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <regex>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,6 +75,32 @@ std::string first_svg(const std::string& html) {
     return all.empty() ? std::string() : all[0];
 }
 
+// The points a path passes through (curve controls left out), from its d attribute.
+struct svg_point {
+    double x, y;
+};
+std::vector<svg_point> path_points(const std::string& d) {
+    std::vector<svg_point> out;
+    std::regex cmd_re("([MLCZ])([^MLCZ]*)");
+    for (auto it = std::sregex_iterator(d.begin(), d.end(), cmd_re); it != std::sregex_iterator(); ++it) {
+        std::vector<double> nums;
+        std::string args = (*it)[2];
+        const char* at = args.c_str();
+        for (char* end = nullptr;; at = end) {
+            double v = std::strtod(at, &end);
+            if (end == at) break;
+            nums.push_back(v);
+        }
+        if (nums.size() >= 2) out.push_back({nums[nums.size() - 2], nums[nums.size() - 1]});
+    }
+    return out;
+}
+bool has_point(const std::vector<svg_point>& pts, double x, double y) {
+    for (const svg_point& p : pts)
+        if (std::fabs(p.x - x) < 0.6 && std::fabs(p.y - y) < 0.6) return true;
+    return false;
+}
+
 bool has_message(const docx::result& r, const std::string& part) {
     for (const std::string& m : r.messages)
         if (m.find(part) != std::string::npos) return true;
@@ -118,11 +148,166 @@ TEST(ShapeReading, PresetsDrawTheirOutlines) {
     }
 
     // A preset not drawn is named, once however often it comes.
-    read_result star = read_wps(wsp(preset("star5"), red_fill) + wsp(preset("star5"), red_fill) +
+    read_result unknown = read_wps(wsp(preset("irregularSeal1"), red_fill) + wsp(preset("irregularSeal1"), red_fill) +
                                 wsp(preset("rect"), red_fill));
-    ASSERT_EQ(star.reading.left_out.size(), 1u);
-    EXPECT_EQ(star.reading.left_out[0], "shape of kind \"star5\"");
-    EXPECT_EQ(star.reading.drawing.shapes.size(), 1u);
+    ASSERT_EQ(unknown.reading.left_out.size(), 1u);
+    EXPECT_EQ(unknown.reading.left_out[0], "shape of kind \"irregularSeal1\"");
+    EXPECT_EQ(unknown.reading.drawing.shapes.size(), 1u);
+}
+
+TEST(ShapeReading, MorePresetsAreDrawnWithinTheirPicture) {
+    struct preset_case {
+        const char* prst;
+        int corners;  // one straight-edged outline: its points; 0: not checked
+        double x, y;  // a point the outline must pass through, in the 100 × 50 box
+    };
+    const preset_case cases[] = {
+        {"star4", 8, 50, 0},
+        {"star5", 10, 50, 0},
+        {"star6", 12, 50, 0},
+        {"star8", 16, 100, 25},
+        {"chevron", 6, 25, 25},  // the notch: half the short side in
+        {"homePlate", 5, 100, 25},
+        {"plus", 12, 87.5, 0},
+        {"leftRightArrow", 10, 0, 25},
+        {"upDownArrow", 10, 50, 50},
+        {"wedgeRectCallout", 7, 29.17, 56.25},  // the pointer's tip, below the box
+        {"wedgeRoundRectCallout", 0, 29.17, 56.25},
+        {"wedgeEllipseCallout", 0, 29.17, 56.25},
+        {"flowChartManualInput", 4, 0, 10},
+        {"flowChartPreparation", 6, 20, 0},
+        {"flowChartTerminator", 0, 0, 25},
+        {"flowChartDocument", 0, 100, 40.1},
+        {"flowChartPredefinedProcess", 0, 12.5, 50},
+        {"heart", 0, 50, 50},
+        {"can", 0, 0, 6.25},
+        {"cube", 0, 12.5, 0},
+        {"frame", 0, 6.25, 6.25},
+        {"donut", 0, 87.5, 25},
+        {"bracketPair", 0, 0, 8.33},
+        {"bracePair", 0, 0, 25},
+        {"arc", 0, 100, 25},
+        {"blockArc", 0, 87.5, 25},
+        {"bentConnector2", 3, 100, 0},
+        {"curvedConnector3", 0, 100, 50},
+    };
+    for (const preset_case& c : cases) {
+        SCOPED_TRACE(c.prst);
+        read_result r = read_wps(wsp(preset(c.prst), red_fill + blue_line));
+        EXPECT_TRUE(r.reading.left_out.empty());
+        ASSERT_EQ(r.drawn.image.mime, "image/svg+xml");
+        const std::string& svg = r.drawn.image.data;
+        std::vector<std::string> d = path_data(svg);
+        std::vector<svg_point> pts;
+        for (const std::string& one : d)
+            for (const svg_point& p : path_points(one)) pts.push_back(p);
+        if (c.corners > 0) {
+            ASSERT_EQ(d.size(), 1u) << svg;
+            EXPECT_EQ(count_of(d[0], "C"), 0) << d[0];
+            EXPECT_EQ(count_of(d[0], "M") + count_of(d[0], "L"), c.corners) << d[0];
+        }
+        EXPECT_TRUE(has_point(pts, c.x, c.y)) << svg;
+        // Nothing falls outside the picture (its viewBox).
+        std::smatch vb;
+        ASSERT_TRUE(std::regex_search(svg, vb, std::regex("viewBox=\"([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\"")));
+        double vx = std::stod(vb[1]), vy = std::stod(vb[2]), vw = std::stod(vb[3]), vh = std::stod(vb[4]);
+        for (const svg_point& p : pts) {
+            EXPECT_GE(p.x, vx - 0.01);
+            EXPECT_LE(p.x, vx + vw + 0.01);
+            EXPECT_GE(p.y, vy - 0.01);
+            EXPECT_LE(p.y, vy + vh + 0.01);
+        }
+        EXPECT_NE(svg.find("stroke=\"#0000ff\""), std::string::npos);
+    }
+}
+
+TEST(ShapeReading, DashesFollowTheLineWidth) {
+    struct dash_case {
+        const char* val;
+        const char* dasharray;  // for a 2 px line; "" for solid
+    };
+    const dash_case cases[] = {
+        {"solid", ""},           {"dash", "8 6"},           {"dot", "2 6"},
+        {"dashDot", "8 6 2 6"},  {"lgDash", "16 6"},        {"lgDashDotDot", "16 6 2 6 2 6"},
+        {"sysDash", "6 2"},      {"sysDot", "2 2"},         {"sysDashDot", "6 2 2 2"},
+        {"somethingNew", "8 6"},  // unknown dashes still dash
+    };
+    for (const dash_case& c : cases) {
+        SCOPED_TRACE(c.val);
+        read_result r = read_wps(wsp(preset("line"), "<a:ln w=\"19050\"><a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill>"
+                                                     "<a:prstDash val=\"" + std::string(c.val) + "\"/></a:ln>"));
+        ASSERT_EQ(r.drawn.image.mime, "image/svg+xml");
+        const std::string& svg = r.drawn.image.data;
+        if (!*c.dasharray) {
+            EXPECT_EQ(svg.find("stroke-dasharray"), std::string::npos) << svg;
+        } else {
+            EXPECT_NE(svg.find("stroke-dasharray=\"" + std::string(c.dasharray) + "\""), std::string::npos) << svg;
+            EXPECT_NE(svg.find("stroke-linecap=\"butt\""), std::string::npos) << svg;  // dots stay dots
+        }
+    }
+    // VML: the short and long names, on a stroke of 1.5 pt (2 px).
+    for (const auto& [style, dasharray] : {std::pair<const char*, const char*>{"shortDot", "2 2"},
+                                           {"longDashDot", "16 6 2 6"}, {"dash", "8 6"}}) {
+        SCOPED_TRACE(style);
+        docx::xml_part x;
+        docx::parse_xml("<v:rect" + std::string(docx_test::ooxml_namespaces) +
+                            " style=\"width:72pt;height:36pt\" filled=\"f\" strokeweight=\"1.5pt\"><v:stroke dashstyle=\"" +
+                            style + "\"/></v:rect>",
+                        x);
+        docx::shape_reading reading;
+        ASSERT_TRUE(docx::read_vml_shape(x.doc.first_child(), reading));
+        docx::drawn_shapes d = docx::draw_shapes(reading.drawing);
+        EXPECT_NE(d.image.data.find("stroke-dasharray=\"" + std::string(dasharray) + "\""), std::string::npos)
+            << d.image.data;
+    }
+}
+
+TEST(ShapeReading, RotationAndFlipsTurnTheDrawnShape) {
+    auto arrow = [](const std::string& xfrm_attrs) {
+        return "<wps:wsp><wps:spPr><a:xfrm" + xfrm_attrs +
+               "><a:off x=\"0\" y=\"0\"/><a:ext cx=\"952500\" cy=\"476250\"/></a:xfrm>" + preset("rightArrow") +
+               red_fill + "</wps:spPr><wps:bodyPr/></wps:wsp>";
+    };
+    struct turn_case {
+        const char* attrs;
+        double tip_x, tip_y;  // where the arrow's point ends up
+        double width, height;  // the picture
+    };
+    const turn_case cases[] = {
+        {"", 100, 25, 100, 50},
+        {" flipH=\"1\"", 0, 25, 100, 50},
+        {" rot=\"5400000\"", 50, 75, 100, 100},     // a quarter turn clockwise: pointing down
+        {" rot=\"10800000\"", 0, 25, 100, 50},      // half a turn
+        {" rot=\"5400000\" flipH=\"1\"", 50, -25, 100, 100},  // flipped first, then turned: pointing up
+    };
+    for (const turn_case& c : cases) {
+        SCOPED_TRACE(c.attrs);
+        read_result r = read_wps(arrow(c.attrs));
+        ASSERT_EQ(r.drawn.image.mime, "image/svg+xml");
+        std::vector<std::string> d = path_data(r.drawn.image.data);
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_TRUE(has_point(path_points(d[0]), c.tip_x, c.tip_y)) << d[0];
+        EXPECT_NEAR(r.drawn.width, c.width, 0.6);
+        EXPECT_NEAR(r.drawn.height, c.height, 0.6);
+    }
+
+    // VML: rotation and flip in the style.
+    for (const auto& [style, tip_x, tip_y] :
+         {std::tuple<const char*, double, double>{"", 96, 24}, {";flip:x", 0, 24}, {";rotation:180", 0, 24},
+          {";flip:x y", 0, 24}}) {
+        SCOPED_TRACE(style);
+        docx::xml_part x;
+        docx::parse_xml("<v:shape" + std::string(docx_test::ooxml_namespaces) +
+                            " type=\"#_x0000_t13\" style=\"width:72pt;height:36pt" + style +
+                            "\" fillcolor=\"red\" stroked=\"f\"/>",
+                        x);
+        docx::shape_reading reading;
+        ASSERT_TRUE(docx::read_vml_shape(x.doc.first_child(), reading));
+        docx::drawn_shapes drawn = docx::draw_shapes(reading.drawing);
+        std::vector<std::string> d = path_data(drawn.image.data);
+        ASSERT_EQ(d.size(), 1u) << drawn.image.data;
+        EXPECT_TRUE(has_point(path_points(d[0]), tip_x, tip_y)) << d[0];
+    }
 }
 
 TEST(ShapeReading, FillsAndLinesFromColoursThemeAndStyle) {
@@ -275,17 +460,17 @@ TEST(ShapeReading, VmlGroupsPlaceTheirChildrenInTheirOwnUnits) {
 
 TEST(ShapeDocument, DrawnShapesAreImagesAndUnknownKindsLeaveAMessage) {
     docx_test::docx_builder b;
-    b.body("<w:p>" + drawing_run(wsp(preset("rightArrow"), red_fill)) + drawing_run(wsp(preset("star5"), red_fill)) +
-           drawing_run(wsp(preset("star5"), red_fill)) + "</w:p>");
+    b.body("<w:p>" + drawing_run(wsp(preset("rightArrow"), red_fill)) + drawing_run(wsp(preset("irregularSeal1"), red_fill)) +
+           drawing_run(wsp(preset("irregularSeal1"), red_fill)) + "</w:p>");
     docx::result r = docx::convert(b.build());
     ASSERT_EQ(r.error, docx::error_kind::none) << r.error_message;
     EXPECT_EQ(count_of(r.html, "<img"), 1) << r.html;
     EXPECT_EQ(r.html.find("<svg"), std::string::npos);  // an image, never inline markup
     std::string svg = first_svg(r.html);
     EXPECT_NE(svg.find("fill=\"#ff0000\""), std::string::npos);
-    int star_messages = 0;
-    for (const std::string& m : r.messages) star_messages += m.find("shape of kind \"star5\" left out") != std::string::npos;
-    EXPECT_EQ(star_messages, 1);
+    int unknown_messages = 0;
+    for (const std::string& m : r.messages) unknown_messages += m.find("shape of kind \"irregularSeal1\" left out") != std::string::npos;
+    EXPECT_EQ(unknown_messages, 1);
 }
 
 TEST(ShapeDocument, VmlShapesAreDrawnAndZeroSizeRulesSkipped) {
@@ -349,6 +534,104 @@ TEST(ShapeDocument, TextBoxesKeepTheirFillSoLightTextStaysReadable) {
     docx::result n = docx::convert(plain.build());
     EXPECT_EQ(n.html.find("<table"), std::string::npos) << n.html;
     EXPECT_NE(n.html.find("Light words"), std::string::npos);
+}
+
+TEST(ShapeDocument, ShapesHoldingTextKeepTheirLookAroundRealText) {
+    const std::string words = "<w:r><w:t>Words in a shape</w:t></w:r>";
+    const std::string white = "<w:r><w:rPr><w:color w:val=\"FFFFFF\"/></w:rPr><w:t>White words</w:t></w:r>";
+    auto wps_box = [&](const std::string& geometry, const std::string& look, const std::string& runs) {
+        return "<w:p>" +
+               drawing_run("<wps:wsp><wps:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1905000\" cy=\"952500\"/>"
+                           "</a:xfrm>" + geometry + look + "</wps:spPr><wps:txbx><w:txbxContent><w:p>" + runs +
+                           "</w:p></w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp>",
+                           1905000, 952500) +
+               "</w:p>";
+    };
+    auto vml_box = [&](const std::string& element, const std::string& attrs, const std::string& inner,
+                       const std::string& runs) {
+        return "<w:p><w:r><w:pict><" + element + " style=\"width:200px;height:100px\" " + attrs + ">" + inner +
+               "<v:textbox><w:txbxContent><w:p>" + runs + "</w:p></w:txbxContent></v:textbox></" + element +
+               "></w:pict></w:r></w:p>";
+    };
+    const std::string black_line = "<a:ln w=\"19050\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill></a:ln>";
+    const std::string green_fill = "<a:solidFill><a:srgbClr val=\"1E6B32\"/></a:solidFill>";
+    struct box_case {
+        const char* name;
+        std::string body;
+        const char* css;         // in the cell's style; "" for no box at all
+        bool background;         // a background-color with it
+        bool white_kept;         // white text keeps its colour
+    };
+    const box_case cases[] = {
+        // 100 px short side, Word's default sixth: 17 px corners.
+        {"rounded outline", wps_box(preset("roundRect"), "<a:noFill/>" + black_line, words),
+         "border-radius:17px;border:2px solid #000000", false, false},
+        {"rounded with its adjustment",
+         wps_box("<a:prstGeom prst=\"roundRect\"><a:avLst><a:gd name=\"adj\" fmla=\"val 30000\"/></a:avLst></a:prstGeom>",
+                 green_fill + black_line, white),
+         "border-radius:30px", true, true},
+        {"terminator", wps_box(preset("flowChartTerminator"), "<a:noFill/>" + black_line, words), "border-radius:50px",
+         false, false},
+        {"ellipse filled", wps_box(preset("ellipse"), green_fill + "<a:ln><a:noFill/></a:ln>", white),
+         "border-radius:50%", true, true},
+        {"dashed outline", wps_box(preset("rect"), "<a:noFill/><a:ln w=\"12700\"><a:solidFill><a:srgbClr val=\"C00000\"/>"
+                                                   "</a:solidFill><a:prstDash val=\"dash\"/></a:ln>", words),
+         "border:1px dashed #C00000", false, false},
+        {"dotted outline", wps_box(preset("rect"), "<a:noFill/><a:ln w=\"12700\"><a:solidFill><a:srgbClr val=\"C00000\"/>"
+                                                   "</a:solidFill><a:prstDash val=\"sysDot\"/></a:ln>", words),
+         "border:1px dotted #C00000", false, false},
+        // Other outlines: the box look is enough.
+        {"star with text", wps_box(preset("star5"), green_fill, white), "background-color:#1E6B32", true, true},
+        // A white fill on the white page: an outline only, and white text loses its colour.
+        {"white fill", wps_box(preset("rect"), "<a:solidFill><a:srgbClr val=\"FFFFFF\"/></a:solidFill>" + black_line, white),
+         "border:2px solid #000000", false, false},
+        // A white outline without a fill: nothing to see, no box.
+        {"white outline", wps_box(preset("ellipse"), "<a:noFill/><a:ln w=\"19050\"><a:solidFill><a:srgbClr val=\"FFFFFF\"/>"
+                                                     "</a:solidFill></a:ln>", words), "", false, false},
+        {"white outline on a fill", wps_box(preset("rect"), green_fill + "<a:ln w=\"19050\"><a:solidFill><a:srgbClr val=\"FFFFFF\"/>"
+                                                            "</a:solidFill></a:ln>", white),
+         "border:2px solid #FFFFFF", true, true},
+        {"no fill, no line", wps_box(preset("roundRect"), "<a:noFill/><a:ln><a:noFill/></a:ln>", white), "", false, false},
+        {"VML round rect", vml_box("v:roundrect", "arcsize=\"0.5\" fillcolor=\"#1e6b32\" strokecolor=\"black\"", "", white),
+         "border-radius:25px", true, true},
+        {"VML oval, dashed", vml_box("v:oval", "filled=\"f\" strokecolor=\"#c00000\"", "<v:stroke dashstyle=\"dash\"/>", words),
+         "border-radius:50%", false, false},
+        {"VML text box without a line", vml_box("v:shape", "type=\"#_x0000_t202\" stroked=\"f\" filled=\"f\"", "", words),
+         "", false, false},
+    };
+    for (const box_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        docx_test::docx_builder b;
+        b.body(c.body);
+        docx::result r = docx::convert(b.build());
+        ASSERT_EQ(r.error, docx::error_kind::none) << r.error_message;
+        EXPECT_EQ(r.html.find("<img"), std::string::npos) << r.html;  // the text is never drawn
+        bool white_text = c.body.find("White words") != std::string::npos;
+        std::size_t text = r.html.find(white_text ? "White words" : "Words in a shape");
+        ASSERT_NE(text, std::string::npos) << r.html;
+        std::size_t table = r.html.find("<table");
+        if (!*c.css) {
+            EXPECT_EQ(table, std::string::npos) << r.html;
+        } else {
+            ASSERT_NE(table, std::string::npos) << r.html;
+            EXPECT_LT(table, text);
+            std::size_t cell = r.html.find("<td", table);
+            ASSERT_NE(cell, std::string::npos);
+            std::string cell_tag = r.html.substr(cell, r.html.find('>', cell) - cell);
+            EXPECT_NE(cell_tag.find(c.css), std::string::npos) << cell_tag;
+            EXPECT_EQ(cell_tag.find("background-color") != std::string::npos, c.background) << cell_tag;
+            // Rounded corners need separate borders.
+            std::string table_tag = r.html.substr(table, r.html.find('>', table) - table);
+            if (cell_tag.find("border-radius") != std::string::npos) {
+                EXPECT_NE(table_tag.find("border-collapse:separate"), std::string::npos) << table_tag;
+            } else if (cell_tag.find("solid") != std::string::npos) {
+                EXPECT_NE(table_tag.find("border-collapse:collapse"), std::string::npos) << table_tag;
+            }
+        }
+        if (white_text) {
+            EXPECT_EQ(r.html.find("#FFFFFF") != std::string::npos, c.white_kept) << r.html;
+        }
+    }
 }
 
 namespace {

@@ -115,6 +115,64 @@ private:
         pd.cosmetic = false;
         pd.width = std::max(0.5, std::min(s.line_px, 100.0));
         pd.color = to_rgb(s.line);
+        pd.dashes = dash_lengths(s.dash);
+        if (!pd.dashes.empty()) {
+            pd.style |= 0x200 | 7;  // flat ends, so that dots stay dots; the lengths below
+            for (double& v : pd.dashes) v *= pd.width;
+        }
+    }
+
+    // Dash and gap lengths in line widths, as Office draws them.
+    static std::vector<double> dash_lengths(line_dash d) {
+        switch (d) {
+        case line_dash::solid: return {};
+        case line_dash::dash: return {4, 3};
+        case line_dash::dot: return {1, 3};
+        case line_dash::dash_dot: return {4, 3, 1, 3};
+        case line_dash::long_dash: return {8, 3};
+        case line_dash::long_dash_dot: return {8, 3, 1, 3};
+        case line_dash::long_dash_dot_dot: return {8, 3, 1, 3, 1, 3};
+        case line_dash::sys_dash: return {3, 1};
+        case line_dash::sys_dot: return {1, 1};
+        case line_dash::sys_dash_dot: return {3, 1, 1, 1};
+        case line_dash::sys_dash_dot_dot: return {3, 1, 1, 1, 1, 1};
+        }
+        return {};
+    }
+
+    // Points along the ellipse about (cx, cy) from angle a0 to a1 (degrees,
+    // clockwise from three o'clock), the first one included.
+    static void arc_points(std::vector<point>& out, double cx, double cy, double rx, double ry, double a0, double a1) {
+        int n = std::max(2, static_cast<int>(std::ceil(std::fabs(a1 - a0) / 10)));
+        for (int i = 0; i <= n; ++i) {
+            double a = (a0 + (a1 - a0) * i / n) * pi / 180;
+            out.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
+        }
+    }
+
+    // A star of n points in the box; `inner` is the inner radius as a share of the outer.
+    static std::vector<point> star(int n, double inner, double cx, double cy, double rx, double ry) {
+        std::vector<point> pts;
+        for (int i = 0; i < 2 * n; ++i) {
+            double a = -pi / 2 + pi * i / n, k = i % 2 ? inner : 1;
+            pts.push_back({cx + rx * k * std::cos(a), cy + ry * k * std::sin(a)});
+        }
+        return pts;
+    }
+
+    // A rounded box's outline with corners of radius rr, clockwise from the top left.
+    static std::vector<point> rounded_box(double l, double t, double r, double b, double rr) {
+        std::vector<point> pts;
+        arc_points(pts, l + rr, t + rr, rr, rr, 180, 270);
+        arc_points(pts, r - rr, t + rr, rr, rr, 270, 360);
+        arc_points(pts, r - rr, b - rr, rr, rr, 0, 90);
+        arc_points(pts, l + rr, b - rr, rr, rr, 90, 180);
+        return pts;
+    }
+
+    // A callout's pointer: Office's default tip, below the box's left half.
+    static point callout_tip(double l, double t, double r, double b) {
+        return {(l + r) / 2 - (r - l) * 0.20833, (t + b) / 2 + (b - t) * 0.625};
     }
     void brush(std::uint32_t color) {
         brush_def& bd = p_.dc().brush;
@@ -209,6 +267,163 @@ private:
             poly = {{l + a, t}, {r - a, t}, {r, t + a}, {r, b - a}, {r - a, b}, {l + a, b}, {l, b - a}, {l, t + a}};
             break;
         }
+        case shape_geometry::star4: poly = star(4, inset(0.25, 1), cx, cy, w / 2, h / 2); break;
+        case shape_geometry::star5: poly = star(5, 0.382, cx, cy, w / 2, h / 2); break;
+        case shape_geometry::star6: poly = star(6, 0.577, cx, cy, w / 2, h / 2); break;
+        case shape_geometry::star8: poly = star(8, 0.765, cx, cy, w / 2, h / 2); break;
+        case shape_geometry::chevron:
+        case shape_geometry::home_plate: {
+            double a = inset(0.5, w);
+            poly = {{l, t}, {r - a, t}, {r, cy}, {r - a, b}, {l, b}};
+            if (s.geometry == shape_geometry::chevron) poly.push_back({l + a, cy});
+            break;
+        }
+        case shape_geometry::plus: {
+            double a = inset(0.25, ss / 2);
+            poly = {{l + a, t}, {r - a, t}, {r - a, t + a}, {r, t + a}, {r, b - a}, {r - a, b - a},
+                    {r - a, b}, {l + a, b}, {l + a, b - a}, {l, b - a}, {l, t + a}, {l + a, t + a}};
+            break;
+        }
+        case shape_geometry::can: {
+            double ry = inset(0.25, h) / 2;
+            arc_points(poly, cx, t + ry, w / 2, ry, 180, 360);
+            arc_points(poly, cx, b - ry, w / 2, ry, 0, 180);
+            p_.polygon(poly);
+            p_.ellipse(l, t, r, t + 2 * ry);  // the lid
+            return;
+        }
+        case shape_geometry::cube: {
+            double a = inset(0.25, ss);
+            p_.polygon({{l, t + a}, {r - a, t + a}, {r - a, b}, {l, b}});
+            p_.polygon({{l, t + a}, {l + a, t}, {r, t}, {r - a, t + a}});
+            p_.polygon({{r - a, t + a}, {r, t}, {r, b - a}, {r - a, b}});
+            return;
+        }
+        case shape_geometry::frame: {
+            double a = inset(0.125, ss / 2);
+            p_.poly_polygon({{{l, t}, {r, t}, {r, b}, {l, b}}, {{l + a, t + a}, {r - a, t + a}, {r - a, b - a}, {l + a, b - a}}});
+            return;
+        }
+        case shape_geometry::donut: {
+            double a = inset(0.25, ss / 2);
+            std::vector<point> outer, inner;
+            arc_points(outer, cx, cy, w / 2, h / 2, 0, 360);
+            arc_points(inner, cx, cy, w / 2 - a, h / 2 - a, 0, 360);
+            p_.poly_polygon({outer, inner});
+            return;
+        }
+        case shape_geometry::heart: {
+            double dx1 = w * 49 / 48, dx2 = w * 10 / 48, y1 = t - h / 3, top = t + h / 4;
+            p_.begin_path();
+            p_.move_to({cx, top});
+            p_.poly_bezier_to({{cx + dx2, y1}, {cx + dx1, top}, {cx, b}});
+            p_.poly_bezier_to({{cx - dx1, top}, {cx - dx2, y1}, {cx, top}});
+            p_.close_figure();
+            p_.end_path();
+            p_.fill_path(s.fill != shape_no_color, s.line != shape_no_color);
+            return;
+        }
+        case shape_geometry::left_right_arrow: {
+            double head = std::min(ss / 2, w / 2), shaft = h / 4;
+            poly = {{l, cy},        {l + head, t},         {l + head, cy - shaft}, {r - head, cy - shaft}, {r - head, t},
+                    {r, cy},        {r - head, b},         {r - head, cy + shaft}, {l + head, cy + shaft}, {l + head, b}};
+            break;
+        }
+        case shape_geometry::up_down_arrow: {
+            double head = std::min(ss / 2, h / 2), shaft = w / 4;
+            poly = {{cx, t},        {r, t + head},         {cx + shaft, t + head}, {cx + shaft, b - head}, {r, b - head},
+                    {cx, b},        {l, b - head},         {cx - shaft, b - head}, {cx - shaft, t + head}, {l, t + head}};
+            break;
+        }
+        case shape_geometry::wedge_rect_callout:
+        case shape_geometry::wedge_round_rect_callout: {
+            double rr = s.geometry == shape_geometry::wedge_rect_callout ? 0 : inset(1.0 / 6, ss / 2);
+            poly = rr > 0 ? rounded_box(l, t, r, b, rr) : std::vector<point>{{l, t}, {r, t}, {r, b}, {l, b}};
+            // The pointer leaves the bottom edge: before the bottom left corner's points.
+            std::size_t at = rr > 0 ? poly.size() - (poly.size() / 4) : 3;
+            double base = std::max(l + rr, std::min(r - rr - w / 6, callout_tip(l, t, r, b).x));
+            poly.insert(poly.begin() + static_cast<std::ptrdiff_t>(at),
+                        {{base + w / 6, b}, callout_tip(l, t, r, b), {base, b}});
+            break;
+        }
+        case shape_geometry::wedge_ellipse_callout: {
+            point tip = callout_tip(l, t, r, b);
+            double a = std::atan2((tip.y - cy) / std::max(h, 1e-9), (tip.x - cx) / std::max(w, 1e-9)) * 180 / pi;
+            arc_points(poly, cx, cy, w / 2, h / 2, a + 12, a + 348);
+            poly.push_back(tip);
+            break;
+        }
+        case shape_geometry::terminator: p_.round_rect(l, t, r, b, ss, ss); return;
+        case shape_geometry::document: {
+            p_.begin_path();
+            p_.move_to({l, t});
+            p_.line_to({r, t});
+            p_.line_to({r, t + h * 17322 / 21600});
+            p_.poly_bezier_to({{cx, t + h * 17322 / 21600}, {cx, t + h * 23922 / 21600}, {l, t + h * 20172 / 21600}});
+            p_.close_figure();
+            p_.end_path();
+            p_.fill_path(s.fill != shape_no_color, s.line != shape_no_color);
+            return;
+        }
+        case shape_geometry::predefined_process:
+            p_.rectangle(l, t, r, b);
+            p_.poly_polyline({{{l + w / 8, t}, {l + w / 8, b}}, {{r - w / 8, t}, {r - w / 8, b}}});
+            return;
+        case shape_geometry::manual_input: poly = {{l, t + h / 5}, {r, t}, {r, b}, {l, b}}; break;
+        case shape_geometry::preparation: {
+            double a = w / 5;
+            poly = {{l, cy}, {l + a, t}, {r - a, t}, {r, cy}, {r - a, b}, {l + a, b}};
+            break;
+        }
+        case shape_geometry::bracket_pair:
+        case shape_geometry::brace_pair: {
+            bool brace = s.geometry == shape_geometry::brace_pair;
+            double a = brace ? inset(1.0 / 12, ss / 4) : inset(1.0 / 6, ss / 2);
+            if (s.fill != shape_no_color) {
+                pen_def saved = p_.dc().pen;
+                p_.dc().pen.style = 5;
+                p_.polygon(rounded_box(l, t, r, b, brace ? 0 : a));
+                p_.dc().pen = saved;
+            }
+            std::vector<point> left;
+            if (brace) {
+                arc_points(left, l + 2 * a, t + a, a, a, 270, 180);
+                arc_points(left, l, cy - a, a, a, 0, 90);
+                arc_points(left, l, cy + a, a, a, 270, 360);
+                arc_points(left, l + 2 * a, b - a, a, a, 180, 90);
+            } else {
+                arc_points(left, l + a, t + a, a, a, 270, 180);
+                arc_points(left, l + a, b - a, a, a, 180, 90);
+            }
+            std::vector<point> right = left;
+            for (point& p : right) p.x = l + r - p.x;
+            p_.poly_polyline({left, right});
+            return;
+        }
+        case shape_geometry::arc: {
+            std::vector<point> pts;
+            arc_points(pts, cx, cy, w / 2, h / 2, 270, 360);
+            open_line(s, pts);
+            return;
+        }
+        case shape_geometry::block_arc: {
+            double a = inset(0.25, ss / 2);
+            arc_points(poly, cx, cy, w / 2, h / 2, 180, 360);
+            arc_points(poly, cx, cy, w / 2 - a, h / 2 - a, 360, 180);
+            break;
+        }
+        case shape_geometry::bent_once: open_line(s, {{l, t}, {r, t}, {r, b}}); return;
+        case shape_geometry::curved: {
+            p_.begin_path();
+            p_.move_to({l, t});
+            p_.poly_bezier_to({{cx, t}, {cx, b}, {r, b}});
+            p_.end_path();
+            p_.fill_path(false, s.line != shape_no_color);
+            if (s.line == shape_no_color) return;
+            if (s.head_arrow) arrow_head(s, {cx, t}, {l, t});
+            if (s.tail_arrow) arrow_head(s, {cx, b}, {r, b});
+            return;
+        }
         case shape_geometry::custom: paths(s, l, t, w, h); return;
         }
         p_.polygon(poly);
@@ -297,7 +512,12 @@ void grow_bounds(const shape& s, double& l, double& t, double& r, double& b) {
     double cx = s.x + s.width / 2, cy = s.y + s.height / 2;
     double a = std::isfinite(s.rotation) ? s.rotation * pi / 180 : 0;
     double c = std::fabs(std::cos(a)), sn = std::fabs(std::sin(a));
-    double hw = (s.width * c + s.height * sn) / 2, hh = (s.width * sn + s.height * c) / 2;
+    double h = s.height;
+    // A callout's pointer reaches below its box.
+    if (s.geometry == shape_geometry::wedge_rect_callout || s.geometry == shape_geometry::wedge_round_rect_callout ||
+        s.geometry == shape_geometry::wedge_ellipse_callout)
+        h *= 1.25;
+    double hw = (s.width * c + h * sn) / 2, hh = (s.width * sn + h * c) / 2;
     double room = (s.line == shape_no_color ? 0 : s.line_px / 2) + (has_arrows(s) ? arrow_length(s) / 2 : 0);
     l = std::min(l, cx - hw - room);
     t = std::min(t, cy - hh - room);

@@ -227,6 +227,9 @@ struct table {
     bool rtl = false;  // w:bidiVisual: columns run right to left
     bool nested = false;
     border grid;  // set when every line around and between the cells is this one
+    // A shape around a text box, drawn by its one cell: rounded corners, or an ellipse.
+    std::uint8_t corner_px = 0;
+    bool oval = false;
 };
 
 // Display equations standing alone, with the bookmarks among them

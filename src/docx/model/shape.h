@@ -27,7 +27,50 @@ enum class shape_geometry : std::uint8_t {
     pentagon,
     hexagon,
     octagon,
+    star4,
+    star5,
+    star6,
+    star8,
+    chevron,
+    home_plate,
+    plus,
+    can,
+    cube,
+    frame,
+    donut,
+    heart,
+    left_right_arrow,
+    up_down_arrow,
+    wedge_rect_callout,       // a box with a pointer below its left half
+    wedge_round_rect_callout,
+    wedge_ellipse_callout,
+    terminator,     // a rectangle with half-round ends
+    document,       // a box whose bottom edge waves
+    predefined_process,
+    manual_input,
+    preparation,
+    bracket_pair,
+    brace_pair,
+    arc,            // a quarter of the box's ellipse, top right
+    block_arc,      // the upper half of a thick ring
+    bent_once,      // a connector: across, then down
+    curved,         // a curved connector: an S from top left to bottom right
     custom,         // paths
+};
+
+// Line dashes, as DrawingML names them; lengths follow the line's width.
+enum class line_dash : std::uint8_t {
+    solid,
+    dash,
+    dot,
+    dash_dot,
+    long_dash,
+    long_dash_dot,
+    long_dash_dot_dot,
+    sys_dash,
+    sys_dot,
+    sys_dash_dot,
+    sys_dash_dot_dot,
 };
 
 struct shape_path {
@@ -52,6 +95,7 @@ struct shape {
     std::uint32_t fill = shape_no_color;  // 0xRRGGBB
     std::uint32_t line = shape_no_color;
     double line_px = 1;
+    line_dash dash = line_dash::solid;
     bool head_arrow = false, tail_arrow = false;  // at the start, at the end
     std::vector<shape_path> paths;                // custom geometry
     // Text laid in the box (SmartArt): paragraphs, centred.

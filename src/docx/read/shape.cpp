@@ -66,7 +66,74 @@ constexpr preset_entry presets[] = {
     {"pentagon", shape_geometry::pentagon},
     {"hexagon", shape_geometry::hexagon},
     {"octagon", shape_geometry::octagon},
+    {"star4", shape_geometry::star4},
+    {"star5", shape_geometry::star5},
+    {"star6", shape_geometry::star6},
+    {"star8", shape_geometry::star8},
+    {"chevron", shape_geometry::chevron},
+    {"homePlate", shape_geometry::home_plate},
+    {"plus", shape_geometry::plus},
+    {"mathPlus", shape_geometry::plus},
+    {"flowChartOr", shape_geometry::ellipse},
+    {"can", shape_geometry::can},
+    {"flowChartMagneticDisk", shape_geometry::can},
+    {"cube", shape_geometry::cube},
+    {"frame", shape_geometry::frame},
+    {"donut", shape_geometry::donut},
+    {"heart", shape_geometry::heart},
+    {"leftRightArrow", shape_geometry::left_right_arrow},
+    {"upDownArrow", shape_geometry::up_down_arrow},
+    {"wedgeRectCallout", shape_geometry::wedge_rect_callout},
+    {"wedgeRoundRectCallout", shape_geometry::wedge_round_rect_callout},
+    {"wedgeEllipseCallout", shape_geometry::wedge_ellipse_callout},
+    {"flowChartTerminator", shape_geometry::terminator},
+    {"flowChartDocument", shape_geometry::document},
+    {"flowChartPredefinedProcess", shape_geometry::predefined_process},
+    {"flowChartManualInput", shape_geometry::manual_input},
+    {"flowChartPreparation", shape_geometry::preparation},
+    {"flowChartExtract", shape_geometry::triangle},
+    {"bracketPair", shape_geometry::bracket_pair},
+    {"bracePair", shape_geometry::brace_pair},
+    {"arc", shape_geometry::arc},
+    {"blockArc", shape_geometry::block_arc},
+    {"bentConnector2", shape_geometry::bent_once},
+    {"bentConnector4", shape_geometry::elbow},
+    {"curvedConnector3", shape_geometry::curved},
 };
+
+struct dash_entry {
+    const char* name;
+    line_dash dash;
+};
+// DrawingML's names; VML's "short…" and "long…" are the same lengths.
+constexpr dash_entry dashes[] = {
+    {"solid", line_dash::solid},
+    {"dash", line_dash::dash},
+    {"dot", line_dash::dot},
+    {"dashDot", line_dash::dash_dot},
+    {"lgDash", line_dash::long_dash},
+    {"lgDashDot", line_dash::long_dash_dot},
+    {"lgDashDotDot", line_dash::long_dash_dot_dot},
+    {"sysDash", line_dash::sys_dash},
+    {"sysDot", line_dash::sys_dot},
+    {"sysDashDot", line_dash::sys_dash_dot},
+    {"sysDashDotDot", line_dash::sys_dash_dot_dot},
+    {"longDash", line_dash::long_dash},
+    {"longDashDot", line_dash::long_dash_dot},
+    {"longDashDotDot", line_dash::long_dash_dot_dot},
+    {"shortDash", line_dash::sys_dash},
+    {"shortDot", line_dash::sys_dot},
+    {"shortDashDot", line_dash::sys_dash_dot},
+    {"shortDashDotDot", line_dash::sys_dash_dot_dot},
+};
+
+// Unknown names (VML's own number lists among them) are drawn as dashes.
+line_dash dash_named(const char* name) {
+    if (!*name) return line_dash::solid;
+    for (const dash_entry& d : dashes)
+        if (std::strcmp(d.name, name) == 0) return d.dash;
+    return line_dash::dash;
+}
 
 // Office's preset names are short words; anything else is not repeated in messages.
 bool is_preset_name(const char* name) {
@@ -75,6 +142,22 @@ bool is_preset_name(const char* name) {
     for (std::size_t i = 0; i < n; ++i)
         if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
     return true;
+}
+
+// A preset's first adjustment ("val 85714", in thousandths of a percent) as a fraction; -1 when none.
+double preset_adjust(const pugi::xml_node& prst) {
+    std::string fmla = attr(prst.child("a:avLst").child("a:gd"), "fmla");
+    if (fmla.compare(0, 4, "val ") != 0) return -1;
+    return static_cast<double>(parse_int(fmla.c_str() + 4, -1, 0, 100000)) / 100000;
+}
+
+// A VML shape's type number: from type="#_x0000_tN", else o:spt; -1 when neither.
+long long vml_shape_type(const pugi::xml_node& el) {
+    std::string type = attr(el, "type");
+    const char* marker = "_x0000_t";
+    std::size_t at = type.find(marker);
+    long long spt = at == std::string::npos ? -1 : parse_int(type.c_str() + at + std::strlen(marker), -1, 0, 1000);
+    return spt < 0 ? parse_int(attr(el, "o:spt"), -1, 0, 1000) : spt;
 }
 
 bool preset_geometry(const char* name, shape_geometry& out) {
@@ -252,9 +335,7 @@ bool read_dml_shape(const pugi::xml_node& sp_pr, const pugi::xml_node& style, co
             out.leave_out(std::string("shape of kind \"") + (is_preset_name(name) ? name : "?") + "\"");
             return false;
         }
-        // The first adjustment ("val 85714"), in thousandths of a percent.
-        std::string fmla = attr(prst.child("a:avLst").child("a:gd"), "fmla");
-        if (fmla.compare(0, 4, "val ") == 0) s.adjust = static_cast<double>(parse_int(fmla.c_str() + 4, -1, 0, 100000)) / 100000;
+        s.adjust = preset_adjust(prst);
     } else if (pugi::xml_node cust = sp_pr.child("a:custGeom")) {
         s.geometry = shape_geometry::custom;
         if (!read_custom_paths(cust, s, out)) return false;
@@ -263,6 +344,7 @@ bool read_dml_shape(const pugi::xml_node& sp_pr, const pugi::xml_node& style, co
     }
     read_look(sp_pr, style, theme, s.fill, s.line, s.line_px);
     pugi::xml_node ln = sp_pr.child("a:ln");
+    s.dash = dash_named(attr(ln.child("a:prstDash"), "val"));
     s.head_arrow = arrow_end(ln.child("a:headEnd"));
     s.tail_arrow = arrow_end(ln.child("a:tailEnd"));
     // Nothing to see: no paint, or only a fill on a box without area.
@@ -426,6 +508,36 @@ bool vml_type_geometry(long long spt, shape_geometry& g) {
     case 68: g = shape_geometry::up_arrow; return true;
     case 109: g = shape_geometry::rect; return true;
     case 110: g = shape_geometry::diamond; return true;
+    case 11: g = shape_geometry::plus; return true;
+    case 12: g = shape_geometry::star5; return true;
+    case 15: g = shape_geometry::home_plate; return true;
+    case 16: g = shape_geometry::cube; return true;
+    case 19: g = shape_geometry::arc; return true;
+    case 22: g = shape_geometry::can; return true;
+    case 23: g = shape_geometry::donut; return true;
+    case 33: g = shape_geometry::bent_once; return true;
+    case 35: g = shape_geometry::elbow; return true;
+    case 38: g = shape_geometry::curved; return true;
+    case 55: g = shape_geometry::chevron; return true;
+    case 58: g = shape_geometry::star8; return true;
+    case 61: g = shape_geometry::wedge_rect_callout; return true;
+    case 62: g = shape_geometry::wedge_round_rect_callout; return true;
+    case 63: g = shape_geometry::wedge_ellipse_callout; return true;
+    case 69: g = shape_geometry::left_right_arrow; return true;
+    case 70: g = shape_geometry::up_down_arrow; return true;
+    case 74: g = shape_geometry::heart; return true;
+    case 95: g = shape_geometry::block_arc; return true;
+    case 111: g = shape_geometry::parallelogram; return true;
+    case 112: g = shape_geometry::predefined_process; return true;
+    case 114: g = shape_geometry::document; return true;
+    case 116: g = shape_geometry::terminator; return true;
+    case 117: g = shape_geometry::preparation; return true;
+    case 118: g = shape_geometry::manual_input; return true;
+    case 120: g = shape_geometry::ellipse; return true;
+    case 176: g = shape_geometry::round_rect; return true;
+    case 185: g = shape_geometry::bracket_pair; return true;
+    case 186: g = shape_geometry::brace_pair; return true;
+    case 187: g = shape_geometry::star4; return true;
     default: return false;
     }
 }
@@ -678,11 +790,7 @@ bool read_vml_element(const pugi::xml_node& el, const vml_frame& f, shape_readin
     } else if (is(el, "v:polyline")) {
         s.geometry = shape_geometry::custom;
     } else if (is(el, "v:shape")) {
-        std::string type = attr(el, "type");
-        const char* marker = "_x0000_t";
-        std::size_t at = type.find(marker);
-        long long spt = at == std::string::npos ? -1 : parse_int(type.c_str() + at + std::strlen(marker), -1, 0, 1000);
-        if (spt < 0) spt = parse_int(attr(el, "o:spt"), -1, 0, 1000);
+        long long spt = vml_shape_type(el);
         if (spt == 75 || spt == 202) return false;  // picture frames and text boxes
         if (!vml_type_geometry(spt, s.geometry)) {
             out.leave_out(spt < 0 ? "VML shape drawn by its own outline" : "VML shape of type " + std::to_string(spt));
@@ -746,8 +854,16 @@ bool read_vml_element(const pugi::xml_node& el, const vml_frame& f, shape_readin
     bool open_outline = s.geometry == shape_geometry::line || s.geometry == shape_geometry::custom;
     if (open_outline ? s.width <= 0 && s.height <= 0 : s.width <= 0 || s.height <= 0) return false;  // zero-size decoration
     vml_look(el, s.fill, s.line, s.line_px);
-    if (s.geometry == shape_geometry::line || s.geometry == shape_geometry::elbow) s.fill = shape_no_color;
+    if (s.geometry == shape_geometry::line || s.geometry == shape_geometry::elbow ||
+        s.geometry == shape_geometry::bent_once || s.geometry == shape_geometry::curved)
+        s.fill = shape_no_color;
     pugi::xml_node st = el.child("v:stroke");
+    s.dash = dash_named(attr(st, "dashstyle"));
+    std::string_view flip = vml_style_value(attr(el, "style"), "flip");
+    if (s.geometry != shape_geometry::line) {  // a line's ends already say which way it goes
+        s.flip_h = flip.find('x') != std::string_view::npos;
+        s.flip_v = flip.find('y') != std::string_view::npos;
+    }
     s.head_arrow = vml_arrow(attr(st, "startarrow"));
     s.tail_arrow = vml_arrow(attr(st, "endarrow"));
     if (s.fill == shape_no_color && s.line == shape_no_color) return false;
@@ -778,13 +894,50 @@ bool read_vml_shape(const pugi::xml_node& el, shape_reading& out) {
 
 box_look text_box_look(const pugi::xml_node& el, const theme_colors& theme) {
     box_look look;
+    shape_geometry g = shape_geometry::rect;
+    double w = 0, h = 0, adjust = -1;
     if (is(el, "wps:wsp")) {
-        read_look(el.child("wps:spPr"), el.child("wps:style"), theme, look.fill, look.line, look.line_px,
-                  &look.fill_unread);
+        pugi::xml_node sp_pr = el.child("wps:spPr");
+        read_look(sp_pr, el.child("wps:style"), theme, look.fill, look.line, look.line_px, &look.fill_unread);
+        look.dash = dash_named(attr(sp_pr.child("a:ln").child("a:prstDash"), "val"));
+        pugi::xml_node prst = sp_pr.child("a:prstGeom");
+        if (prst) preset_geometry(attr(prst, "prst"), g);  // others: the box look is enough
+        adjust = preset_adjust(prst);
+        pugi::xml_node ext = sp_pr.child("a:xfrm").child("a:ext");
+        w = emu_attr(ext, "cx");
+        h = emu_attr(ext, "cy");
     } else if (std::strncmp(el.name(), "v:", 2) == 0) {
         vml_look(el, look.fill, look.line, look.line_px);
+        look.dash = dash_named(attr(el.child("v:stroke"), "dashstyle"));
         const char* ftype = attr(el.child("v:fill"), "type");
         if (*ftype && std::strcmp(ftype, "solid") != 0) look.fill_unread = true;
+        if (is(el, "v:roundrect")) {
+            g = shape_geometry::round_rect;
+            // arcsize: the corner's share of the short side, as a fraction or "f" units
+            std::string arc = attr(el, "arcsize");
+            if (!arc.empty()) {
+                double v = std::strtod(arc.c_str(), nullptr);
+                if (!arc.empty() && arc.back() == 'f') v /= 65536;
+                if (std::isfinite(v) && v >= 0 && v <= 1) adjust = v / 2;
+            }
+        } else if (is(el, "v:oval")) {
+            g = shape_geometry::ellipse;
+        } else if (is(el, "v:shape")) {
+            long long spt = vml_shape_type(el);
+            if (spt == 2 || spt == 176) g = shape_geometry::round_rect;
+            else if (spt == 3) g = shape_geometry::ellipse;
+        }
+        // In a group the style's numbers are the group's own units, not a size.
+        double rotation = 0;
+        if (!is(el.parent(), "v:group")) vml_style_size(attr(el, "style"), w, h, rotation);
+    }
+    if (g == shape_geometry::ellipse || g == shape_geometry::wedge_ellipse_callout) {
+        look.oval = true;
+    } else if (g == shape_geometry::round_rect || g == shape_geometry::wedge_round_rect_callout ||
+               g == shape_geometry::terminator) {
+        double ss = w > 0 && h > 0 ? std::min(w, h) : 96;  // unsized: as an inch-high box
+        double share = g == shape_geometry::terminator ? 0.5 : adjust >= 0 ? adjust : 1.0 / 6;
+        look.corner_px = std::max(2.0, std::min(60.0, ss * share));
     }
     return look;
 }

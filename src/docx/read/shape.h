@@ -47,7 +47,11 @@ struct box_look {
     std::uint32_t fill = shape_no_color;
     std::uint32_t line = shape_no_color;
     double line_px = 1;
+    line_dash dash = line_dash::solid;
     bool fill_unread = false;  // a picture or pattern fill, not carried
+    // The outline's corners: rounded with this radius (px), or an ellipse.
+    double corner_px = 0;
+    bool oval = false;
 };
 box_look text_box_look(const pugi::xml_node& shape_element, const theme_colors& theme);
 

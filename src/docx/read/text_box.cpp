@@ -1,8 +1,11 @@
-// Text boxes: their text is read as blocks that follow the paragraph
-// anchoring them. A box with a coloured fill keeps it, as a one-cell table
-// shaded and bordered like the box, so that its text stays readable.
+// Text boxes and shapes holding text: their text is read as blocks that
+// follow the paragraph anchoring them. A shape with a coloured fill or an
+// outline keeps its look as a one-cell table, shaded, bordered and rounded
+// like the shape, so that its text stays real text.
 #include "read/reader.h"
 #include "read/shape.h"
+
+#include <cmath>
 
 namespace docx {
 namespace {
@@ -34,12 +37,20 @@ void reader::read_text_box(const pugi::xml_node& content) {
     read_blocks(content, blocks);
     // w:txbxContent sits in wps:txbx or v:textbox, in the shape.
     box_look look = text_box_look(content.parent().parent(), theme());
-    if (look.fill != shape_no_color && !near_white(look.fill) && !blocks.empty()) {
+    bool shaded = look.fill != shape_no_color && !near_white(look.fill);
+    // A white outline shows only on a fill.
+    if (!shaded && near_white(look.line)) look.line = shape_no_color;
+    // Light text is kept light only on the dark fill that carries it.
+    if (!shaded) drop_light_text(blocks);
+    if ((shaded || look.line != shape_no_color) && !blocks.empty()) {
+        // The shape around the text: its fill and outline as a one-cell table.
         cell c;
-        c.shading = look.fill;
-        if (look.line != shape_no_color) {
+        if (shaded) c.shading = look.fill;
+        if (look.line != shape_no_color && look.line_px > 0) {
             border line;
-            line.kind = border_kind::solid;
+            line.kind = look.dash == line_dash::solid ? border_kind::solid
+                      : look.dash == line_dash::dot || look.dash == line_dash::sys_dot ? border_kind::dotted
+                                                                                      : border_kind::dashed;
             line.color = look.line;
             line.width_px = static_cast<std::uint8_t>(std::max(1.0, std::min(6.0, look.line_px + 0.5)));
             c.top = c.bottom = c.left = c.right = line;
@@ -50,10 +61,11 @@ void reader::read_text_box(const pugi::xml_node& content) {
         table t;
         t.rows.push_back(std::move(r));
         t.nested = depth_ > 0;
+        t.oval = look.oval;
+        t.corner_px = static_cast<std::uint8_t>(std::lround(look.corner_px));
         pending_->push_back(block{std::move(t)});
         return;
     }
-    if (look.fill_unread) drop_light_text(blocks);
     for (block& b : blocks) pending_->push_back(std::move(b));
 }
 

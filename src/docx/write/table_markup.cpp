@@ -67,7 +67,9 @@ table_frame frame_of(const table& t) {
     table_frame f;
     f.grid = t.grid.kind != border_kind::none;
     f.rtl = t.rtl;
-    f.collapse = f.grid || has_lines(t);
+    // Collapsed borders have no rounded corners.
+    f.rounded = t.corner_px > 0 || t.oval;
+    f.collapse = !f.rounded && (f.grid || has_lines(t));
     f.nested = t.nested;
     f.align = t.align;
     f.width_percent = t.width_percent;
@@ -82,6 +84,8 @@ std::string table_attributes(const table_frame& t, int text_width_twips) {
     if (t.grid) out += " border=\"1\"";
     if (t.rtl) out += " dir=\"rtl\"";
     if (t.collapse) add(style, "border-collapse:collapse");
+    // Said outright: pages and editors often collapse every table's borders.
+    if (t.rounded) add(style, "border-collapse:separate;border-spacing:0");
     // A nested table is measured against its own grid: its cell is what it fills.
     const long long total = t.grid_twips;
     const long long page = !t.nested && text_width_twips > 0 ? text_width_twips : total;
@@ -147,6 +151,12 @@ void append_cell_css(std::string& style, const cell& c, const table& t) {
             if (i) style += ' ';
             append_points(style, sides[i]);
         }
+    }
+    if (t.oval) {
+        add(style, "border-radius:50%");
+    } else if (t.corner_px > 0) {
+        add(style, "border-radius:");
+        style += std::to_string(t.corner_px) + "px";
     }
     const border* sides[4] = {&c.top, &c.right, &c.bottom, &c.left};
     const char* names[4] = {"border-top:", "border-right:", "border-bottom:", "border-left:"};
