@@ -126,6 +126,24 @@ void reader::take_body_look(const pugi::xml_node& body) {
     }
 }
 
+// `complete`: the sample is the whole part; otherwise only the whole
+// elements of its first half count.
+void reader::look_at_sample(const std::string& sample, bool complete) {
+    body_looked_ = true;
+    std::string text;
+    if (complete) {
+        text = sample;
+    } else {
+        body_slicer cut(limits::body_look_sample_bytes / 2, false);
+        body_slicer::slice first;
+        if (!cut.feed(sample) || !cut.take(first)) return;
+        text = std::move(first.xml);
+    }
+    xml_part x;
+    parse_xml(std::move(text), x);
+    if (pugi::xml_node body = x.ok ? body_of(x) : pugi::xml_node()) take_body_look(body);
+}
+
 // Notes get their marks once the whole body is read: the sectPr that says
 
 // The scan is exact for well-formed text (see read/body_slices.h): a body
@@ -238,15 +256,25 @@ package_error reader::read_body(document& out) {
         }
         return failed.kind == error_kind::none;
     };
+    // The look of the body text is taken from the same start of the body
+    // however it is sliced: slices wait until it is known. A body read
+    // whole is its own sample.
+    std::string sample;
+    const bool sampling = !slicer.whole_text();
     bool stopped = false;
     package_error e = ctx_.pkg.read(part_, [&](std::string_view piece) {
-        stopped = !(slicer.feed(piece) && read_ready());
+        if (sampling && !body_looked_) {
+            sample.append(piece.substr(0, limits::body_look_sample_bytes - sample.size()));
+            if (sample.size() >= limits::body_look_sample_bytes) look_at_sample(sample, false);
+        }
+        stopped = !(slicer.feed(piece) && (!sampling || body_looked_ ? read_ready() : true));
         return !stopped;
     }, slicer.whole_text());
     if (e.kind != error_kind::none) {
         e.message = "the main document can't be read: " + e.message;
         return e;
     }
+    if (sampling && !body_looked_ && !stopped) look_at_sample(sample, true);
     if (!stopped) stopped = !(slicer.finish() && read_ready());
     if (stopped) return failed.kind != error_kind::none ? failed : slicing_failed();
     if (open_table_ || open_paragraph_) return slicing_failed();

@@ -105,6 +105,7 @@ private:
     run_props body_run_;
     int body_size_ = 21;
     void take_body_look(const pugi::xml_node& body);
+    void look_at_sample(const std::string& sample, bool complete);
     std::vector<std::pair<int, int>> auto_marks_;  // note index → its number, for notes without a custom mark
     std::unique_ptr<table_reading> open_table_;    // a table cut between body slices
     // A paragraph cut between body slices: what its first slice set up.
