@@ -37,7 +37,7 @@ constexpr int max_block_nesting = 64;
 // document.xml against 1 MiB slices, at the same instruction count.
 constexpr std::size_t body_slice_bytes = 1u << 18;
 // The start of the body whose text decides the look sizes are measured
-// against (read/body_text.h): its whole elements in the first half, at most.
+// against (read/body_text.h): the whole elements in it.
 constexpr std::size_t body_look_sample_bytes = 1u << 18;
 
 // Numbers from the document that size loops or arrays.

@@ -35,10 +35,8 @@ const Key* most(const std::vector<std::pair<Key, std::size_t>>& counts, std::siz
 
 }  // namespace
 
-body_text_look most_text_look(const pugi::xml_node& body, const styles& sheet) {
-    std::vector<std::pair<int, std::size_t>> sizes;
-    std::vector<std::pair<std::pair<font_family, font_family>, std::size_t>> families;
-    std::size_t total = 0;
+void body_text_count::add(const pugi::xml_node& body) {
+    const styles& sheet = sheet_;
     pugi::xml_node para;
     run_props para_run;
     bool heading = false;
@@ -63,9 +61,9 @@ body_text_look most_text_look(const pugi::xml_node& body, const styles& sheet) {
                     pugi::xml_node rpr = n.child("w:rPr");
                     if (const char* rs = child_val(rpr, "w:rStyle")) rp.merge(sheet.run_chain(rs));
                     if (rpr) rp.merge(read_run_props(rpr));
-                    total += count;
-                    tally(sizes, rp.size > 0 ? rp.size : sheet.body_size(), count);
-                    tally(families, std::make_pair(sheet.family_of(rp.latin_family, false), sheet.family_of(rp.east_asia_family, true)), count);
+                    total_ += count;
+                    tally(sizes_, rp.size > 0 ? rp.size : sheet.body_size(), count);
+                    tally(families_, std::make_pair(sheet.family_of(rp.latin_family, false), sheet.family_of(rp.east_asia_family, true)), count);
                 }
             }
         } else if (n.first_child()) {
@@ -76,10 +74,13 @@ body_text_look most_text_look(const pugi::xml_node& body, const styles& sheet) {
         if (!n || n == body) break;
         n = n.next_sibling();
     }
+}
+
+body_text_look body_text_count::most() const {
     body_text_look look;
-    if (total < min_sample_characters) return look;
-    if (const int* s = most(sizes, total)) look.size = *s;
-    if (const auto* f = most(families, total)) {
+    if (total_ < min_sample_characters) return look;
+    if (const int* s = docx::most(sizes_, total_)) look.size = *s;
+    if (const auto* f = docx::most(families_, total_)) {
         look.families = true;
         look.latin = f->first;
         look.east_asia = f->second;

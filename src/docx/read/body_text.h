@@ -7,7 +7,10 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace docx {
 
@@ -17,9 +20,20 @@ struct body_text_look {
     font_family latin = font_family::none, east_asia = font_family::none;
 };
 
-// Counted by characters over the runs of `body` (a slice of it, or all of
-// it), headings left out: a look counts when it holds more than half of
-// a sample large enough to tell.
-body_text_look most_text_look(const pugi::xml_node& body, const styles& sheet);
+// Counted by characters over the runs of the bodies given (slices of the
+// body, or all of it), headings left out: a look counts when it holds more
+// than half of a sample large enough to tell.
+class body_text_count {
+public:
+    explicit body_text_count(const styles& sheet) : sheet_(sheet) {}
+    void add(const pugi::xml_node& body);
+    body_text_look most() const;
+
+private:
+    const styles& sheet_;
+    std::vector<std::pair<int, std::size_t>> sizes_;
+    std::vector<std::pair<std::pair<font_family, font_family>, std::size_t>> families_;
+    std::size_t total_ = 0;
+};
 
 }  // namespace docx

@@ -112,9 +112,9 @@ void reader::section_formats(const pugi::xml_node& sect) {
 
 // Before the first slice is read (and the writer starts): the text of a
 // small body, or the start of a large one, is a fair sample of it.
-void reader::take_body_look(const pugi::xml_node& body) {
+void reader::take_body_look(const body_text_count& count) {
     body_looked_ = true;
-    body_text_look look = most_text_look(body, ctx_.styles);
+    body_text_look look = count.most();
     if (look.size > 0) {
         body_size_ = look.size;
         body_run_.size = look.size;
@@ -126,22 +126,25 @@ void reader::take_body_look(const pugi::xml_node& body) {
     }
 }
 
-// `complete`: the sample is the whole part; otherwise only the whole
-// elements of its first half count.
+// `complete`: the sample is the whole part; otherwise the whole elements
+// in it count, cut as slices of its size would be.
 void reader::look_at_sample(const std::string& sample, bool complete) {
     body_looked_ = true;
-    std::string text;
+    body_text_count count(ctx_.styles);
+    auto add = [&](std::string text) {
+        xml_part x;
+        parse_xml(std::move(text), x);
+        if (pugi::xml_node body = x.ok ? body_of(x) : pugi::xml_node()) count.add(body);
+    };
     if (complete) {
-        text = sample;
+        add(sample);
     } else {
-        body_slicer cut(limits::body_look_sample_bytes / 2, false);
-        body_slicer::slice first;
-        if (!cut.feed(sample) || !cut.take(first)) return;
-        text = std::move(first.xml);
+        body_slicer cut(limits::body_look_sample_bytes / 8, false);
+        body_slicer::slice s;
+        if (!cut.feed(sample)) return;
+        while (cut.take(s)) add(std::move(s.xml));
     }
-    xml_part x;
-    parse_xml(std::move(text), x);
-    if (pugi::xml_node body = x.ok ? body_of(x) : pugi::xml_node()) take_body_look(body);
+    take_body_look(count);
 }
 
 // Notes get their marks once the whole body is read: the sectPr that says
@@ -172,7 +175,11 @@ package_error reader::read_slice(body_slicer::slice s, std::vector<block>& out) 
     }
     if (s.continues_parent && !open_table_ && !open_paragraph_) return slicing_failed();
     body_out_ = &out;
-    if (!body_looked_) take_body_look(body);
+    if (!body_looked_) {
+        body_text_count count(ctx_.styles);
+        count.add(body);
+        take_body_look(count);
+    }
     ++depth_;
     for (pugi::xml_node n = body.first_child(); n; n = n.next_sibling()) {
         bool goes_on = s.continues_parent && n == first;

@@ -9,6 +9,7 @@
 #include "model/model.h"
 #include "package/package.h"
 #include "read/body_slices.h"
+#include "read/body_text.h"
 #include "read/context.h"
 #include "read/field_stack.h"
 #include "read/numbering.h"
@@ -104,7 +105,7 @@ private:
     bool body_looked_ = false;
     run_props body_run_;
     int body_size_ = 21;
-    void take_body_look(const pugi::xml_node& body);
+    void take_body_look(const body_text_count& count);
     void look_at_sample(const std::string& sample, bool complete);
     std::vector<std::pair<int, int>> auto_marks_;  // note index → its number, for notes without a custom mark
     std::unique_ptr<table_reading> open_table_;    // a table cut between body slices
