@@ -891,6 +891,77 @@ TEST(HeadingNumbers, a_paragraph_naming_only_its_list_keeps_its_style_level) {
                           "<h2>2.1 F</h2>\n<h1>3 G</h1>\n");
 }
 
+// Word shows the number of a heading with no text ("第三章" alone), and the
+// headings after it count it; an empty heading without a number is left out.
+TEST(HeadingNumbers, an_empty_numbered_heading_keeps_its_number) {
+    const std::string styles =
+        "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+        "<w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/>"
+        "<w:pPr><w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Heading3\"><w:name w:val=\"heading 3\"/></w:style>";
+    const std::string numbering =
+        "<w:abstractNum w:abstractNumId=\"0\">"
+        "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"chineseCounting\"/>"
+        "<w:lvlText w:val=\"\xE7\xAC\xAC%1\xE7\xAB\xA0\"/></w:lvl>"
+        "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.%2\"/></w:lvl>"
+        "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>";
+    auto h = [](const char* style, const std::string& content) {
+        return std::string("<w:p><w:pPr><w:pStyle w:val=\"") + style + "\"/></w:pPr>" + content + "</w:p>";
+    };
+    auto text = [](const char* t) { return std::string("<w:r><w:t>") + t + "</w:t></w:r>"; };
+    docx_builder b;
+    b.styles(styles).numbering(numbering)
+        .body(h("Heading1", text("A")) + h("Heading2", "") + h("Heading2", "<w:r><w:t xml:space=\"preserve\"> </w:t></w:r>") +
+              h("Heading2", text("C")) + h("Heading1", "") + h("Heading3", "") + h("Heading1", text("E")));
+    EXPECT_EQ(html_of(b), "<h1>\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0 A</h1>\n<h2>\xE4\xB8\x80.1</h2>\n"
+                          "<h2>\xE4\xB8\x80.2 </h2>\n<h2>\xE4\xB8\x80.3 C</h2>\n"
+                          "<h1>\xE7\xAC\xAC\xE4\xBA\x8C\xE7\xAB\xA0</h1>\n"
+                          "<h1>\xE7\xAC\xAC\xE4\xB8\x89\xE7\xAB\xA0 E</h1>\n");
+}
+
+// A numbered paragraph whose mark is deleted joins the next paragraph once
+// the deletion is accepted, and one whose mark is inserted once the insertion
+// is rejected: its text goes on in the next item, and it is not counted.
+TEST(TrackedParagraphMarks, a_mark_taken_away_joins_the_next_item_and_is_not_counted) {
+    auto numbered = [](const std::string& mark, const std::string& runs) {
+        return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr><w:rPr>" + mark +
+               "</w:rPr></w:pPr>" + runs + "</w:p>";
+    };
+    const std::string body =
+        item(1, 0, "a") + numbered("<w:del w:id=\"1\" w:author=\"x\"/>", "<w:r><w:t>b</w:t></w:r>") +
+        numbered("<w:ins w:id=\"2\" w:author=\"x\"/>", "<w:ins w:id=\"3\" w:author=\"x\"><w:r><w:t>n</w:t></w:r></w:ins>") +
+        item(1, 0, "c") +
+        // Emptied by accepting, or by rejecting: gone, and the next item is number 5 (or 4).
+        numbered("<w:del w:id=\"4\" w:author=\"x\"/>", "<w:del w:id=\"5\" w:author=\"x\"><w:r><w:delText>d</w:delText></w:r></w:del>") +
+        item(1, 0, "e");
+    const struct {
+        docx::track_changes mode;
+        std::string expected;
+    } cases[] = {
+        {docx::track_changes::accept, "<ol>\n<li>a</li>\n<li>bn</li>\n<li>c</li>\n<li>e</li>\n</ol>\n"},
+        {docx::track_changes::reject, "<ol>\n<li>a</li>\n<li>b</li>\n<li>c</li>\n<li>d</li>\n<li>e</li>\n</ol>\n"},
+        {docx::track_changes::show,
+         "<ol>\n<li>a</li>\n<li>b</li>\n<li><ins>n</ins></li>\n<li>c</li>\n<li><del>d</del></li>\n<li>e</li>\n</ol>\n"},
+    };
+    for (const auto& c : cases) {
+        docx::options opts;
+        opts.changes = c.mode;
+        docx_builder b;
+        b.body(body).numbering(list_numbering);
+        EXPECT_EQ(html_of(b, opts), c.expected) << static_cast<int>(c.mode);
+    }
+    // Joined text takes the next paragraph's place: before a table, or at the
+    // end of a cell, it stays a paragraph of its own.
+    docx_builder b;
+    b.body(numbered("<w:del w:id=\"1\" w:author=\"x\"/>", "<w:r><w:t>alone</w:t></w:r>") + "<w:tbl><w:tr><w:tc>" +
+           numbered("<w:del w:id=\"2\" w:author=\"x\"/>", "<w:r><w:t>last</w:t></w:r>") + "</w:tc></w:tr></w:tbl>" +
+           item(1, 0, "one"))
+        .numbering(list_numbering);
+    EXPECT_EQ(html_of(b), "<p>alone</p>\n<table>\n<tbody>\n<tr>\n<td>last</td>\n</tr>\n</tbody>\n</table>\n"
+                          "<ol>\n<li>one</li>\n</ol>\n");
+}
+
 // Editors drop an empty <span id>: a bookmark before a paragraph's text
 // puts its id on the paragraph, heading, item or cell.
 TEST(Bookmarks, ids_sit_on_the_element_a_bookmark_starts) {

@@ -207,3 +207,35 @@ TEST(ThemeFonts, faces_named_by_the_theme_are_looked_up_in_it) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sizes and families are measured against what most of the body text is
+// set in when that is not the default style's look: otherwise every run of
+// a document typed in 9 pt Times over an 11 pt Calibri default carries both.
+TEST(BodyText, most_of_the_text_sets_the_look_runs_are_measured_against) {
+    const std::string times = "<w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"/>";
+    const std::string text(100, 'x');
+    auto html = [](const std::string& body) {
+        docx_builder b;
+        b.body(body).styles(look_styles);
+        return html_of(b);
+    };
+    // Three quarters of it in 9 pt Times: that is the body; the default look
+    // is what now stands out.
+    std::string most = para("", run(times + "<w:sz w:val=\"18\"/>", text));
+    EXPECT_EQ(html(most + most + most + para("", run("", "big"))),
+              "<p>" + grey + text + "</span></p>\n<p>" + grey + text + "</span></p>\n<p>" + grey + text + "</span></p>\n"
+              "<p style=\"font-size:122%\"><span style=\"color:#404040;font-family:sans-serif\">big</span></p>\n");
+    // No look holds more than half: the default style's stays.
+    EXPECT_EQ(html(para("", run("<w:sz w:val=\"18\"/>", text)) + para("", run("<w:sz w:val=\"20\"/>", text)) +
+                   para("", run("", text))),
+              "<p style=\"font-size:82%\">" + grey + text + "</span></p>\n<p style=\"font-size:91%\">" + grey + text +
+                  "</span></p>\n<p>" + grey + text + "</span></p>\n");
+    // Headings are not body text, however long.
+    EXPECT_EQ(html(para("<w:pStyle w:val=\"Heading1\"/>", run(times, text + text + text)) + para("", run("", "b"))),
+              "<h1><span style=\"color:#404040;font-family:serif\">" + text + text + text + "</span></h1>\n<p>" + grey +
+                  "b</span></p>\n");
+}
+
+}  // namespace

@@ -410,3 +410,30 @@ TEST(Slicing, damaged_and_too_deep_bodies_fail_as_when_read_whole) {
 }
 
 }  // namespace
+
+namespace {
+
+// The body text's look is taken from the same text however the body is
+// sliced: the sizes measured against it come out the same.
+TEST(Slicing, the_body_texts_look_does_not_depend_on_where_slices_fall) {
+    std::string body;
+    for (int i = 0; i < 8; ++i)
+        body += "<w:p><w:r><w:rPr><w:sz w:val=\"18\"/></w:rPr><w:t>" + std::string(40, 'a') + "</w:t></w:r></w:p>";
+    body += "<w:p><w:r><w:t>default</w:t></w:r></w:p>";
+    const std::string bytes = docx_builder()
+                                  .body(body)
+                                  .styles("<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr>"
+                                          "</w:rPrDefault></w:docDefaults>")
+                                  .build();
+    const docx::result reference = read_sliced(bytes, whole);
+    ASSERT_TRUE(reference.ok());
+    // Most of the text is 9 pt: the 11 pt default is what stands out.
+    EXPECT_NE(reference.html.find("<p style=\"font-size:122%\">default</p>"), std::string::npos) << reference.html;
+    for (std::size_t slice : {std::size_t(1), std::size_t(60), std::size_t(500)}) {
+        const docx::result sliced = read_sliced(bytes, slice);
+        ASSERT_TRUE(sliced.ok()) << slice;
+        EXPECT_EQ(sliced.html, reference.html) << slice;
+    }
+}
+
+}  // namespace

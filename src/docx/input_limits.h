@@ -36,6 +36,9 @@ constexpr int max_block_nesting = 64;
 // quarter of a MiB took a quarter off a one-shot conversion of a 2 MB
 // document.xml against 1 MiB slices, at the same instruction count.
 constexpr std::size_t body_slice_bytes = 1u << 18;
+// The start of the body whose text decides the look sizes are measured
+// against (read/body_text.h): the whole elements in it.
+constexpr std::size_t body_look_sample_bytes = 1u << 18;
 
 // Numbers from the document that size loops or arrays.
 constexpr int max_grid_span = 1000;     // columns one cell may span
@@ -67,6 +70,10 @@ constexpr std::size_t max_eq_instruction_bytes = 8192;
 // indent of 20 em (in tenths), and pictures up to this many pixels a side
 // (larger sizes are left to the browser).
 constexpr int max_text_indent_em10 = 200;
+// Text columns of a section (Word allows 45 on a wide page) and the gap
+// between them, in tenths of an em.
+constexpr int max_text_columns = 45;
+constexpr int max_column_gap_em10 = 100;
 // Font sizes, in percent of the text around them (body, paragraph or
 // heading), are shown within these; Word allows 1 to 1638 pt.
 constexpr int min_font_size_percent = 25;

@@ -164,7 +164,7 @@ struct paragraph {
     // the first part has its properties, the others only their content.
     bool continued = false;     // goes on with the paragraph before
     bool more_follows = false;  // the next block goes on with it
-    bool blank = false;         // a list item that shows nothing but its number
+    bool blank = false;         // a list item or heading that shows nothing but its number
     int first_line_indent_em10 = 0;  // tenths of an em; negative for hanging
     int left_indent_em10 = 0;        // tenths of an em, w:ind left/start
     int size = 0;                    // half-points of its style's text; 0: not known
@@ -238,12 +238,20 @@ struct math_block {
     inline_list content;
 };
 
+// Where a section of the body ends (its properties come after its content):
+// the text columns it is set in.
+struct section_end {
+    int columns = 1;        // 1..limits::max_text_columns
+    int gap_twips = 720;    // between two columns
+    bool rule = false;      // a line between the columns (w:sep)
+};
+
 struct block {
     block() = default;
     template <class T, class = std::enable_if_t<!std::is_same_v<T, block>>>
     explicit block(T alternative) : content(std::in_place_type<T>, std::move(alternative)) {}
 
-    std::variant<paragraph, table, math_block> content;
+    std::variant<paragraph, table, math_block, section_end> content;
 
     template <class T> T* as() { return std::get_if<T>(&content); }
     template <class T> const T* as() const { return std::get_if<T>(&content); }

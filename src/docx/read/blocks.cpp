@@ -49,6 +49,14 @@ void reader::read_blocks(const pugi::xml_node& parent, std::vector<block>& out) 
     ++depth_;
     for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) read_block(n, out);
     --depth_;
+    if (joined_out_ == &out) flush_joined();
+}
+
+void reader::flush_joined() {
+    if (!joined_) return;
+    joined_out_->emplace_back(std::move(*joined_));
+    joined_.reset();
+    joined_out_ = nullptr;
 }
 
 void reader::read_block(const pugi::xml_node& n, std::vector<block>& out) {
@@ -57,7 +65,10 @@ void reader::read_block(const pugi::xml_node& n, std::vector<block>& out) {
         const char* local = name + 2;
         if (!std::strcmp(local, "p")) return read_paragraph(n, out);
         if (is_properties(local)) return;
-        if (!std::strcmp(local, "tbl")) return read_table(n, out);
+        if (!std::strcmp(local, "tbl")) {
+            if (joined_out_ == &out) flush_joined();
+            return read_table(n, out);
+        }
         if (!std::strcmp(local, "sdt")) return read_blocks(n.child("w:sdtContent"), out);
         if (!std::strcmp(local, "customXml") || !std::strcmp(local, "ins") || !std::strcmp(local, "moveTo") ||
             !std::strcmp(local, "smartTag"))
@@ -110,14 +121,19 @@ reader::paragraph_reading reader::begin_paragraph(const pugi::xml_node& p) {
     para.rtl = pp.rtl == 1;
     int size = ctx_.styles.run_chain(style).size;
     para.size = size > 0 ? size : 0;
-    int em = size > 0 ? size : ctx_.styles.body_size();
+    int em = size > 0 ? size : body_size_;
     para.first_line_indent_em10 = pp.first_line_em10(em);
     para.left_indent_em10 = pp.left_em10(em);
     int heading = ctx_.styles.heading_level(style);
     para.heading = std::min(heading, 6);
 
+    // A paragraph mark deleted (or inserted) and the change taken joins the
+    // paragraph to the next one: its number is not shown, nor counted.
+    pugi::xml_node mark_props = ppr.child("w:rPr");
+    bool joined = (ctx_.opts.changes == track_changes::accept && mark_props.child("w:del")) ||
+                  (ctx_.opts.changes == track_changes::reject && mark_props.child("w:ins"));
     int num_id = direct.num_id >= 0 ? direct.num_id : from_style.num_id;
-    if (num_id > 0) {
+    if (num_id > 0 && !joined) {
         // The level and the list are set apart: a paragraph that names only
         // its list keeps the level its style gives ("1.1" under Heading 2).
         int ilvl = direct.ilvl >= 0 ? direct.ilvl : from_style.ilvl;
@@ -137,8 +153,13 @@ reader::paragraph_reading reader::begin_paragraph(const pugi::xml_node& p) {
     // A deleted mark joins the paragraph to the next one once the change is accepted.
     run_props mark = ctx_.styles.defaults_run();
     mark.merge(ctx_.styles.run_chain(style));
-    mark.merge(read_run_props(ppr.child("w:rPr")));
-    pr.mark_gone = mark.vanish == 1 || (ctx_.opts.changes == track_changes::accept && ppr.child("w:rPr").child("w:del"));
+    mark.merge(read_run_props(mark_props));
+    pr.mark_gone = mark.vanish == 1 || joined;
+    pr.joins_next = joined;
+    if (pugi::xml_node sect = ppr.child("w:sectPr")) {
+        pr.ends_section = true;
+        pr.section = section_columns(sect);
+    }
     return pr;
 }
 
@@ -171,7 +192,15 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
         para.continued = true;
         out.emplace_back(std::move(para));
         for (block& box : pr.boxes) out.push_back(std::move(box));
+        end_section(pr, out);
         return;
+    }
+    if (joined_ && joined_out_ == &out) {
+        // The text of the paragraph before goes on here, in this paragraph's look.
+        para.content.insert(para.content.begin(), std::make_move_iterator(joined_->content.begin()),
+                            std::make_move_iterator(joined_->content.end()));
+        joined_.reset();
+        joined_out_ = nullptr;
     }
     bool visible = false;
     bool only_display_math = false;
@@ -186,9 +215,17 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
             other_content = true;
     }
     only_display_math = only_display_math && !other_content;
-    // Word shows an empty list item's number, and the numbers after it
-    // count it: it stays an item, unless its paragraph mark is hidden or deleted.
-    para.blank = !visible && para.list.list >= 0 && !pr.mark_gone;
+    if (pr.joins_next && visible && !only_display_math) {
+        if (joined_) flush_joined();  // one waiting among other blocks goes first
+        joined_ = std::make_unique<paragraph>(std::move(para));
+        joined_out_ = &out;
+        for (block& box : pr.boxes) out.push_back(std::move(box));
+        end_section(pr, out);
+        return;
+    }
+    // Word shows an empty list item's or heading's number, and the numbers
+    // after it count it: it stays, unless its paragraph mark is hidden or deleted.
+    para.blank = !visible && (para.list.list >= 0 || !para.number_label.empty()) && !pr.mark_gone;
     if (visible || para.blank || ctx_.opts.keep_empty_paragraphs) {
         if (visible && only_display_math && para.heading == 0 && para.list.list < 0)
             out.emplace_back(math_block{std::move(para.content)});
@@ -200,6 +237,13 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
             if (anchor_inline* a = it.as<anchor_inline>()) pending_anchors_.push_back(std::move(a->name));
     }
     for (block& box : pr.boxes) out.push_back(std::move(box));
+    end_section(pr, out);
+}
+
+// Only a paragraph of the body itself ends a section: not one in a table
+// or a text box, even where a damaged document puts a w:sectPr there.
+void reader::end_section(const paragraph_reading& pr, std::vector<block>& out) {
+    if (pr.ends_section && &out == body_out_) out.emplace_back(pr.section);
 }
 
 // A paragraph of very many items goes to the writer a part at a time, so

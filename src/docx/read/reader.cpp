@@ -1,6 +1,7 @@
 #include "read/reader.h"
 
 #include "read/body_slices.h"
+#include "read/body_text.h"
 #include "write/escape.h"
 
 namespace docx {
@@ -109,6 +110,43 @@ void reader::section_formats(const pugi::xml_node& sect) {
     if (const char* f = child_val(sect.child("w:endnotePr"), "w:numFmt")) endnote_format_ = f;
 }
 
+// Before the first slice is read (and the writer starts): the text of a
+// small body, or the start of a large one, is a fair sample of it.
+void reader::take_body_look(const body_text_count& count) {
+    body_looked_ = true;
+    body_text_look look = count.most();
+    if (look.size > 0) {
+        body_size_ = look.size;
+        body_run_.size = look.size;
+        doc_->body_size = look.size;
+    }
+    if (look.families) {
+        body_run_.latin_family = static_cast<std::int8_t>(look.latin);
+        body_run_.east_asia_family = static_cast<std::int8_t>(look.east_asia);
+    }
+}
+
+// `complete`: the sample is the whole part; otherwise the whole elements
+// in it count, cut as slices of its size would be.
+void reader::look_at_sample(const std::string& sample, bool complete) {
+    body_looked_ = true;
+    body_text_count count(ctx_.styles);
+    auto add = [&](std::string text) {
+        xml_part x;
+        parse_xml(std::move(text), x);
+        if (pugi::xml_node body = x.ok ? body_of(x) : pugi::xml_node()) count.add(body);
+    };
+    if (complete) {
+        add(sample);
+    } else {
+        body_slicer cut(limits::body_look_sample_bytes / 8, false);
+        body_slicer::slice s;
+        if (!cut.feed(sample)) return;
+        while (cut.take(s)) add(std::move(s.xml));
+    }
+    take_body_look(count);
+}
+
 // Notes get their marks once the whole body is read: the sectPr that says
 
 // The scan is exact for well-formed text (see read/body_slices.h): a body
@@ -136,12 +174,21 @@ package_error reader::read_slice(body_slicer::slice s, std::vector<block>& out) 
         last = n;
     }
     if (s.continues_parent && !open_table_ && !open_paragraph_) return slicing_failed();
+    body_out_ = &out;
+    if (!body_looked_) {
+        body_text_count count(ctx_.styles);
+        count.add(body);
+        take_body_look(count);
+    }
     ++depth_;
     for (pugi::xml_node n = body.first_child(); n; n = n.next_sibling()) {
         bool goes_on = s.continues_parent && n == first;
         bool stays_open = s.ends_in_parent && n == last;
         if (!goes_on && !stays_open) {
-            if (is(n, "w:sectPr")) section_formats(n);
+            if (is(n, "w:sectPr")) {
+                section_formats(n);
+                out.emplace_back(section_columns(n));
+            }
             read_block(n, out);
             continue;
         }
@@ -160,7 +207,10 @@ package_error reader::read_slice(body_slicer::slice s, std::vector<block>& out) 
             --depth_;
             return slicing_failed();
         }
-        if (!goes_on) open_table_ = std::make_unique<table_reading>(begin_table(n));
+        if (!goes_on) {
+            if (joined_out_ == &out) flush_joined();
+            open_table_ = std::make_unique<table_reading>(begin_table(n));
+        }
         else read_table_grid(n, *open_table_);
         read_table_rows(n, *open_table_);
         if (!stays_open) {
@@ -169,12 +219,16 @@ package_error reader::read_slice(body_slicer::slice s, std::vector<block>& out) 
         }
     }
     --depth_;
+    // Joins go as far as the slice: its blocks are written once it is read.
+    if (joined_out_ == &out) flush_joined();
     return {};
 }
 
 package_error reader::read(document& out) {
     doc_ = &out;
-    out.body_size = ctx_.styles.body_size();
+    body_run_ = ctx_.styles.body_run();
+    body_size_ = ctx_.styles.body_size();
+    out.body_size = body_size_;
     part_ = ctx_.main_part;
     footnote_format_ = ctx_.footnote_format;
     endnote_format_ = ctx_.endnote_format;
@@ -209,15 +263,25 @@ package_error reader::read_body(document& out) {
         }
         return failed.kind == error_kind::none;
     };
+    // The look of the body text is taken from the same start of the body
+    // however it is sliced: slices wait until it is known. A body read
+    // whole is its own sample.
+    std::string sample;
+    const bool sampling = !slicer.whole_text();
     bool stopped = false;
     package_error e = ctx_.pkg.read(part_, [&](std::string_view piece) {
-        stopped = !(slicer.feed(piece) && read_ready());
+        if (sampling && !body_looked_) {
+            sample.append(piece.substr(0, limits::body_look_sample_bytes - sample.size()));
+            if (sample.size() >= limits::body_look_sample_bytes) look_at_sample(sample, false);
+        }
+        stopped = !(slicer.feed(piece) && (!sampling || body_looked_ ? read_ready() : true));
         return !stopped;
     }, slicer.whole_text());
     if (e.kind != error_kind::none) {
         e.message = "the main document can't be read: " + e.message;
         return e;
     }
+    if (sampling && !body_looked_ && !stopped) look_at_sample(sample, true);
     if (!stopped) stopped = !(slicer.finish() && read_ready());
     if (stopped) return failed.kind != error_kind::none ? failed : slicing_failed();
     if (open_table_ || open_paragraph_) return slicing_failed();

@@ -9,9 +9,11 @@
 #include "model/model.h"
 #include "package/package.h"
 #include "read/body_slices.h"
+#include "read/body_text.h"
 #include "read/context.h"
 #include "read/field_stack.h"
 #include "read/numbering.h"
+#include "read/sections.h"
 #include "read/styles.h"
 #include "read/table_reading.h"
 #include "read/theme.h"
@@ -98,6 +100,13 @@ private:
         run_props props;
     } run_base_;
     bool section_seen_ = false;
+    // The body text's look, sizes and families are measured against: the
+    // default style's, or what most of the first slice's text is set in.
+    bool body_looked_ = false;
+    run_props body_run_;
+    int body_size_ = 21;
+    void take_body_look(const body_text_count& count);
+    void look_at_sample(const std::string& sample, bool complete);
     std::vector<std::pair<int, int>> auto_marks_;  // note index → its number, for notes without a custom mark
     std::unique_ptr<table_reading> open_table_;    // a table cut between body slices
     // A paragraph cut between body slices: what its first slice set up.
@@ -107,7 +116,17 @@ private:
         inline_state st;
         bool handed_on = false;  // parts of it went to the writer already
         bool mark_gone = false;  // its paragraph mark is hidden, or deleted and the deletion accepted
+        bool joins_next = false;  // its mark deleted (inserted) and the change accepted (rejected)
+        bool ends_section = false;  // its w:sectPr ends a section of the body
+        section_end section = {};
     };
+    std::vector<block>* body_out_ = nullptr;  // the body's blocks, where section ends go
+    // A paragraph whose mark is gone, waiting to go on at the start of the
+    // next paragraph among the same blocks (`joined_out_`); on its own if
+    // a table or the end of those blocks comes first.
+    std::unique_ptr<paragraph> joined_;
+    std::vector<block>* joined_out_ = nullptr;
+    void flush_joined();
     std::unique_ptr<paragraph_reading> open_paragraph_;
     // Where the last hyperlink element ended, for one that follows it at once.
     struct {
@@ -132,6 +151,7 @@ private:
     paragraph_reading begin_paragraph(const pugi::xml_node& p);
     void read_paragraph_children(const pugi::xml_node& p, paragraph_reading& pr);
     void end_paragraph(paragraph_reading& pr, std::vector<block>& out);
+    void end_section(const paragraph_reading& pr, std::vector<block>& out);
     void read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out);
 
     // table.cpp. A table is read in parts: its properties first, then rows

@@ -11,8 +11,7 @@ namespace {
 
 // The run's generic family where a reader would see it differ from the
 // body text's; an unknown body face only lets monospace through.
-font_family family_against_body(const run_props& run, const styles& sheet) {
-    const run_props& body = sheet.body_run();
+font_family family_against_body(const run_props& run, const run_props& body, const styles& sheet) {
     font_family latin = sheet.family_of(run.latin_family, false), east = sheet.family_of(run.east_asia_family, true);
     font_family body_latin = sheet.family_of(body.latin_family, false);
     font_family body_east = sheet.family_of(body.east_asia_family, true);
@@ -188,8 +187,8 @@ void reader::read_run(const pugi::xml_node& r, const inline_state& st, paragraph
     if (rpr) rp.merge(read_run_props(rpr));
     run_format fmt;
     rp.apply_to(fmt);
-    fmt.size = static_cast<std::uint16_t>(rp.size > 0 ? rp.size : ctx_.styles.body_size());
-    fmt.family = family_against_body(rp, ctx_.styles);
+    fmt.size = static_cast<std::uint16_t>(rp.size > 0 ? rp.size : body_size_);
+    fmt.family = family_against_body(rp, body_run_, ctx_.styles);
     read_run_content(r, rp, fmt, st, para, 0);
 }
 

@@ -46,6 +46,17 @@ void html_marks::table(std::string& out, const table_frame& frame) {
     put(out, kind::table, frames_.size() - 1);
 }
 
+std::size_t html_marks::section(std::string& out) {
+    sections_.emplace_back();
+    put(out, kind::section, sections_.size() - 1);
+    return sections_.size() - 1;
+}
+
+void html_marks::section_start(std::size_t section, std::string html) {
+    pending_ += html.size();
+    sections_[section] = std::move(html);
+}
+
 bool html_marks::ends_in_space(const std::string& out) {
     std::size_t n = out.size();
     while (n && out[n - 1] == mark_end) n = out.rfind(mark_begin, n - 1);
@@ -113,6 +124,8 @@ std::string html_marks::resolve(std::string& out, std::size_t max_size) {
                     html += " id=\"" + id_for(name) + "\"";
                     break;
                 }
+        } else if (k == kind::section) {
+            html += sections_[number];
         } else if (k == kind::table) {
             html += table_attributes(frames_[number], doc_.text_width_twips);
         } else {

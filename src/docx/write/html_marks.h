@@ -1,8 +1,9 @@
 // What only the whole document knows, left in the HTML as it is written and
 // filled in at the end: whether a bookmark keeps a span and the id it gets
 // (a link may come after its bookmark), the ids links go to, note marks
-// (their format comes from the last section) and a top-level table's
-// attributes (the section after it gives the text width).
+// (their format comes from the last section), a top-level table's
+// attributes (the section after it gives the text width) and a section's
+// columns (its properties come after its text).
 //
 // A mark is \x01, a kind, a number, \x02. No text reaches the HTML with a
 // control character in it (write/escape.h drops them), so marks can't be
@@ -30,6 +31,10 @@ public:
     void link_id(std::string& out, std::size_t link);  // the id a link's "#name" goes to
     void note_mark(std::string& out, std::size_t note);
     void table(std::string& out, const table_frame& frame);
+    // Where a section of the body starts; what it opens with is known at
+    // its end, given to section_start() with the mark's number.
+    std::size_t section(std::string& out);
+    void section_start(std::size_t section, std::string html);
 
     // What the marks are expected to add to the HTML.
     std::size_t pending() const { return pending_; }
@@ -44,11 +49,12 @@ public:
     std::string resolve(std::string& out, std::size_t max_size);
 
 private:
-    enum class kind : char { anchor = 'A', link_id = 'L', note_mark = 'N', table = 'T', element_id = 'I' };
+    enum class kind : char { anchor = 'A', link_id = 'L', note_mark = 'N', table = 'T', element_id = 'I', section = 'S' };
 
     const document& doc_;
     std::vector<std::string> anchors_;                 // bookmark names, by their marks' numbers
     std::vector<table_frame> frames_;                  // top-level tables, by their marks' numbers
+    std::vector<std::string> sections_;                // what each section opens with, by marks' numbers
     std::vector<std::vector<std::string>> id_groups_;  // bookmarks an element may carry, by marks' numbers
     std::size_t pending_ = 0;
     std::unordered_set<std::string> referenced_;  // bookmarks links go to

@@ -142,6 +142,8 @@ private:
     std::string out_;
     bool started_ = false;
     std::vector<open_list> body_lists_;  // the body's lists stay open from one call to the next
+    bool in_section_ = false;
+    std::size_t section_mark_ = 0;  // the mark the open section starts with
     html_marks marks_;
     std::vector<int> refs_written_;
     std::vector<open_tag> tags_;
@@ -260,6 +262,13 @@ private:
         static const std::string no_label;
         for (const block& b : list) {
             check_size();
+            if (&lists == &body_lists_) {
+                if (const section_end* s = b.as<section_end>()) {
+                    end_section(*s);
+                    continue;
+                }
+                if (!in_section_) begin_section();
+            }
             const paragraph* p = b.as<paragraph>();
             if (p && p->continued) {
                 continue_paragraph(*p);
@@ -331,6 +340,32 @@ private:
             // Editors drop an item with nothing in it, and its number with it.
             if (p->blank) out_ += "<br>";
         }
+    }
+
+    // A section's text columns: its block opens with a mark, filled in once
+    // the section's end (which holds its properties) is read. A column is
+    // at least 12 em wide, so that a phone's narrow page shows one.
+    void begin_section() {
+        in_section_ = true;
+        if (!structure_only_) section_mark_ = marks_.section(out_);
+    }
+
+    void end_section(const section_end& s) {
+        if (!in_section_ || structure_only_) {
+            in_section_ = false;
+            return;
+        }
+        in_section_ = false;
+        // The next section may open a block of its own: no list goes past it.
+        close_lists(body_lists_);
+        if (s.columns < 2) return;
+        std::string css = "column-count:" + std::to_string(s.columns) + ";column-width:12em";
+        int gap = static_cast<int>(std::lround(static_cast<double>(s.gap_twips) / std::max(doc_.body_size, 1)));
+        gap = std::clamp(gap, 0, limits::max_column_gap_em10);
+        if (gap != 10) css += ";column-gap:" + em_css(gap);
+        if (s.rule) css += ";column-rule:1px solid";
+        marks_.section_start(section_mark_, "<div style=\"" + css + "\">\n");
+        out_ += "</div>\n";
     }
 
     // The next part of a paragraph handed on in parts: its runs go on in the
@@ -440,7 +475,7 @@ private:
         }
         if (!label.empty()) {
             append_text(out_, label);
-            out_ += ' ';
+            if (!p.blank) out_ += ' ';
         }
         if (p.more_follows) {
             inlines(p.content, lead, false);

@@ -1,0 +1,14 @@
+// A section's properties (w:sectPr) as the body's layout sees them.
+#pragma once
+
+#include "model/model.h"
+
+#include <pugixml.hpp>
+
+namespace docx {
+
+// The text columns a w:sectPr sets: w:cols with w:num, w:space and w:sep,
+// or one w:col per column when they are not of equal width.
+section_end section_columns(const pugi::xml_node& sect_pr);
+
+}  // namespace docx
