@@ -437,3 +437,30 @@ TEST(Slicing, the_body_texts_look_does_not_depend_on_where_slices_fall) {
 }
 
 }  // namespace
+
+namespace {
+
+// A paragraph whose mark is deleted (changes accepted) joins the next one
+// wherever the slices fall: between them, around a content control, or at
+// the body's end where nothing follows.
+TEST(Slicing, joined_paragraphs_do_not_depend_on_where_slices_fall) {
+    const std::string gone = "<w:pPr><w:rPr><w:del w:id=\"1\" w:author=\"a\"/></w:rPr></w:pPr>";
+    const std::string body =
+        "<w:p>" + gone + "<w:r><w:t>first half </w:t></w:r></w:p>" + p("second half") +
+        "<w:sdt><w:sdtContent><w:p>" + gone + "<w:r><w:t>inside </w:t></w:r></w:p>" + p("control") +
+        "</w:sdtContent></w:sdt>" + "<w:p>" + gone + "<w:r><w:t>before a table</w:t></w:r></w:p>" +
+        "<w:tbl><w:tr><w:tc>" + p("cell") + "</w:tc></w:tr></w:tbl>" + "<w:p>" + gone +
+        "<w:r><w:t>the very end</w:t></w:r></w:p>";
+    const std::string bytes = docx_builder().body(body).build();
+    const docx::result reference = read_sliced(bytes, whole);
+    ASSERT_TRUE(reference.ok()) << reference.error_message;
+    for (const char* text : {"first half second half", "inside control", "before a table</p>", "the very end"})
+        EXPECT_NE(reference.html.find(text), std::string::npos) << text << " missing from\n" << reference.html;
+    for (std::size_t slice = 1; slice < 900; slice += 41) {
+        const docx::result sliced = read_sliced(bytes, slice);
+        ASSERT_TRUE(sliced.ok()) << slice << ": " << sliced.error_message;
+        EXPECT_EQ(sliced.html, reference.html) << "slices of " << slice << " bytes";
+    }
+}
+
+}  // namespace

@@ -49,7 +49,9 @@ void reader::read_blocks(const pugi::xml_node& parent, std::vector<block>& out) 
     ++depth_;
     for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) read_block(n, out);
     --depth_;
-    if (joined_out_ == &out) flush_joined();
+    // Content controls and the like around body paragraphs let a join
+    // through (they may be cut between slices); cells, notes and boxes end it.
+    if (joined_out_ == &out && &out != body_out_) flush_joined();
 }
 
 void reader::flush_joined() {
@@ -263,6 +265,8 @@ void reader::hand_on_paragraph_part(paragraph_reading& pr, std::vector<block>& o
         };
         if (std::none_of(para.content.begin(), para.content.end() - 1, shows_text)) return;
     }
+    // Its first part is written now: a paragraph waiting to join it goes first.
+    if (joined_out_ == &out) flush_joined();
     const std::size_t handed = para.content.size() - 1;
     paragraph part = std::move(para);
     para = paragraph(doc_->arena.get());

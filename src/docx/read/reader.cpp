@@ -186,6 +186,7 @@ package_error reader::read_slice(body_slicer::slice s, std::vector<block>& out) 
         bool stays_open = s.ends_in_parent && n == last;
         if (!goes_on && !stays_open) {
             if (is(n, "w:sectPr")) {
+                if (joined_out_ == &out) flush_joined();
                 section_formats(n);
                 out.emplace_back(section_columns(n));
             }
@@ -219,8 +220,8 @@ package_error reader::read_slice(body_slicer::slice s, std::vector<block>& out) 
         }
     }
     --depth_;
-    // Joins go as far as the slice: its blocks are written once it is read.
-    if (joined_out_ == &out) flush_joined();
+    // A paragraph waiting to be joined waits across slices too (the body's
+    // blocks are one vector, emptied by the sink), so slicing changes nothing.
     return {};
 }
 
@@ -285,6 +286,14 @@ package_error reader::read_body(document& out) {
     if (!stopped) stopped = !(slicer.finish() && read_ready());
     if (stopped) return failed.kind != error_kind::none ? failed : slicing_failed();
     if (open_table_ || open_paragraph_) return slicing_failed();
+    if (joined_out_ == &out.body) {
+        // The body's last paragraph lost its mark: nothing follows to join.
+        flush_joined();
+        if (sink_) {
+            sink_(out.body);
+            out.body.clear();
+        }
+    }
     return {};
 }
 
