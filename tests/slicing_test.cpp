@@ -464,3 +464,34 @@ TEST(Slicing, joined_paragraphs_do_not_depend_on_where_slices_fall) {
 }
 
 }  // namespace
+
+namespace {
+
+// A large body's look comes from its start, read whole or in slices alike,
+// even when the rest of the body would say otherwise.
+TEST(Slicing, a_large_body_takes_its_look_from_its_start_whole_or_sliced) {
+    const std::string small = "<w:p><w:r><w:rPr><w:sz w:val=\"18\"/></w:rPr><w:t>" + std::string(200, 'a') + "</w:t></w:r></w:p>";
+    const std::string plain = "<w:p><w:r><w:t>" + std::string(200, 'b') + "</w:t></w:r></w:p>";
+    std::string body;
+    while (body.size() < 400 * 1024) body += small;
+    const std::size_t start = body.size();
+    while (body.size() < start * 3) body += plain;
+    const std::string bytes = docx_builder()
+                                  .body(body)
+                                  .styles("<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr>"
+                                          "</w:rPrDefault></w:docDefaults>")
+                                  .build();
+    const docx::result reference = read_sliced(bytes, whole);
+    ASSERT_TRUE(reference.ok());
+    // The 9 pt start is the body's look: the 11 pt default text is larger than it.
+    EXPECT_EQ(reference.html.find("<p><span style=\"font-size:"), std::string::npos);
+    EXPECT_NE(reference.html.find("%\">" + std::string(200, 'b')), std::string::npos)
+        << reference.html.substr(0, 80);
+    for (std::size_t slice : {std::size_t(100), std::size_t(64 * 1024)}) {
+        const docx::result sliced = read_sliced(bytes, slice);
+        ASSERT_TRUE(sliced.ok()) << slice;
+        EXPECT_EQ(sliced.html, reference.html) << slice;
+    }
+}
+
+}  // namespace

@@ -265,24 +265,22 @@ package_error reader::read_body(document& out) {
         return failed.kind == error_kind::none;
     };
     // The look of the body text is taken from the same start of the body
-    // however it is sliced: slices wait until it is known. A body read
-    // whole is its own sample.
+    // however it is sliced, or read whole: slices wait until it is known.
     std::string sample;
-    const bool sampling = !slicer.whole_text();
     bool stopped = false;
     package_error e = ctx_.pkg.read(part_, [&](std::string_view piece) {
-        if (sampling && !body_looked_) {
+        if (!body_looked_) {
             sample.append(piece.substr(0, limits::body_look_sample_bytes - sample.size()));
             if (sample.size() >= limits::body_look_sample_bytes) look_at_sample(sample, false);
         }
-        stopped = !(slicer.feed(piece) && (!sampling || body_looked_ ? read_ready() : true));
+        stopped = !(slicer.feed(piece) && (body_looked_ ? read_ready() : true));
         return !stopped;
     }, slicer.whole_text());
     if (e.kind != error_kind::none) {
         e.message = "the main document can't be read: " + e.message;
         return e;
     }
-    if (sampling && !body_looked_ && !stopped) look_at_sample(sample, true);
+    if (!body_looked_ && !stopped) look_at_sample(sample, true);
     if (!stopped) stopped = !(slicer.finish() && read_ready());
     if (stopped) return failed.kind != error_kind::none ? failed : slicing_failed();
     if (open_table_ || open_paragraph_) return slicing_failed();
