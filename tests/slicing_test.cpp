@@ -413,6 +413,14 @@ TEST(Slicing, damaged_and_too_deep_bodies_fail_as_when_read_whole) {
 
 namespace {
 
+// A document of `body` whose default text is 11 pt.
+std::string eleven_point_document(const std::string& body) {
+    return docx_builder()
+        .body(body)
+        .styles("<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault></w:docDefaults>")
+        .build();
+}
+
 // The body text's look is taken from the same text however the body is
 // sliced: the sizes measured against it come out the same.
 TEST(Slicing, the_body_texts_look_does_not_depend_on_where_slices_fall) {
@@ -420,11 +428,7 @@ TEST(Slicing, the_body_texts_look_does_not_depend_on_where_slices_fall) {
     for (int i = 0; i < 8; ++i)
         body += "<w:p><w:r><w:rPr><w:sz w:val=\"18\"/></w:rPr><w:t>" + std::string(40, 'a') + "</w:t></w:r></w:p>";
     body += "<w:p><w:r><w:t>default</w:t></w:r></w:p>";
-    const std::string bytes = docx_builder()
-                                  .body(body)
-                                  .styles("<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr>"
-                                          "</w:rPrDefault></w:docDefaults>")
-                                  .build();
+    const std::string bytes = eleven_point_document(body);
     const docx::result reference = read_sliced(bytes, whole);
     ASSERT_TRUE(reference.ok());
     // Most of the text is 9 pt: the 11 pt default is what stands out.
@@ -476,11 +480,7 @@ TEST(Slicing, a_large_body_takes_its_look_from_its_start_whole_or_sliced) {
     while (body.size() < 400 * 1024) body += small;
     const std::size_t start = body.size();
     while (body.size() < start * 3) body += plain;
-    const std::string bytes = docx_builder()
-                                  .body(body)
-                                  .styles("<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr>"
-                                          "</w:rPrDefault></w:docDefaults>")
-                                  .build();
+    const std::string bytes = eleven_point_document(body);
     const docx::result reference = read_sliced(bytes, whole);
     ASSERT_TRUE(reference.ok());
     // The 9 pt start is the body's look: the 11 pt default text is larger than it.
