@@ -91,7 +91,7 @@ public:
             rep_.print(lines);
         }
 
-        std::string html = s_.standalone ? standalone_page(r.html, r.title, j.title_fallback, !s_.convert.structure_only) : std::move(r.html);
+        std::string html = s_.standalone ? standalone_page(r.html, r.title, j.title_fallback, !s_.convert.structure_only, r.body_font) : std::move(r.html);
 
         if (j.to_stdout) {
             bool ok = std::fwrite(html.data(), 1, html.size(), stdout) == html.size();

@@ -72,7 +72,7 @@ void append_boxed_tables(std::string& page, std::string_view fragment) {
 }  // namespace
 
 std::string standalone_page(std::string_view fragment, std::string_view title, std::string_view fallback,
-                            bool styled) {
+                            bool styled, std::string_view body_font) {
     std::string_view t = trim(title);
     if (t.empty()) t = fallback;
     std::string page;
@@ -87,6 +87,12 @@ std::string standalone_page(std::string_view fragment, std::string_view title, s
     if (styled) {
         page += "<style>\n";
         page += style_sheet;
+        // The body text's own family: the fragment's runs only say where they differ from it.
+        if (body_font == "serif")
+            page += "body { font-family: \"Times New Roman\", \"Noto Serif\", \"Songti SC\", SimSun, "
+                    "\"Noto Serif CJK SC\", \"Source Han Serif SC\", serif; }\n";
+        else if (body_font == "monospace")
+            page += "body { font-family: ui-monospace, Consolas, \"Noto Sans Mono\", monospace; }\n";
         page += "</style>\n";
     }
     page += "</head>\n<body>\n";

@@ -57,6 +57,9 @@ struct result {
     std::string error_message;          // English, for logs and the command line
     std::string html;                   // the fragment; empty on error
     std::string title;                  // document title from docProps/core.xml, if any
+    // The body text's generic family ("serif" or "monospace"), which the
+    // fragment's runs are written against; empty for sans-serif or unknown.
+    std::string body_font;
     std::vector<std::string> messages;  // what was skipped or approximated, one line each
     std::vector<output_file> files;     // images, when options::image_prefix is set
 

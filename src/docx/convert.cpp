@@ -40,6 +40,8 @@ result convert_in_slices(std::string_view bytes, const options& opts, std::size_
                 // answer would read as a failure to every caller.
                 if (r.html.empty()) r.html = "<p></p>\n";
                 r.title = doc.title;
+                if (doc.body_family == font_family::serif) r.body_font = "serif";
+                else if (doc.body_family == font_family::monospace) r.body_font = "monospace";
                 r.messages = msgs.take();
                 if (r.html.size() > limits::max_html_size) {
                     r.html.clear();

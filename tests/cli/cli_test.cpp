@@ -894,3 +894,36 @@ TEST_F(CliTest, temporaries_left_by_killed_runs_are_removed) {
 }
 
 }  // namespace
+
+// The page takes the body text's family (the fragment's runs only say where
+// they differ from it); a sans-serif body keeps the page's own.
+TEST_F(CliTest, standalone_page_takes_the_body_texts_family) {
+    struct family_case {
+        const char* face;
+        const char* body_font;  // what the library reports
+        const char* rule;       // what the page adds, "" for nothing
+    };
+    for (const family_case& c : {family_case{"Times New Roman", "serif", "body { font-family: \"Times New Roman\""},
+                                 family_case{"Courier New", "monospace", "body { font-family: ui-monospace"},
+                                 family_case{"Arial", "", ""}}) {
+        SCOPED_TRACE(c.face);
+        const std::string doc =
+            docx_builder()
+                .body("<w:p><w:r><w:t>body text</w:t></w:r></w:p>")
+                .styles(std::string("<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"") + c.face +
+                        "\" w:hAnsi=\"" + c.face + "\"/></w:rPr></w:rPrDefault></w:docDefaults>")
+                .build();
+        const docx::result lib = docx::convert(doc);
+        EXPECT_EQ(lib.body_font, c.body_font);
+        EXPECT_EQ(lib.html, "<p>body text</p>\n");
+        put("f.docx", doc);
+        ASSERT_EQ(run({"--standalone", "-o", "f.html", "f.docx"}).status, 0);
+        const std::string page = get("f.html");
+        const std::size_t added = page.find("body { font-family:");
+        if (*c.rule) EXPECT_LT(page.find(c.rule), page.find("</style>")) << page;
+        else EXPECT_EQ(added, std::string::npos) << page;
+        // Structure only: no style sheet, so no family either.
+        ASSERT_EQ(run({"--standalone", "--structure-only", "-o", "g.html", "f.docx"}).status, 0);
+        EXPECT_EQ(get("g.html").find("font-family"), std::string::npos);
+    }
+}

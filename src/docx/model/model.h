@@ -283,6 +283,8 @@ struct document {
     std::vector<note> notes;
     std::string title;
     int body_size = 21;        // half-points of the default paragraph style's text
+    // The body text's generic family, which runs are written against.
+    font_family body_family = font_family::none;
     int text_width_twips = 0;  // page width minus margins of the body's section; 0: unknown
     // Paragraphs' items and text: carved from pooled chunks instead of one
     // or two heap allocations per paragraph, and all freed at once. A pool,

@@ -124,6 +124,12 @@ void reader::take_body_look(const body_text_count& count) {
         body_run_.latin_family = static_cast<std::int8_t>(look.latin);
         body_run_.east_asia_family = static_cast<std::int8_t>(look.east_asia);
     }
+    note_body_family();
+}
+
+void reader::note_body_family() {
+    font_family f = ctx_.styles.family_of(body_run_.latin_family, false);
+    doc_->body_family = f != font_family::none ? f : ctx_.styles.family_of(body_run_.east_asia_family, true);
 }
 
 // `complete`: the sample is the whole part; otherwise the whole elements
@@ -228,6 +234,7 @@ package_error reader::read_slice(body_slicer::slice s, std::vector<block>& out) 
 package_error reader::read(document& out) {
     doc_ = &out;
     body_run_ = ctx_.styles.body_run();
+    note_body_family();
     body_size_ = ctx_.styles.body_size();
     out.body_size = body_size_;
     part_ = ctx_.main_part;

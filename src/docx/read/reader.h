@@ -106,6 +106,8 @@ private:
     run_props body_run_;
     int body_size_ = 21;
     void take_body_look(const body_text_count& count);
+    // The document's body family, from body_run_.
+    void note_body_family();
     void look_at_sample(const std::string& sample, bool complete);
     std::vector<std::pair<int, int>> auto_marks_;  // note index → its number, for notes without a custom mark
     std::unique_ptr<table_reading> open_table_;    // a table cut between body slices
