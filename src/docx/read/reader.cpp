@@ -182,6 +182,8 @@ package_error reader::read_slice(body_slicer::slice s, std::vector<block>& out) 
     if (s.continues_parent && !open_table_ && !open_paragraph_) return slicing_failed();
     body_out_ = &out;
     if (!body_looked_) {
+        // Read whole and shorter than the sample: this is the sample, parsed
+        // once for both.
         body_text_count count(ctx_.styles);
         count.add(body);
         take_body_look(count);
@@ -287,7 +289,7 @@ package_error reader::read_body(document& out) {
         e.message = "the main document can't be read: " + e.message;
         return e;
     }
-    if (!body_looked_ && !stopped) look_at_sample(sample, true);
+    if (!body_looked_ && !stopped && !slicer.whole_text()) look_at_sample(sample, true);
     if (!stopped) stopped = !(slicer.finish() && read_ready());
     if (stopped) return failed.kind != error_kind::none ? failed : slicing_failed();
     if (open_table_ || open_paragraph_) return slicing_failed();
