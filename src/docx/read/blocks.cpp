@@ -117,7 +117,7 @@ reader::paragraph_reading reader::begin_paragraph(const pugi::xml_node& p) {
     pp.merge(from_style);
     pp.merge(direct);
 
-    paragraph_reading pr{paragraph(doc_->arena.get()), {}, {}};
+    paragraph_reading pr{paragraph(doc_->arena.get()), {}, {}, {}};
     paragraph& para = pr.para;
     para.align = pp.align >= 0 ? static_cast<align_kind>(pp.align) : align_kind::none;
     para.rtl = pp.rtl == 1;
@@ -161,15 +161,23 @@ reader::paragraph_reading reader::begin_paragraph(const pugi::xml_node& p) {
     if (pugi::xml_node sect = ppr.child("w:sectPr")) {
         pr.ends_section = true;
         pr.section = section_columns(sect);
+        pr.page = section_page(sect, flow_.page);
+        std::string_view type = attr(sect.child("w:type"), "w:val");
+        pr.next_page = type != "continuous";
     }
+    pr.page_break_before = on_off(ppr, "w:pageBreakBefore") == 1;
+    pr.page_breaks = page_breaks_;
     return pr;
 }
 
 void reader::read_paragraph_children(const pugi::xml_node& p, paragraph_reading& pr) {
     std::vector<block>* saved = pending_;
+    auto* saved_places = pending_places_;
     pending_ = &pr.boxes;
+    pending_places_ = &pr.box_places;
     read_inlines(p, pr.st, pr.para, 0);
     pending_ = saved;
+    pending_places_ = saved_places;
 }
 
 void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
@@ -188,13 +196,32 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
         if (!t->text.empty()) break;
         para.content.erase(para.content.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    order_floats(pr.boxes, pr.box_places);
+
+    // Where it ends on the page, for a table placed further down.
+    long long height = 0;
+    if (&out == body_out_) {
+        // One too large to be held whole is at least a page, however it is sliced.
+        constexpr std::size_t part_items = 1u << 15;
+        if (pr.handed_on || para.content.size() >= part_items) {
+            release_held_table(out, false);
+            height = flow_.page.text_height();
+        } else {
+            place_held_table(pr, out);
+            height = estimated_height(para, body_size_, flow_.page.text_width(), doc_->images);
+        }
+    }
+    auto finish = [&] {
+        for (block& box : pr.boxes) out.push_back(std::move(box));
+        pass_paragraph(pr, height, out);
+        end_section(pr, out);
+    };
 
     if (pr.handed_on) {
         // Its first part is written: the rest goes with it, whatever it holds.
         para.continued = true;
         out.emplace_back(std::move(para));
-        for (block& box : pr.boxes) out.push_back(std::move(box));
-        end_section(pr, out);
+        finish();
         return;
     }
     if (joined_ && joined_out_ == &out) {
@@ -221,8 +248,7 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
         if (joined_) flush_joined();  // one waiting among other blocks goes first
         joined_ = std::make_unique<paragraph>(std::move(para));
         joined_out_ = &out;
-        for (block& box : pr.boxes) out.push_back(std::move(box));
-        end_section(pr, out);
+        finish();
         return;
     }
     // Word shows an empty list item's or heading's number, and the numbers
@@ -238,14 +264,26 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
         for (inline_item& it : para.content)
             if (anchor_inline* a = it.as<anchor_inline>()) pending_anchors_.push_back(std::move(a->name));
     }
-    for (block& box : pr.boxes) out.push_back(std::move(box));
-    end_section(pr, out);
+    finish();
+}
+
+// The body's text moves down past the paragraph; a page ended in it ends
+// the wait of a table held for that page.
+void reader::pass_paragraph(const paragraph_reading& pr, long long height, std::vector<block>& out) {
+    if (&out != body_out_) return;
+    bool broke = page_breaks_ > pr.page_breaks;
+    if (flow_.pass(height) || broke) release_held_table(out, false);
+    if (broke) flow_.new_page();
 }
 
 // Only a paragraph of the body itself ends a section: not one in a table
 // or a text box, even where a damaged document puts a w:sectPr there.
 void reader::end_section(const paragraph_reading& pr, std::vector<block>& out) {
-    if (pr.ends_section && &out == body_out_) out.emplace_back(pr.section);
+    if (!pr.ends_section || &out != body_out_) return;
+    release_held_table(out, false);
+    out.emplace_back(pr.section);
+    flow_.page = pr.page;
+    if (pr.next_page) flow_.new_page();
 }
 
 // A paragraph of very many items goes to the writer a part at a time, so
@@ -265,8 +303,10 @@ void reader::hand_on_paragraph_part(paragraph_reading& pr, std::vector<block>& o
         };
         if (std::none_of(para.content.begin(), para.content.end() - 1, shows_text)) return;
     }
-    // Its first part is written now: a paragraph waiting to join it goes first.
+    // Its first part is written now: a paragraph waiting to join it goes
+    // first, and a table held for a place on the page.
     if (joined_out_ == &out) flush_joined();
+    if (!pr.handed_on) release_held_table(out, false);
     const std::size_t handed = para.content.size() - 1;
     paragraph part = std::move(para);
     para = paragraph(doc_->arena.get());
@@ -281,6 +321,7 @@ void reader::hand_on_paragraph_part(paragraph_reading& pr, std::vector<block>& o
 
 // Imported HTML or text: only its words are kept, never its markup.
 void reader::read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out) {
+    if (&out == body_out_) release_held_table(out, false);
     const relationship* rel = ctx_.pkg.find_relationship(part_, attr(n, "r:id"));
     if (!rel || rel->external) {
         warn_once("embedded chunk (altChunk) whose part is missing left out", place());

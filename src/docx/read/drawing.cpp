@@ -255,7 +255,10 @@ void reader::read_drawing(const pugi::xml_node& drawing, const run_format& fmt, 
                       place());
         if (shapes) add_shapes(data, w, h, alt, fmt, st, target);
         if (diagram) add_diagram(diagram, w, h, alt, fmt, st, target);
-        if (apart && !floating.content.empty()) pending_->emplace_back(std::move(floating));
+        if (apart && !floating.content.empty()) {
+            mark_box(holder);
+            pending_->emplace_back(std::move(floating));
+        }
     }
 }
 

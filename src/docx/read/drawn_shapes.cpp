@@ -98,6 +98,7 @@ void reader::add_diagram(const pugi::xml_node& rel_ids, double w, double h, cons
         // A paragraph of its own after the one the diagram sits in, as text boxes go.
         paragraph own(doc_->arena.get());
         own.content.push_back(std::move(text));
+        mark_box(rel_ids);
         pending_->push_back(block{std::move(own)});
     } else {
         para.content.push_back(std::move(text));

@@ -195,6 +195,7 @@ package_error reader::read_slice(body_slicer::slice s, std::vector<block>& out) 
         if (!goes_on && !stays_open) {
             if (is(n, "w:sectPr")) {
                 if (joined_out_ == &out) flush_joined();
+                release_held_table(out, false);
                 section_formats(n);
                 out.emplace_back(section_columns(n));
             }
@@ -293,13 +294,12 @@ package_error reader::read_body(document& out) {
     if (!stopped) stopped = !(slicer.finish() && read_ready());
     if (stopped) return failed.kind != error_kind::none ? failed : slicing_failed();
     if (open_table_ || open_paragraph_) return slicing_failed();
-    if (joined_out_ == &out.body) {
-        // The body's last paragraph lost its mark: nothing follows to join.
-        flush_joined();
-        if (sink_) {
-            sink_(out.body);
-            out.body.clear();
-        }
+    // The body's last paragraph lost its mark: nothing follows to join.
+    if (joined_out_ == &out.body) flush_joined();
+    release_held_table(out.body, false);
+    if (sink_ && !out.body.empty()) {
+        sink_(out.body);
+        out.body.clear();
     }
     return {};
 }

@@ -12,7 +12,9 @@
 #include "read/body_text.h"
 #include "read/context.h"
 #include "read/field_stack.h"
+#include "read/float_place.h"
 #include "read/numbering.h"
+#include "read/page_flow.h"
 #include "read/sections.h"
 #include "read/styles.h"
 #include "read/table_reading.h"
@@ -89,6 +91,9 @@ private:
     std::map<std::string, std::vector<std::string>> chunk_texts_;
     std::uint64_t chunk_bytes_copied_ = 0;
     std::vector<block>* pending_ = nullptr;  // text boxes found in the paragraph being read
+    // Where each of those boxes starts in pending_, and its place.
+    std::vector<std::pair<std::size_t, float_place>>* pending_places_ = nullptr;
+    void mark_box(const pugi::xml_node& element);
     int paragraph_number_ = 0;
     int depth_ = 0;
     // Defaults + paragraph style + run style of the last run read: runs
@@ -115,12 +120,17 @@ private:
     struct paragraph_reading {
         paragraph para;
         std::vector<block> boxes;  // text boxes it anchors, to follow it
+        std::vector<std::pair<std::size_t, float_place>> box_places;
         inline_state st;
         bool handed_on = false;  // parts of it went to the writer already
         bool mark_gone = false;  // its paragraph mark is hidden, or deleted and the deletion accepted
         bool joins_next = false;  // its mark deleted (inserted) and the change accepted (rejected)
         bool ends_section = false;  // its w:sectPr ends a section of the body
         section_end section = {};
+        page_geometry page = {};  // the section's, when it ends one
+        bool next_page = false;   // the section after it starts a page
+        bool page_break_before = false;
+        int page_breaks = 0;      // page breaks read before it began
     };
     std::vector<block>* body_out_ = nullptr;  // the body's blocks, where section ends go
     // A paragraph whose mark is gone, waiting to go on at the start of the
@@ -130,6 +140,12 @@ private:
     std::vector<block>* joined_out_ = nullptr;
     void flush_joined();
     std::unique_ptr<paragraph_reading> open_paragraph_;
+    // How far down its page the body's text has come, and a table Word
+    // places lower on the page than that, held until the text reaches it.
+    page_flow flow_;
+    std::unique_ptr<table> held_table_;
+    long long held_top_ = 0, held_height_ = 0;
+    int page_breaks_ = 0;  // w:br of type page read so far
     // Where the last hyperlink element ended, for one that follows it at once.
     struct {
         int link = -1;
@@ -154,6 +170,7 @@ private:
     void read_paragraph_children(const pugi::xml_node& p, paragraph_reading& pr);
     void end_paragraph(paragraph_reading& pr, std::vector<block>& out);
     void end_section(const paragraph_reading& pr, std::vector<block>& out);
+    void pass_paragraph(const paragraph_reading& pr, long long height, std::vector<block>& out);
     void read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out);
 
     // table.cpp. A table is read in parts: its properties first, then rows
@@ -164,6 +181,11 @@ private:
     void hand_on_paragraph_part(paragraph_reading& pr, std::vector<block>& out);
     void read_table_rows(const pugi::xml_node& tbl, table_reading& tr);
     void end_table(table_reading& tr, std::vector<block>& out);
+    // floating_table.cpp: tables placed at a height of the page
+    long long floating_table_top(const pugi::xml_node& tbl_pr) const;
+    void place_table(table&& t, long long page_top, std::vector<block>& out);
+    void place_held_table(const paragraph_reading& pr, std::vector<block>& out);
+    void release_held_table(std::vector<block>& out, bool pushes_text = true);
     void collect_rows(const pugi::xml_node& parent, std::vector<pugi::xml_node>& rows, int depth);
     void collect_cells(const pugi::xml_node& parent, std::vector<pugi::xml_node>& cells, int depth);
 

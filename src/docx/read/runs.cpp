@@ -224,6 +224,7 @@ void reader::read_run_content(const pugi::xml_node& r, const run_props& rp, cons
             } else if (!std::strcmp(local, "br") || !std::strcmp(local, "cr")) {
                 if (hidden || field_hides_text()) continue;
                 std::string_view type = attr(c, "w:type");
+                if (type == "page") ++page_breaks_;
                 if (type == "page" || type == "column") continue;
                 para.content.push_back(inline_item{line_break_inline{}});
             } else if (!std::strcmp(local, "noBreakHyphen")) {

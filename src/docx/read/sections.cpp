@@ -32,4 +32,22 @@ section_end section_columns(const pugi::xml_node& sect_pr) {
     return s;
 }
 
+page_geometry section_page(const pugi::xml_node& sect_pr, page_geometry g) {
+    const long long most = limits::max_column_twips;
+    auto take = [&](const pugi::xml_node& n, const char* name, int& to) {
+        if (!n.attribute(name)) return;
+        // A negative top or bottom margin is the same distance, text allowed over the header.
+        long long v = parse_int(attr(n, name), to, -most, most);
+        to = static_cast<int>(v < 0 ? -v : v);
+    };
+    pugi::xml_node size = sect_pr.child("w:pgSz"), margins = sect_pr.child("w:pgMar");
+    take(size, "w:w", g.width);
+    take(size, "w:h", g.height);
+    take(margins, "w:top", g.top);
+    take(margins, "w:bottom", g.bottom);
+    take(margins, "w:left", g.left);
+    take(margins, "w:right", g.right);
+    return g;
+}
+
 }  // namespace docx

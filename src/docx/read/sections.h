@@ -12,3 +12,19 @@ namespace docx {
 section_end section_columns(const pugi::xml_node& sect_pr);
 
 }  // namespace docx
+
+namespace docx {
+
+// A page's size and margins in twips: from the last section break read,
+// Word's A4 page before one.
+struct page_geometry {
+    int width = 11906, height = 16838;
+    int top = 1440, bottom = 1440, left = 1800, right = 1800;
+    int text_width() const { return width - left - right > 1440 ? width - left - right : 1440; }
+    int text_height() const { return height - top - bottom > 1440 ? height - top - bottom : 1440; }
+};
+
+// The page a w:sectPr sets; what it leaves unsaid stays as in `before`.
+page_geometry section_page(const pugi::xml_node& sect_pr, page_geometry before);
+
+}  // namespace docx

@@ -467,7 +467,8 @@ bool vml_off(const pugi::xml_node& n, const char* name) {
 
 bool vml_arrow(const char* v) { return *v && std::strcmp(v, "none") != 0; }
 
-// A signed VML length in px.
+}  // namespace
+
 double vml_signed_length(std::string_view v) {
     while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
     std::string s(v);
@@ -484,6 +485,8 @@ double vml_signed_length(std::string_view v) {
     else if (unit == "emu") n = n / emu_per_px;
     return clamp_px(n);  // px, or no unit
 }
+
+namespace {
 
 // o:spt numbers of the common shape types (v:shape type="#_x0000_tN").
 bool vml_type_geometry(long long spt, shape_geometry& g) {
@@ -558,7 +561,8 @@ void vml_look(const pugi::xml_node& el, std::uint32_t& fill, std::uint32_t& line
     if (vml_off(el, "stroked") || vml_off(st, "on")) line = shape_no_color;
 }
 
-// One declaration's value in a VML style ("width:3in;height:1in"), or "".
+}  // namespace
+
 std::string_view vml_style_value(std::string_view style, std::string_view name) {
     std::size_t i = 0;
     while (i < style.size()) {
@@ -577,6 +581,8 @@ std::string_view vml_style_value(std::string_view style, std::string_view name) 
     }
     return {};
 }
+
+namespace {
 
 bool vml_point(std::string_view v, double& x, double& y) {
     std::size_t comma = v.find(',');

@@ -55,6 +55,10 @@ struct box_look {
 };
 box_look text_box_look(const pugi::xml_node& shape_element, const theme_colors& theme);
 
+// A signed VML length in px.
+double vml_signed_length(std::string_view v);
+// One declaration's value in a VML style ("width:3in;height:1in"), or "".
+std::string_view vml_style_value(std::string_view style, std::string_view name);
 // A VML length ("72pt", "1in", "2.5cm", "100px", "100") in CSS pixels; 0
 // when not a positive number.
 double vml_length(std::string_view v);

@@ -181,6 +181,7 @@ table_reading reader::begin_table(const pugi::xml_node& tbl) {
     tr.margins = tr.style.margins;
     read_cell_margins(tpr.child("w:tblCellMar"), tr.margins);
     tr.shading = read_shading(tpr.child("w:shd"));
+    tr.page_top = floating_table_top(tpr);
     read_table_grid(tbl, tr);
     return tr;
 }
@@ -233,7 +234,8 @@ void reader::end_table(table_reading& tr, std::vector<block>& out) {
     }
     t.grid = common_line(t, tr);
     fill_rows(t, tr.grid_after);
-    out.emplace_back(std::move(t));
+    if (&out == body_out_) place_table(std::move(t), tr.page_top, out);
+    else out.emplace_back(std::move(t));
     tr.t.reset();
 }
 

@@ -37,6 +37,7 @@ struct table_reading {
     std::vector<int> grid_after;  // of each row kept
     int rows_dropped = 0;  // deleted as tracked changes
     int columns = 0;                       // the widest row, in grid columns
+    long long page_top = -1;  // where Word places it down the page (w:tblpPr), in twips; -1: in the text
 };
 
 }  // namespace docx

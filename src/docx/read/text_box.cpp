@@ -63,10 +63,16 @@ void reader::read_text_box(const pugi::xml_node& content) {
         t.nested = depth_ > 0;
         t.oval = look.oval;
         t.corner_px = static_cast<std::uint8_t>(std::lround(look.corner_px));
+        mark_box(content);
         pending_->push_back(block{std::move(t)});
         return;
     }
+    mark_box(content);
     for (block& b : blocks) pending_->push_back(std::move(b));
+}
+
+void reader::mark_box(const pugi::xml_node& element) {
+    if (pending_ && pending_places_) pending_places_->emplace_back(pending_->size(), place_of_float(element, flow_.page));
 }
 
 }  // namespace docx

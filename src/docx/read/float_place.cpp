@@ -1,0 +1,174 @@
+#include "read/float_place.h"
+
+#include "read/shape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace docx {
+namespace {
+
+constexpr double emu_per_twip = 635.0;
+constexpr double twips_per_px = 15.0;
+
+struct axis {
+    bool known = false;
+    bool on_page = false;
+    double start = 0;  // of the box, from the page's (or the paragraph's) edge
+};
+
+// Where the thing a position is measured from starts on its axis, and how
+// long it is; false for a paragraph, line, column or character.
+bool reference_span(std::string_view from, bool vertical, const page_geometry& page, double& start,
+                    double& length) {
+    const double extent = vertical ? page.height : page.width;
+    const double lead = vertical ? page.top : page.left, trail = vertical ? page.bottom : page.right;
+    if (from == "page") {
+        start = 0;
+        length = extent;
+    } else if (from == "margin" || from == "insideMargin" || from == "outsideMargin") {
+        start = lead;
+        length = extent - lead - trail;
+    } else if (from == "topMargin" || from == "leftMargin") {
+        start = 0;
+        length = lead;
+    } else if (from == "bottomMargin" || from == "rightMargin") {
+        start = extent - trail;
+        length = trail;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// An aligned box within its reference: top/left, centre, bottom/right.
+double aligned(std::string_view how, double length, double size) {
+    if (how == "center") return (length - size) / 2;
+    if (how == "bottom" || how == "right" || how == "outside") return length - size;
+    return 0;
+}
+
+axis drawing_axis(const pugi::xml_node& position, bool vertical, double size, const page_geometry& page) {
+    axis a;
+    if (!position) return a;
+    std::string_view from = attr(position, "relativeFrom");
+    double start = 0, length = 0;
+    a.on_page = reference_span(from, vertical, page, start, length);
+    if (!a.on_page && vertical && from != "paragraph" && from != "line") return a;
+    if (pugi::xml_node offset = position.child("wp:posOffset")) {
+        a.start = start + static_cast<double>(parse_int(offset.child_value(), 0, -(1LL << 40), 1LL << 40)) / emu_per_twip;
+    } else if (pugi::xml_node how = position.child("wp:align")) {
+        a.start = start + (a.on_page ? aligned(how.child_value(), length, size) : 0);
+    } else {
+        return a;
+    }
+    a.known = std::isfinite(a.start);
+    return a;
+}
+
+float_place drawing_place(const pugi::xml_node& anchor, const page_geometry& page) {
+    float_place p;
+    pugi::xml_node ext = anchor.child("wp:extent");
+    double w = static_cast<double>(parse_int(attr(ext, "cx"), 0, 0, 1LL << 40)) / emu_per_twip;
+    double h = static_cast<double>(parse_int(attr(ext, "cy"), 0, 0, 1LL << 40)) / emu_per_twip;
+    axis v = drawing_axis(anchor.child("wp:positionV"), true, h, page);
+    axis x = drawing_axis(anchor.child("wp:positionH"), false, w, page);
+    if (!v.known) return p;
+    p.known = true;
+    p.on_page = v.on_page;
+    p.top = v.start;
+    p.left = x.known ? x.start + (x.on_page ? 0 : page.left) : page.left;
+    return p;
+}
+
+// VML names for the same references as DrawingML's.
+std::string_view vml_reference(std::string_view v, bool vertical) {
+    if (v == "page" || v == "margin") return v;
+    if (v == "top-margin-area") return "topMargin";
+    if (v == "bottom-margin-area") return "bottomMargin";
+    if (v == "left-margin-area") return "leftMargin";
+    if (v == "right-margin-area") return "rightMargin";
+    if (v == "inner-margin-area" || v == "outer-margin-area") return "margin";
+    return vertical ? "paragraph" : "column";  // text, line, char: VML's default is the text
+}
+
+axis vml_axis(std::string_view style, bool vertical, const page_geometry& page) {
+    axis a;
+    std::string_view from = vml_reference(
+        vml_style_value(style, vertical ? "mso-position-vertical-relative" : "mso-position-horizontal-relative"),
+        vertical);
+    double start = 0, length = 0;
+    a.on_page = reference_span(from, vertical, page, start, length);
+    std::string_view how = vml_style_value(style, vertical ? "mso-position-vertical" : "mso-position-horizontal");
+    double size = vml_signed_length(vml_style_value(style, vertical ? "height" : "width")) * twips_per_px;
+    if (!how.empty() && how != "absolute" && a.on_page) {
+        a.start = start + aligned(how, length, size);
+    } else {
+        std::string_view offset = vml_style_value(style, vertical ? "margin-top" : "margin-left");
+        if (offset.empty()) offset = vml_style_value(style, vertical ? "top" : "left");
+        a.start = start + vml_signed_length(offset) * twips_per_px;
+    }
+    a.known = true;
+    return a;
+}
+
+float_place vml_place(const pugi::xml_node& shape, const page_geometry& page) {
+    float_place p;
+    std::string_view style = attr(shape, "style");
+    if (vml_style_value(style, "position") != "absolute") return p;
+    axis v = vml_axis(style, true, page);
+    axis x = vml_axis(style, false, page);
+    p.known = true;
+    p.on_page = v.on_page;
+    p.top = v.start;
+    p.left = x.start + (x.on_page ? 0 : page.left);
+    return p;
+}
+
+}  // namespace
+
+float_place place_of_float(const pugi::xml_node& element, const page_geometry& page) {
+    // The outermost VML shape under w:pict (a group's place is its shapes'),
+    // or the DrawingML holder.
+    pugi::xml_node vml;
+    for (pugi::xml_node n = element; n; n = n.parent()) {
+        const char* name = n.name();
+        if (!std::strcmp(name, "wp:anchor")) return drawing_place(n, page);
+        if (!std::strcmp(name, "wp:inline") || !std::strcmp(name, "w:p") || !std::strcmp(name, "w:body")) break;
+        if (!std::strncmp(name, "v:", 2)) vml = n;
+        if (!std::strcmp(name, "w:pict")) break;
+    }
+    return vml ? vml_place(vml, page) : float_place{};
+}
+
+void order_floats(std::vector<block>& boxes, const std::vector<std::pair<std::size_t, float_place>>& starts) {
+    if (starts.size() < 2 || starts.front().first != 0) return;
+    for (const auto& s : starts)
+        if (!s.second.known || s.second.on_page != starts.front().second.on_page) return;
+    std::vector<std::size_t> order(starts.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return starts[a].second.top < starts[b].second.top; });
+    // Boxes side by side differ by a little in height: those within a
+    // line's height of a row's first one are that row, read left to right.
+    constexpr double same_row = 240;
+    for (std::size_t row = 0; row < order.size();) {
+        std::size_t end = row + 1;
+        while (end < order.size() && starts[order[end]].second.top - starts[order[row]].second.top < same_row) ++end;
+        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(row), order.begin() + static_cast<std::ptrdiff_t>(end),
+                         [&](std::size_t a, std::size_t b) { return starts[a].second.left < starts[b].second.left; });
+        row = end;
+    }
+    if (std::is_sorted(order.begin(), order.end())) return;
+    std::vector<block> sorted;
+    sorted.reserve(boxes.size());
+    for (std::size_t i : order) {
+        std::size_t end = i + 1 < starts.size() ? starts[i + 1].first : boxes.size();
+        for (std::size_t k = starts[i].first; k < end; ++k) sorted.push_back(std::move(boxes[k]));
+    }
+    boxes = std::move(sorted);
+}
+
+}  // namespace docx

@@ -1,0 +1,31 @@
+// Where a floating box sits, as far as reading order needs it: the boxes
+// one paragraph anchors are read top to bottom, then left to right, as
+// the page shows them, not in the order Word happened to save them.
+#pragma once
+
+#include "model/model.h"
+#include "read/sections.h"
+#include "xml/xml.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace docx {
+
+struct float_place {
+    bool known = false;    // a floating box with a place this reads
+    bool on_page = false;  // measured down from the page, not from its paragraph
+    double top = 0, left = 0;  // twips
+};
+
+// The place of the floating box holding `element` (a text box's content,
+// a picture): from its wp:anchor, or from the style of the VML shape under
+// w:pict. Unknown for boxes in the line of text.
+float_place place_of_float(const pugi::xml_node& element, const page_geometry& page);
+
+// The boxes a paragraph anchors, box i being blocks [starts[i].first,
+// starts[i + 1].first): put in reading order when every one has a place
+// measured from the same thing; left as they are otherwise.
+void order_floats(std::vector<block>& boxes, const std::vector<std::pair<std::size_t, float_place>>& starts);
+
+}  // namespace docx

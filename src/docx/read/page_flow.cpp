@@ -1,0 +1,79 @@
+#include "read/page_flow.h"
+
+#include <algorithm>
+
+namespace docx {
+namespace {
+
+constexpr long long twips_per_px = 15;
+
+// Widths of text in tenths of an em: CJK characters are square, Latin
+// letters about half as wide.
+long long text_width_em10(std::string_view s) {
+    long long w = 0;
+    for (unsigned char c : s) {
+        if (c < 0x80) w += 5;
+        else if (c >= 0xE0) w += 10;  // a three- or four-byte sequence starts
+        else if (c >= 0xC0) w += 6;
+    }
+    return w;
+}
+
+}  // namespace
+
+bool page_flow::pass(long long height) {
+    const long long foot = page.height - page.bottom;
+    long long y = this->y() + std::max(0LL, height);
+    if (y < foot) {
+        y_ = y;
+        return false;
+    }
+    y_ = page.top + (y - foot) % page.text_height();
+    return true;
+}
+
+long long estimated_height(const paragraph& p, int body_size, int width, const std::vector<image>& images) {
+    const long long size = p.size > 0 ? p.size : body_size > 0 ? body_size : 21;
+    // Single spacing is about 1.3 times the size; an em is the size in
+    // half-points times 10 twips.
+    const long long line = size * 13;
+    const long long per_line = std::max<long long>(1, width);
+    long long height = 0, run = 0, tallest = 0;
+    auto end_line = [&] {
+        long long lines = std::max<long long>(1, (run * size / 10 + per_line - 1) / per_line);
+        height += std::max(lines * line, tallest);
+        run = tallest = 0;
+    };
+    for (const inline_item& it : p.content) {
+        if (const text_inline* t = it.as<text_inline>()) run += text_width_em10(t->text);
+        else if (it.is<line_break_inline>()) end_line();
+        else if (const image_inline* im = it.as<image_inline>()) {
+            if (im->image >= 0 && static_cast<std::size_t>(im->image) < images.size())
+                tallest = std::max(tallest, static_cast<long long>(images[im->image].height_px) * twips_per_px);
+        } else if (it.is<math_inline>()) {
+            tallest = std::max(tallest, 2 * line);
+        }
+    }
+    end_line();
+    return height;
+}
+
+long long estimated_height(const table& t, int body_size, int width, const std::vector<image>& images) {
+    long long height = 0;
+    for (const row& r : t.rows) {
+        long long tallest = r.min_height_twips;
+        const int share = std::max<int>(1, width / std::max<int>(1, static_cast<int>(r.cells.size())));
+        for (const cell& c : r.cells) {
+            long long h = 0;
+            for (const block& b : c.blocks) {
+                if (const paragraph* p = b.as<paragraph>()) h += estimated_height(*p, body_size, share, images);
+                else if (const table* inner = b.as<table>()) h += estimated_height(*inner, body_size, share, images);
+            }
+            tallest = std::max(tallest, h + c.margins.top + c.margins.bottom);
+        }
+        height += std::max(tallest, static_cast<long long>(body_size) * 13);
+    }
+    return height;
+}
+
+}  // namespace docx

@@ -1,0 +1,165 @@
+// Things Word places on the page rather than in the text: a positioned
+// table comes among the paragraphs around its height, and the boxes one
+// paragraph anchors come top to bottom, then left to right.
+#include "convert_in_slices.h"
+#include "docx_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using docx_test::docx_builder;
+
+namespace {
+
+std::string p(const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
+
+// The words of the HTML in order, one space between: where each block went.
+std::string words(const std::string& html) {
+    std::string out;
+    bool tag = false, space = true;
+    for (char c : html) {
+        if (c == '<') tag = true;
+        else if (c == '>') {
+            tag = false;
+            space = true;
+        } else if (!tag) {
+            if (c == '\n' || c == ' ') {
+                space = true;
+                continue;
+            }
+            if (space && !out.empty()) out += ' ';
+            space = false;
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Converted whole and in small slices: the order must not depend on them.
+std::string order_of(const std::string& body) {
+    docx_builder b;
+    b.body(body);
+    const std::string bytes = b.build();
+    const std::string whole = docx::convert_in_slices(bytes, {}, 1u << 30).html;
+    for (std::size_t slice : {1u, 40u, 300u})
+        EXPECT_EQ(docx::convert_in_slices(bytes, {}, slice).html, whole) << "slices of " << slice;
+    return words(whole);
+}
+
+std::string table(const std::string& text, const std::string& placement) {
+    return "<w:tbl><w:tblPr>" + placement + "</w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" +
+           p(text) + "</w:tc></w:tr></w:tbl>";
+}
+std::string placed(const std::string& anchor, const std::string& y) {
+    return "<w:tblpPr w:leftFromText=\"180\" w:rightFromText=\"180\" w:vertAnchor=\"" + anchor +
+           "\" w:horzAnchor=\"page\" w:tblpX=\"1730\" " + y + "/>";
+}
+
+struct order_case {
+    const char* name;
+    std::string body;
+    const char* expected;
+};
+void PrintTo(const order_case& c, std::ostream* os) { *os << c.name; }
+
+class PositionedTables : public ::testing::TestWithParam<order_case> {};
+
+TEST_P(PositionedTables, come_among_the_paragraphs_around_their_height) {
+    EXPECT_EQ(order_of(GetParam().body), GetParam().expected);
+}
+
+// One line of 10.5 pt text is about 273 twips; the text starts at the
+// 1440-twip top margin, so the fourth paragraph starts below 2000.
+const std::string five = p("a") + p("b") + p("c") + p("d") + p("e");
+const std::string page_2000 = placed("page", "w:tblpY=\"2000\"");
+const std::string far_down = placed("page", "w:tblpY=\"9000\"");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PositionedTables,
+    ::testing::Values(
+        order_case{"below_the_first_lines_comes_after_them", table("T", page_2000) + five, "a b c T d e"},
+        order_case{"from_the_margin", table("T", placed("margin", "w:tblpY=\"560\"")) + five, "a b c T d e"},
+        order_case{"above_the_text_stays_first", table("T", placed("page", "w:tblpY=\"500\"")) + five, "T a b c d e"},
+        order_case{"placed_from_its_paragraph_stays", table("T", placed("text", "w:tblpY=\"2000\"")) + five,
+                   "T a b c d e"},
+        order_case{"in_the_text_stays", table("T", "") + five, "T a b c d e"},
+        order_case{"at_the_foot_of_the_page", table("T", placed("margin", "w:tblpYSpec=\"bottom\"")) + five,
+                   "a b c d e T"},
+        order_case{"a_page_break_ends_its_page",
+                   table("T", far_down) + p("a") + "<w:p><w:r><w:t>b</w:t><w:br w:type=\"page\"/></w:r></w:p>" + p("c"),
+                   "a b T c"},
+        order_case{"a_paragraph_starting_a_page",
+                   table("T", far_down) + p("a") + "<w:p><w:pPr><w:pageBreakBefore/></w:pPr><w:r><w:t>c</w:t></w:r></w:p>",
+                   "a T c"},
+        order_case{"before_the_next_table", table("T", far_down) + p("a") + table("U", "") + p("b"), "a T U b"},
+        order_case{"before_the_next_positioned_table",
+                   table("T", far_down) + p("a") + table("U", page_2000) + p("b"), "a T U b"},
+        order_case{"at_the_end_of_its_section",
+                   table("T", far_down) + p("a") +
+                       "<w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/></w:sectPr></w:pPr><w:r><w:t>b</w:t></w:r></w:p>" +
+                       p("c"),
+                   "a b T c"},
+        order_case{"at_the_end_of_the_body", table("T", far_down) + p("a") + p("b"), "a b T"},
+        order_case{"in_a_content_control", "<w:sdt><w:sdtContent>" + table("T", page_2000) + five + "</w:sdtContent></w:sdt>",
+                   "a b c T d e"}));
+
+// A text box in a floating shape, placed as `position` says (wp:positionV
+// and wp:positionH).
+std::string drawn_box(const std::string& text, const std::string& position) {
+    return "<w:r><w:drawing><wp:anchor>" + position +
+           "<wp:extent cx=\"914400\" cy=\"457200\"/><wp:docPr id=\"1\" name=\"b\"/><a:graphic><a:graphicData>"
+           "<wps:wsp><wps:txbx><w:txbxContent>" +
+           p(text) + "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>";
+}
+std::string at(const char* from, long long top_emu, long long left_emu = 0) {
+    return std::string("<wp:positionH relativeFrom=\"margin\"><wp:posOffset>") + std::to_string(left_emu) +
+           "</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"" + from + "\"><wp:posOffset>" +
+           std::to_string(top_emu) + "</wp:posOffset></wp:positionV>";
+}
+std::string aligned(const char* how) {
+    return std::string("<wp:positionH relativeFrom=\"column\"><wp:align>center</wp:align></wp:positionH>"
+                       "<wp:positionV relativeFrom=\"margin\"><wp:align>") + how + "</wp:align></wp:positionV>";
+}
+std::string vml_box(const std::string& text, const std::string& style) {
+    return "<w:r><w:pict><v:shape style=\"" + style + "\"><v:textbox><w:txbxContent>" + p(text) +
+           "</w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+}
+std::string anchoring(const std::string& boxes) { return "<w:p><w:r><w:t>p</w:t></w:r>" + boxes + "</w:p>" + p("next"); }
+
+class AnchoredBoxes : public ::testing::TestWithParam<order_case> {};
+
+TEST_P(AnchoredBoxes, follow_their_paragraph_in_reading_order) {
+    EXPECT_EQ(order_of(GetParam().body), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnchoredBoxes,
+    ::testing::Values(
+        order_case{"lower_one_saved_first",
+                   anchoring(drawn_box("A", at("margin", 2000000)) + drawn_box("B", at("margin", 0))), "p B A next"},
+        order_case{"already_in_order",
+                   anchoring(drawn_box("A", at("page", 0)) + drawn_box("B", at("page", 2000000))), "p A B next"},
+        order_case{"centre_before_foot", anchoring(drawn_box("A", aligned("bottom")) + drawn_box("B", aligned("center"))),
+                   "p B A next"},
+        order_case{"page_and_margin_measured_alike",
+                   anchoring(drawn_box("A", at("margin", 0)) + drawn_box("B", at("page", 500000))), "p B A next"},
+        order_case{"side_by_side_left_to_right",
+                   anchoring(drawn_box("A", at("margin", 50000, 3000000)) + drawn_box("B", at("margin", 0, 0))),
+                   "p B A next"},
+        order_case{"from_the_paragraph_among_themselves",
+                   anchoring(drawn_box("A", at("paragraph", 900000)) + drawn_box("B", at("paragraph", 0))), "p B A next"},
+        order_case{"paragraph_and_page_not_compared",
+                   anchoring(drawn_box("A", at("paragraph", 900000)) + drawn_box("B", at("page", 0))), "p A B next"},
+        order_case{"vml_by_margin_top",
+                   anchoring(vml_box("A", "position:absolute;margin-top:200pt;mso-position-vertical-relative:margin;"
+                                          "width:100pt;height:50pt") +
+                             vml_box("B", "position:absolute;margin-top:10pt;mso-position-vertical-relative:margin;"
+                                          "width:100pt;height:50pt")),
+                   "p B A next"},
+        order_case{"one_in_the_line_keeps_the_order",
+                   anchoring(vml_box("A", "width:100pt;height:50pt") +
+                             vml_box("B", "position:absolute;margin-top:10pt;mso-position-vertical-relative:margin")),
+                   "p A B next"}));
+
+}  // namespace
