@@ -16,7 +16,9 @@ namespace {
 
 // Readable defaults; the fragment's own inline styles still win. Long
 // words (URLs, codes) wrap, and a table wider than the screen scrolls in
-// its own box instead of widening the page.
+// its own box instead of widening the page. In cells words wrap only where
+// the cell can't widen: breaking anywhere there would let a wide table
+// squeeze its columns to a letter each rather than scroll.
 const char* const style_sheet = R"(body {
   max-width: 50em;
   margin: 2em auto;
@@ -31,7 +33,7 @@ const char* const style_sheet = R"(body {
 }
 table { border-collapse: collapse; margin: 1em 0; }
 .table-box { overflow-x: auto; }
-td, th { padding: 0.25em 0.5em; vertical-align: top; }
+td, th { padding: 0.25em 0.5em; vertical-align: top; overflow-wrap: break-word; }
 table[border] td, table[border] th { border: 1px solid; }
 img { max-width: 100%; height: auto; }
 pre { white-space: pre-wrap; }
