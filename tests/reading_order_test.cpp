@@ -162,4 +162,45 @@ INSTANTIATE_TEST_SUITE_P(
                              vml_box("B", "position:absolute;margin-top:10pt;mso-position-vertical-relative:margin")),
                    "p A B next"}));
 
+// Each box anchored in an empty paragraph of its own, as covers are often built.
+std::string alone(const std::string& box) { return "<w:p>" + box + "</w:p>"; }
+
+class BoxesOfEmptyParagraphs : public ::testing::TestWithParam<order_case> {};
+
+TEST_P(BoxesOfEmptyParagraphs, are_read_together_top_to_bottom) {
+    EXPECT_EQ(order_of(GetParam().body), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoxesOfEmptyParagraphs,
+    ::testing::Values(
+        order_case{"a_cover_drawn_bottom_up",
+                   alone(drawn_box("C", at("page", 4000000))) + alone(drawn_box("B", at("page", 2000000))) +
+                       alone(drawn_box("A", at("page", 0))) + p("next"),
+                   "A B C next"},
+        order_case{"boxes_of_several_paragraphs_from_one",
+                   alone(drawn_box("C", at("page", 4000000)) + "<w:r><w:drawing><wp:anchor>" + at("page", 0) +
+                         "<wp:extent cx=\"914400\" cy=\"457200\"/><wp:docPr id=\"2\" name=\"b\"/><a:graphic><a:graphicData>"
+                         "<wps:wsp><wps:txbx><w:txbxContent>" + p("A1") + p("A2") +
+                         "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>") +
+                       alone(drawn_box("B", at("page", 2000000))) + p("next"),
+                   "A1 A2 B C next"},
+        order_case{"text_between_ends_the_run",
+                   alone(drawn_box("B", at("page", 2000000))) + p("text") + alone(drawn_box("A", at("page", 0))) + p("next"),
+                   "B text A next"},
+        order_case{"the_body_ends_the_run",
+                   p("start") + alone(drawn_box("B", at("margin", 2000000))) + alone(drawn_box("A", at("margin", 0))),
+                   "start A B"},
+        order_case{"a_table_ends_the_run",
+                   alone(drawn_box("B", at("page", 2000000))) + alone(drawn_box("A", at("page", 0))) + table("T", "") +
+                       alone(drawn_box("C", at("page", 0))),
+                   "A B T C"},
+        order_case{"one_placed_from_its_paragraph_ends_the_run",
+                   alone(drawn_box("B", at("page", 2000000))) + alone(drawn_box("A", at("paragraph", 0))) + p("next"),
+                   "B A next"},
+        order_case{"a_page_break_ends_the_run",
+                   alone(drawn_box("B", at("page", 2000000))) +
+                       "<w:p><w:pPr><w:pageBreakBefore/></w:pPr>" + drawn_box("A", at("page", 0)) + "</w:p>",
+                   "B A"}));
+
 }  // namespace

@@ -201,6 +201,12 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
     // Where it ends on the page, for a table placed further down.
     long long height = 0;
     if (&out == body_out_) {
+        if (joins_box_run(pr)) {
+            add_to_box_run(pr);
+            pass_paragraph(pr, estimated_height(para, body_size_, flow_.page.text_width(), doc_->images), out);
+            return;
+        }
+        flush_box_run(out);
         // One too large to be held whole is at least a page, however it is sliced.
         constexpr std::size_t part_items = 1u << 15;
         if (pr.handed_on || para.content.size() >= part_items) {
@@ -280,6 +286,7 @@ void reader::pass_paragraph(const paragraph_reading& pr, long long height, std::
 // or a text box, even where a damaged document puts a w:sectPr there.
 void reader::end_section(const paragraph_reading& pr, std::vector<block>& out) {
     if (!pr.ends_section || &out != body_out_) return;
+    flush_box_run(out);
     release_held_table(out, false);
     out.emplace_back(pr.section);
     flow_.page = pr.page;
@@ -306,7 +313,10 @@ void reader::hand_on_paragraph_part(paragraph_reading& pr, std::vector<block>& o
     // Its first part is written now: a paragraph waiting to join it goes
     // first, and a table held for a place on the page.
     if (joined_out_ == &out) flush_joined();
-    if (!pr.handed_on) release_held_table(out, false);
+    if (!pr.handed_on) {
+        flush_box_run(out);
+        release_held_table(out, false);
+    }
     const std::size_t handed = para.content.size() - 1;
     paragraph part = std::move(para);
     para = paragraph(doc_->arena.get());
@@ -321,7 +331,10 @@ void reader::hand_on_paragraph_part(paragraph_reading& pr, std::vector<block>& o
 
 // Imported HTML or text: only its words are kept, never its markup.
 void reader::read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out) {
-    if (&out == body_out_) release_held_table(out, false);
+    if (&out == body_out_) {
+        flush_box_run(out);
+        release_held_table(out, false);
+    }
     const relationship* rel = ctx_.pkg.find_relationship(part_, attr(n, "r:id"));
     if (!rel || rel->external) {
         warn_once("embedded chunk (altChunk) whose part is missing left out", place());

@@ -143,7 +143,7 @@ float_place place_of_float(const pugi::xml_node& element, const page_geometry& p
     return vml ? vml_place(vml, page) : float_place{};
 }
 
-void order_floats(std::vector<block>& boxes, const std::vector<std::pair<std::size_t, float_place>>& starts) {
+void order_floats(std::vector<block>& boxes, std::vector<std::pair<std::size_t, float_place>>& starts) {
     if (starts.size() < 2 || starts.front().first != 0) return;
     for (const auto& s : starts)
         if (!s.second.known || s.second.on_page != starts.front().second.on_page) return;
@@ -164,10 +164,14 @@ void order_floats(std::vector<block>& boxes, const std::vector<std::pair<std::si
     if (std::is_sorted(order.begin(), order.end())) return;
     std::vector<block> sorted;
     sorted.reserve(boxes.size());
+    std::vector<std::pair<std::size_t, float_place>> sorted_starts;
+    sorted_starts.reserve(starts.size());
     for (std::size_t i : order) {
         std::size_t end = i + 1 < starts.size() ? starts[i + 1].first : boxes.size();
+        sorted_starts.emplace_back(sorted.size(), starts[i].second);
         for (std::size_t k = starts[i].first; k < end; ++k) sorted.push_back(std::move(boxes[k]));
     }
+    starts = std::move(sorted_starts);
     boxes = std::move(sorted);
 }
 

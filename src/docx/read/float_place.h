@@ -25,7 +25,8 @@ float_place place_of_float(const pugi::xml_node& element, const page_geometry& p
 
 // The boxes a paragraph anchors, box i being blocks [starts[i].first,
 // starts[i + 1].first): put in reading order when every one has a place
-// measured from the same thing; left as they are otherwise.
-void order_floats(std::vector<block>& boxes, const std::vector<std::pair<std::size_t, float_place>>& starts);
+// measured from the same thing; left as they are otherwise. The starts
+// follow the boxes.
+void order_floats(std::vector<block>& boxes, std::vector<std::pair<std::size_t, float_place>>& starts);
 
 }  // namespace docx

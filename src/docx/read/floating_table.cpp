@@ -27,6 +27,7 @@ long long reader::floating_table_top(const pugi::xml_node& tbl_pr) const {
 }
 
 void reader::place_table(table&& t, long long page_top, std::vector<block>& out) {
+    flush_box_run(out);
     release_held_table(out);
     long long height = estimated_height(t, body_size_, flow_.page.text_width(), doc_->images);
     if (page_top > flow_.y()) {

@@ -195,6 +195,7 @@ package_error reader::read_slice(body_slicer::slice s, std::vector<block>& out) 
         if (!goes_on && !stays_open) {
             if (is(n, "w:sectPr")) {
                 if (joined_out_ == &out) flush_joined();
+                flush_box_run(out);
                 release_held_table(out, false);
                 section_formats(n);
                 out.emplace_back(section_columns(n));
@@ -296,6 +297,7 @@ package_error reader::read_body(document& out) {
     if (open_table_ || open_paragraph_) return slicing_failed();
     // The body's last paragraph lost its mark: nothing follows to join.
     if (joined_out_ == &out.body) flush_joined();
+    flush_box_run(out.body);
     release_held_table(out.body, false);
     if (sink_ && !out.body.empty()) {
         sink_(out.body);

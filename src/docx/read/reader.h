@@ -146,6 +146,11 @@ private:
     std::unique_ptr<table> held_table_;
     long long held_top_ = 0, held_height_ = 0;
     int page_breaks_ = 0;  // w:br of type page read so far
+    // Boxes placed on the page by paragraphs that show nothing else (a
+    // cover built of boxes, each anchored in an empty paragraph): held
+    // while such paragraphs go on, then read top to bottom together.
+    std::vector<block> box_run_;
+    std::vector<std::pair<std::size_t, float_place>> box_run_places_;
     // Where the last hyperlink element ended, for one that follows it at once.
     struct {
         int link = -1;
@@ -186,6 +191,10 @@ private:
     void place_table(table&& t, long long page_top, std::vector<block>& out);
     void place_held_table(const paragraph_reading& pr, std::vector<block>& out);
     void release_held_table(std::vector<block>& out, bool pushes_text = true);
+    // box_run.cpp
+    bool joins_box_run(const paragraph_reading& pr) const;
+    void add_to_box_run(paragraph_reading& pr);
+    void flush_box_run(std::vector<block>& out);
     void collect_rows(const pugi::xml_node& parent, std::vector<pugi::xml_node>& rows, int depth);
     void collect_cells(const pugi::xml_node& parent, std::vector<pugi::xml_node>& cells, int depth);
 
