@@ -63,11 +63,10 @@ struct order_case {
 };
 void PrintTo(const order_case& c, std::ostream* os) { *os << c.name; }
 
-class PositionedTables : public ::testing::TestWithParam<order_case> {};
+// Each case's words in the order the page shows them.
+class ReadingOrder : public ::testing::TestWithParam<order_case> {};
 
-TEST_P(PositionedTables, come_among_the_paragraphs_around_their_height) {
-    EXPECT_EQ(order_of(GetParam().body), GetParam().expected);
-}
+TEST_P(ReadingOrder, is_the_pages) { EXPECT_EQ(order_of(GetParam().body), GetParam().expected); }
 
 // One line of 10.5 pt text is about 273 twips; the text starts at the
 // 1440-twip top margin, so the fourth paragraph starts below 2000.
@@ -75,8 +74,9 @@ const std::string five = p("a") + p("b") + p("c") + p("d") + p("e");
 const std::string page_2000 = placed("page", "w:tblpY=\"2000\"");
 const std::string far_down = placed("page", "w:tblpY=\"9000\"");
 
+// Positioned tables come among the paragraphs around their height.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PositionedTables,
+    PositionedTables, ReadingOrder,
     ::testing::Values(
         order_case{"below_the_first_lines_comes_after_them", table("T", page_2000) + five, "a b c T d e"},
         order_case{"from_the_margin", table("T", placed("margin", "w:tblpY=\"560\"")) + five, "a b c T d e"},
@@ -127,14 +127,9 @@ std::string vml_box(const std::string& text, const std::string& style) {
 }
 std::string anchoring(const std::string& boxes) { return "<w:p><w:r><w:t>p</w:t></w:r>" + boxes + "</w:p>" + p("next"); }
 
-class AnchoredBoxes : public ::testing::TestWithParam<order_case> {};
-
-TEST_P(AnchoredBoxes, follow_their_paragraph_in_reading_order) {
-    EXPECT_EQ(order_of(GetParam().body), GetParam().expected);
-}
-
+// The boxes one paragraph anchors follow it top to bottom, then left to right.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, AnchoredBoxes,
+    AnchoredBoxes, ReadingOrder,
     ::testing::Values(
         order_case{"lower_one_saved_first",
                    anchoring(drawn_box("A", at("margin", 2000000)) + drawn_box("B", at("margin", 0))), "p B A next"},
@@ -165,14 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Each box anchored in an empty paragraph of its own, as covers are often built.
 std::string alone(const std::string& box) { return "<w:p>" + box + "</w:p>"; }
 
-class BoxesOfEmptyParagraphs : public ::testing::TestWithParam<order_case> {};
-
-TEST_P(BoxesOfEmptyParagraphs, are_read_together_top_to_bottom) {
-    EXPECT_EQ(order_of(GetParam().body), GetParam().expected);
-}
-
+// The boxes of a run of empty paragraphs are read together.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BoxesOfEmptyParagraphs,
+    BoxesOfEmptyParagraphs, ReadingOrder,
     ::testing::Values(
         order_case{"a_cover_drawn_bottom_up",
                    alone(drawn_box("C", at("page", 4000000))) + alone(drawn_box("B", at("page", 2000000))) +
