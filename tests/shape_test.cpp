@@ -155,6 +155,19 @@ TEST(ShapeReading, PresetsDrawTheirOutlines) {
     EXPECT_EQ(unknown.reading.drawing.shapes.size(), 1u);
 }
 
+// Nothing falls outside the picture (its viewBox).
+void expect_within_picture(const std::string& svg, const std::vector<svg_point>& pts) {
+    std::smatch vb;
+    ASSERT_TRUE(std::regex_search(svg, vb, std::regex("viewBox=\"([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\"")));
+    double vx = std::stod(vb[1]), vy = std::stod(vb[2]), vw = std::stod(vb[3]), vh = std::stod(vb[4]);
+    for (const svg_point& p : pts) {
+        EXPECT_GE(p.x, vx - 0.01);
+        EXPECT_LE(p.x, vx + vw + 0.01);
+        EXPECT_GE(p.y, vy - 0.01);
+        EXPECT_LE(p.y, vy + vh + 0.01);
+    }
+}
+
 TEST(ShapeReading, MorePresetsAreDrawnWithinTheirPicture) {
     struct preset_case {
         const char* prst;
@@ -207,17 +220,48 @@ TEST(ShapeReading, MorePresetsAreDrawnWithinTheirPicture) {
             EXPECT_EQ(count_of(d[0], "M") + count_of(d[0], "L"), c.corners) << d[0];
         }
         EXPECT_TRUE(has_point(pts, c.x, c.y)) << svg;
-        // Nothing falls outside the picture (its viewBox).
-        std::smatch vb;
-        ASSERT_TRUE(std::regex_search(svg, vb, std::regex("viewBox=\"([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\"")));
-        double vx = std::stod(vb[1]), vy = std::stod(vb[2]), vw = std::stod(vb[3]), vh = std::stod(vb[4]);
-        for (const svg_point& p : pts) {
-            EXPECT_GE(p.x, vx - 0.01);
-            EXPECT_LE(p.x, vx + vw + 0.01);
-            EXPECT_GE(p.y, vy - 0.01);
-            EXPECT_LE(p.y, vy + vh + 0.01);
-        }
+        expect_within_picture(svg, pts);
         EXPECT_NE(svg.find("stroke=\"#0000ff\""), std::string::npos);
+    }
+}
+
+TEST(ShapeReading, CalloutPointersEndAtTheirTip) {
+    auto gd = [](const char* name, long long v) {
+        return "<a:gd name=\"" + std::string(name) + "\" fmla=\"val " + std::to_string(v) + "\"/>";
+    };
+    auto callout = [&](const char* prst, long long adj1, long long adj2) {
+        return "<a:prstGeom prst=\"" + std::string(prst) + "\"><a:avLst>" + gd("adj1", adj1) + gd("adj2", adj2) +
+               "</a:avLst></a:prstGeom>";
+    };
+    auto vml = [](const char* adj) {
+        docx::xml_part x;
+        docx::parse_xml("<v:shape" + std::string(docx_test::ooxml_namespaces) +
+                            " type=\"#_x0000_t61\" adj=\"" + adj + "\" style=\"width:75pt;height:37.5pt\" fillcolor=\"red\"/>",
+                        x);
+        docx::shape_reading reading;
+        EXPECT_TRUE(docx::read_vml_shape(x.doc.first_child(), reading));
+        return docx::draw_shapes(reading.drawing).image.data;
+    };
+    struct tip_case {
+        const char* name;
+        std::string svg;
+        double x, y;  // the tip, in the 100 × 50 box
+    };
+    const tip_case cases[] = {
+        {"above_right", read_wps(wsp(callout("wedgeRectCallout", 50000, -100000), red_fill)).drawn.image.data, 100, -25},
+        {"rounded_left", read_wps(wsp(callout("wedgeRoundRectCallout", -75000, 100000), red_fill)).drawn.image.data, -25, 75},
+        {"ellipse_left", read_wps(wsp(callout("wedgeEllipseCallout", -80000, 20000), red_fill)).drawn.image.data, -30, 35},
+        {"far_away_held_near", read_wps(wsp(callout("wedgeRectCallout", 0, 90000000), red_fill)).drawn.image.data, 50, 225},
+        {"vml_left_of_the_box", vml("-10800,10800"), -50, 25},
+        {"vml_default", vml(""), 6.25, 60},
+    };
+    for (const tip_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<svg_point> pts;
+        for (const std::string& one : path_data(c.svg))
+            for (const svg_point& p : path_points(one)) pts.push_back(p);
+        EXPECT_TRUE(has_point(pts, c.x, c.y)) << c.svg;
+        expect_within_picture(c.svg, pts);
     }
 }
 

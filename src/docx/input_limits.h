@@ -50,6 +50,9 @@ constexpr int max_style_chain = 64;     // basedOn steps before a cycle is assum
 constexpr long long max_list_start = 1000000000;
 // Lengths in twentieths of a point: a grid column or an indent beyond these
 // (about 8.8 m and 1.8 m) is taken as this.
+// How far a callout's pointer may reach from its box, in box sizes from
+// the centre: Office lets it go anywhere; the picture must stay bounded.
+constexpr double max_callout_reach = 4;
 constexpr long long max_column_twips = 1000000;
 constexpr long long max_indent_twips = 100000;
 // A cell margin past the widest page Word makes (22 in) is taken as that.

@@ -170,9 +170,9 @@ private:
         return pts;
     }
 
-    // A callout's pointer: Office's default tip, below the box's left half.
-    static point callout_tip(double l, double t, double r, double b) {
-        return {(l + r) / 2 - (r - l) * 0.20833, (t + b) / 2 + (b - t) * 0.625};
+    // A callout's pointer tip, placed from the box's centre.
+    static point callout_tip(const shape& s, double l, double t, double r, double b) {
+        return {(l + r) / 2 + (r - l) * s.tip_x, (t + b) / 2 + (b - t) * s.tip_y};
     }
     void brush(std::uint32_t color) {
         brush_def& bd = p_.dc().brush;
@@ -341,13 +341,13 @@ private:
             poly = rr > 0 ? rounded_box(l, t, r, b, rr) : std::vector<point>{{l, t}, {r, t}, {r, b}, {l, b}};
             // The pointer leaves the bottom edge: before the bottom left corner's points.
             std::size_t at = rr > 0 ? poly.size() - (poly.size() / 4) : 3;
-            double base = std::max(l + rr, std::min(r - rr - w / 6, callout_tip(l, t, r, b).x));
+            double base = std::max(l + rr, std::min(r - rr - w / 6, callout_tip(s, l, t, r, b).x));
             poly.insert(poly.begin() + static_cast<std::ptrdiff_t>(at),
-                        {{base + w / 6, b}, callout_tip(l, t, r, b), {base, b}});
+                        {{base + w / 6, b}, callout_tip(s, l, t, r, b), {base, b}});
             break;
         }
         case shape_geometry::wedge_ellipse_callout: {
-            point tip = callout_tip(l, t, r, b);
+            point tip = callout_tip(s, l, t, r, b);
             double a = std::atan2((tip.y - cy) / std::max(h, 1e-9), (tip.x - cx) / std::max(w, 1e-9)) * 180 / pi;
             arc_points(poly, cx, cy, w / 2, h / 2, a + 12, a + 348);
             poly.push_back(tip);
@@ -512,12 +512,15 @@ void grow_bounds(const shape& s, double& l, double& t, double& r, double& b) {
     double cx = s.x + s.width / 2, cy = s.y + s.height / 2;
     double a = std::isfinite(s.rotation) ? s.rotation * pi / 180 : 0;
     double c = std::fabs(std::cos(a)), sn = std::fabs(std::sin(a));
-    double h = s.height;
-    // A callout's pointer reaches below its box.
+    double w = s.width, h = s.height;
+    // A callout's pointer may reach out of its box: the box grows about its
+    // centre to take the tip in.
     if (s.geometry == shape_geometry::wedge_rect_callout || s.geometry == shape_geometry::wedge_round_rect_callout ||
-        s.geometry == shape_geometry::wedge_ellipse_callout)
-        h *= 1.25;
-    double hw = (s.width * c + h * sn) / 2, hh = (s.width * sn + h * c) / 2;
+        s.geometry == shape_geometry::wedge_ellipse_callout) {
+        w *= std::max(1.0, 2 * std::fabs(s.tip_x));
+        h *= std::max(1.0, 2 * std::fabs(s.tip_y));
+    }
+    double hw = (w * c + h * sn) / 2, hh = (w * sn + h * c) / 2;
     double room = (s.line == shape_no_color ? 0 : s.line_px / 2) + (has_arrows(s) ? arrow_length(s) / 2 : 0);
     l = std::min(l, cx - hw - room);
     t = std::min(t, cy - hh - room);

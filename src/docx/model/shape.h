@@ -90,6 +90,9 @@ struct shape {
     shape_geometry geometry = shape_geometry::rect;
     double x = 0, y = 0, width = 0, height = 0;  // px, before rotation
     double adjust = -1;  // the preset's first adjustment as a fraction of the short side; < 0: its default
+    // A callout's pointer tip from the centre, as fractions of the width and
+    // height (within ±limits::max_callout_reach); Office's default below the left half.
+    double tip_x = -0.20833, tip_y = 0.625;
     double rotation = 0;                        // degrees clockwise about the centre
     bool flip_h = false, flip_v = false;
     std::uint32_t fill = shape_no_color;  // 0xRRGGBB

@@ -151,6 +151,43 @@ double preset_adjust(const pugi::xml_node& prst) {
     return static_cast<double>(parse_int(fmla.c_str() + 4, -1, 0, 100000)) / 100000;
 }
 
+bool is_callout(shape_geometry g) {
+    return g == shape_geometry::wedge_rect_callout || g == shape_geometry::wedge_round_rect_callout ||
+           g == shape_geometry::wedge_ellipse_callout;
+}
+
+double within_reach(double v) {
+    return std::max(-limits::max_callout_reach, std::min(limits::max_callout_reach, v));
+}
+
+// A callout's tip from its named adjustments adj1 (across) and adj2 (down),
+// fractions of the box from its centre in thousandths of a percent.
+void preset_callout_tip(const pugi::xml_node& prst, shape& s) {
+    constexpr long long reach = static_cast<long long>(limits::max_callout_reach * 100000);
+    for (pugi::xml_node gd : prst.child("a:avLst").children("a:gd")) {
+        std::string fmla = attr(gd, "fmla");
+        if (fmla.compare(0, 4, "val ") != 0) continue;
+        double v = static_cast<double>(parse_int(fmla.c_str() + 4, 0, -reach, reach)) / 100000;
+        std::string_view name = attr(gd, "name");
+        if (name == "adj1") s.tip_x = v;
+        else if (name == "adj2") s.tip_y = v;
+    }
+}
+
+// A VML callout's tip: adj="x,y" in the shape's 21600 units from its top
+// left; the shape types' own default without one.
+void vml_callout_tip(const pugi::xml_node& el, shape& s) {
+    std::string adj = attr(el, "adj");
+    if (adj.empty()) adj = "1350,25920";
+    std::size_t comma = adj.find(',');
+    char* end = nullptr;
+    double x = std::strtod(adj.c_str(), &end);
+    if (end != adj.c_str() && std::isfinite(x)) s.tip_x = within_reach(x / 21600 - 0.5);
+    if (comma == std::string::npos) return;
+    double y = std::strtod(adj.c_str() + comma + 1, &end);
+    if (end != adj.c_str() + comma + 1 && std::isfinite(y)) s.tip_y = within_reach(y / 21600 - 0.5);
+}
+
 // A VML shape's type number: from type="#_x0000_tN", else o:spt; -1 when neither.
 long long vml_shape_type(const pugi::xml_node& el) {
     std::string type = attr(el, "type");
@@ -336,6 +373,7 @@ bool read_dml_shape(const pugi::xml_node& sp_pr, const pugi::xml_node& style, co
             return false;
         }
         s.adjust = preset_adjust(prst);
+        if (is_callout(s.geometry)) preset_callout_tip(prst, s);
     } else if (pugi::xml_node cust = sp_pr.child("a:custGeom")) {
         s.geometry = shape_geometry::custom;
         if (!read_custom_paths(cust, s, out)) return false;
@@ -808,6 +846,7 @@ bool read_vml_element(const pugi::xml_node& el, const vml_frame& f, shape_readin
     if (!room_for_shape(out)) return false;
     vml_style_size(attr(el, "style"), s.width, s.height, s.rotation);
     place_in_frame(el, f, s);
+    if (is_callout(s.geometry)) vml_callout_tip(el, s);
     if (s.geometry == shape_geometry::line) {
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         if (vml_point(attr(el, "from"), x0, y0) && vml_point(attr(el, "to"), x1, y1)) {
