@@ -170,6 +170,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "</w:checkBox></w:ffData></w:fldChar></w:r><w:r><w:instrText> FORMCHECKBOX </w:instrText></w:r>"
                      "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:t>done</w:t></w:r></w:p>",
                      "<p>\xE2\x98\x92" "done</p>\n"},
+        // As Word saves them: a named box, its bookmark inside the field and an empty result.
+        snippet_case{"legacy_checkbox_with_an_empty_result",
+                     "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"Check1\"/><w:checkBox>"
+                     "<w:default w:val=\"0\"/></w:checkBox></w:ffData></w:fldChar></w:r><w:bookmarkStart w:id=\"0\" w:name=\"Check1\"/>"
+                     "<w:r><w:instrText> FORMCHECKBOX </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+                     "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:bookmarkEnd w:id=\"0\"/><w:r><w:t>a</w:t></w:r>"
+                     "<w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:checkBox><w:default w:val=\"0\"/><w:checked/>"
+                     "</w:checkBox></w:ffData></w:fldChar></w:r><w:r><w:instrText> FORMCHECKBOX </w:instrText></w:r>"
+                     "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>x</w:t></w:r>"
+                     "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
+                     "<p>\xE2\x98\x90" "ax</p>\n"},
         snippet_case{"alternate_content_one_branch",
                      "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"w14\"><w:t>new</w:t></mc:Choice>"
                      "<mc:Fallback><w:t>old</w:t></mc:Fallback></mc:AlternateContent></w:r></w:p>",

@@ -17,6 +17,10 @@ struct field {
     bool hide_result = false;
     bool checkbox = false;
     bool checked = false;
+    // Where its result began: a check box's result is its box, which Word
+    // draws itself and saves as nothing.
+    const void* result_in = nullptr;
+    std::size_t result_at = 0, result_tail = 0;  // items, and the last one's text, then
 };
 
 class field_stack {

@@ -25,6 +25,14 @@ std::vector<std::string> instruction_words(const std::string& instr) {
     return words;
 }
 
+// The length of a paragraph's last text, which more text of its look extends.
+std::size_t text_tail(const paragraph& para) {
+    if (para.content.empty()) return 0;
+    if (const text_inline* t = para.content.back().as<text_inline>()) return t->text.size();
+    if (const deleted_inline* d = para.content.back().as<deleted_inline>()) return d->text.size();
+    return 0;
+}
+
 std::string upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -49,14 +57,17 @@ void reader::field_char(const pugi::xml_node& fc, const inline_state& st, const 
         field* f = fields_.in_instruction();
         if (!f) return;
         field_instruction(*f, st, fields_.outer_hides_text() ? nullptr : &para);
+        f->result_in = &para;
+        f->result_at = para.content.size();
+        f->result_tail = text_tail(para);
         fields_.enter_result();
     } else if (type == "end") {
         if (fields_.empty()) return;
         field f = fields_.pop();
-        if (!f.in_result) {
-            field_instruction(f, st, field_hides_text() ? nullptr : &para);
-            if (f.checkbox && !field_hides_text()) add_text(para, fmt, st, f.checked ? "\u2612" : "\u2610");
-        }
+        if (!f.in_result) field_instruction(f, st, field_hides_text() ? nullptr : &para);
+        bool result_empty = !f.in_result || (f.result_in == &para && f.result_at == para.content.size() &&
+                                             f.result_tail == text_tail(para));
+        if (f.checkbox && result_empty && !field_hides_text()) add_text(para, fmt, st, f.checked ? "\u2612" : "\u2610");
     }
 }
 
