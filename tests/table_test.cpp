@@ -297,6 +297,23 @@ INSTANTIATE_TEST_SUITE_P(
         shading_case{"nil_is_nothing", "<w:shd w:val=\"nil\" w:fill=\"00FF00\"/>", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Text of the automatic colour shows white on a dark fill, as Word draws it.
+TEST(Tables, automatic_text_colour_on_dark_fills) {
+    auto cell = [](const std::string& fill, const std::string& run_props) {
+        std::string body = "<w:tbl><w:tr><w:tc><w:tcPr><w:shd w:val=\"clear\" w:fill=\"" + fill +
+                           "\"/></w:tcPr><w:p><w:r><w:rPr>" + run_props + "</w:rPr><w:t>x</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+        std::string html = html_of(docx_builder().body(body));
+        std::size_t td = html.find("<td");
+        return html.substr(html.find('>', td) + 1, html.find("</td>") - html.find('>', td) - 1);
+    };
+    const std::string red = "<w:color w:val=\"FF0000\"/>";
+    EXPECT_EQ(cell("000000", ""), "<span style=\"color:#FFFFFF\">x</span>");
+    EXPECT_EQ(cell("1F3864", "<w:color w:val=\"auto\"/>"), "<span style=\"color:#FFFFFF\">x</span>");
+    EXPECT_EQ(cell("000000", red), "<span style=\"color:#FF0000\">x</span>");
+    EXPECT_EQ(cell("BFBFBF", ""), "x");
+    EXPECT_EQ(cell("4F81BD", ""), "x");
+}
+
 TEST(Tables, cell_shading_over_the_style_band) {
     std::string body = "<w:tbl><w:tblPr><w:tblStyle w:val=\"Parts\"/><w:tblLook w:val=\"0000\"/></w:tblPr><w:tr>" +
                        tc("<w:shd w:val=\"clear\" w:fill=\"123456\"/>", "x") + tc("", "y") + "</w:tr></w:tbl>";

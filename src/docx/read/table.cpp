@@ -71,6 +71,27 @@ void apply_cell_text(const cell_text& text, cell& c) {
     }
 }
 
+// Word draws text of the automatic colour white on a dark fill.
+bool dark(std::uint32_t c) {
+    if (c == no_color) return false;
+    unsigned r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    return r * 299 + g * 587 + b * 114 < 80 * 1000;
+}
+
+void light_auto_text(cell& c) {
+    for (block& b : c.blocks) {
+        paragraph* p = b.as<paragraph>();
+        if (!p) continue;
+        for (inline_item& item : p->content) {
+            const text_inline* t = item.as<text_inline>();
+            bool blank = t && t->text.find_first_not_of(" \t") == std::string::npos;
+            if (!blank && item.format.color == no_color && item.format.shading == no_color &&
+                item.format.highlight == no_color)
+                item.format.color = 0xFFFFFF;
+        }
+    }
+}
+
 bool same_line(const border& a, const border& b) {
     return a.kind == b.kind && a.color == b.color && a.width_px == b.width_px;
 }
@@ -231,6 +252,7 @@ void reader::end_table(table_reading& tr, std::vector<block>& out) {
         }
         resolve_cell(tr.style, tr.look, at, direct, c, text);
         apply_cell_text(text, c);
+        if (dark(c.shading)) light_auto_text(c);
     }
     t.grid = common_line(t, tr);
     fill_rows(t, tr.grid_after);
