@@ -297,6 +297,14 @@ INSTANTIATE_TEST_SUITE_P(
         shading_case{"nil_is_nothing", "<w:shd w:val=\"nil\" w:fill=\"00FF00\"/>", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An empty cell keeps a line, as Word shows it: a row of them must not collapse.
+TEST(Tables, empty_cells_keep_a_line) {
+    std::string body = "<w:tbl><w:tr>" + tc("", "x") + "<w:tc><w:p/></w:tc><w:tc><w:p><w:r><w:t xml:space=\"preserve\"> </w:t>"
+                       "</w:r></w:p></w:tc></w:tr></w:tbl>";
+    std::string html = html_of(docx_builder().body(body));
+    EXPECT_NE(html.find("<td>x</td>\n<td><br></td>\n<td><br></td>"), std::string::npos) << html;
+}
+
 // Text of the automatic colour shows white on a dark fill, as Word draws it.
 TEST(Tables, automatic_text_colour_on_dark_fills) {
     auto cell = [](const std::string& fill, const std::string& run_props) {

@@ -556,6 +556,9 @@ private:
         } else if (!c.blocks.empty()) {
             out_ += '\n';
             blocks(c.blocks);
+        } else {
+            // Word gives an empty cell a line; a browser would collapse its row.
+            out_ += "<br>";
         }
         out_ += "</";
         out_ += tag;
