@@ -306,6 +306,36 @@ TEST(ShapeReading, DashesFollowTheLineWidth) {
     }
 }
 
+TEST(ShapeReading, WordArtLettersShowOnThePage) {
+    struct art_case {
+        const char* look;  // attributes and children of the v:shape
+        const char* fill;  // of the letters
+    };
+    const art_case cases[] = {
+        {"fillcolor=\"#9400ed\">", "#9400ed"},
+        // VML's default white, shaded to grey: the middle of the two.
+        {"stroked=\"f\"><v:fill color2=\"#aaa\" type=\"gradient\"/>", "#d4d4d4"},
+        // White letters under a shadow: the shadow's colour.
+        {"stroked=\"f\"><v:shadow on=\"t\" color=\"#4d4d4d\"/>", "#4d4d4d"},
+        {"stroked=\"f\"><v:shadow color=\"#4d4d4d\"/>", "#808080"},
+        {"fillcolor=\"white\" stroked=\"f\">", "#808080"},
+    };
+    for (const art_case& c : cases) {
+        SCOPED_TRACE(c.look);
+        docx::xml_part x;
+        docx::parse_xml("<v:shape" + std::string(docx_test::ooxml_namespaces) +
+                            " type=\"#_x0000_t136\" style=\"width:150pt;height:30pt\" " + c.look +
+                            "<v:textpath string=\"Art\"/></v:shape>",
+                        x);
+        docx::shape_reading reading;
+        ASSERT_TRUE(docx::read_vml_shape(x.doc.first_child(), reading));
+        std::string svg = docx::draw_shapes(reading.drawing).image.data;
+        std::smatch text;
+        ASSERT_TRUE(std::regex_search(svg, text, std::regex("<text[^>]* fill=\"(#[0-9a-f]{6})\""))) << svg;
+        EXPECT_EQ(text[1], c.fill) << svg;
+    }
+}
+
 TEST(ShapeReading, RotationAndFlipsTurnTheDrawnShape) {
     auto arrow = [](const std::string& xfrm_attrs) {
         return "<wps:wsp><wps:spPr><a:xfrm" + xfrm_attrs +

@@ -583,6 +583,26 @@ bool vml_type_geometry(long long spt, shape_geometry& g) {
     }
 }
 
+// WordArt's letters drawn in one colour: a gradient's middle; letters as
+// light as the page (VML's default white fill, often under a shadow) take
+// the shadow's colour, or grey, so that they still show.
+std::uint32_t word_art_color(const pugi::xml_node& el, std::uint32_t fill) {
+    auto channel = [](std::uint32_t c, int shift) { return (c >> shift) & 0xFF; };
+    pugi::xml_node f = el.child("v:fill");
+    std::uint32_t second = 0;
+    if (std::string_view(attr(f, "type")).find("gradient") == 0 && vml_color(attr(f, "color2"), second)) {
+        std::uint32_t mixed = 0;
+        for (int shift : {16, 8, 0}) mixed |= ((channel(fill, shift) + channel(second, shift)) / 2) << shift;
+        fill = mixed;
+    }
+    if (channel(fill, 16) < 0xE0 || channel(fill, 8) < 0xE0 || channel(fill, 0) < 0xE0) return fill;
+    pugi::xml_node shadow = el.child("v:shadow");
+    std::uint32_t c = 0;
+    std::string_view on = attr(shadow, "on");
+    if ((on == "t" || on == "true") && vml_color(attr(shadow, "color"), c)) return c;
+    return 0x808080;
+}
+
 void vml_look(const pugi::xml_node& el, std::uint32_t& fill, std::uint32_t& line, double& line_px) {
     // VML's defaults: white fill, black line of 0.75 pt.
     fill = 0xFFFFFF;
@@ -813,7 +833,7 @@ bool read_vml_element(const pugi::xml_node& el, const vml_frame& f, shape_readin
         word_art.erase(cut);
         std::uint32_t c = 0;
         vml_look(el, c, s.line, s.line_px);
-        s.text_color = c == shape_no_color ? 0 : c;
+        s.text_color = c == shape_no_color ? 0 : word_art_color(el, c);
         s.line = shape_no_color;
         s.fill_box = true;
         s.text.push_back(word_art);
