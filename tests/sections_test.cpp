@@ -20,6 +20,9 @@ std::string last_of_section(const std::string& text, const std::string& cols) {
            "</w:p>";
 }
 std::string final_section(const std::string& cols) { return "<w:sectPr><w:pgSz w:w=\"11906\"/>" + cols + "</w:sectPr>"; }
+// A section in these columns ended by a break: Word fills a last section's
+// first column first, so a short one shows in one.
+std::string in_columns(const std::string& cols) { return last_of_section("", cols) + final_section(""); }
 
 const std::string two = "<w:cols w:num=\"2\"/>";
 // Word's default gap of half an inch on a 10.5 pt body.
@@ -54,25 +57,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         section_case{"one_column_adds_nothing", p("a") + final_section("<w:cols w:num=\"1\" w:space=\"425\"/>"), "<p>a</p>\n"},
         section_case{"no_cols_adds_nothing", p("a") + final_section(""), "<p>a</p>\n"},
-        section_case{"the_whole_body_in_two_columns", p("a") + p("b") + final_section(two), div2 + "<p>a</p>\n<p>b</p>\n</div>\n"},
+        section_case{"the_whole_body_in_two_columns", p("a") + p("b") + in_columns(two), div2 + "<p>a</p>\n<p>b</p>\n</div>\n"},
         section_case{"gap_and_line_between",
-                     p("a") + final_section("<w:cols w:num=\"3\" w:space=\"210\" w:sep=\"1\"/>"),
+                     p("a") + in_columns("<w:cols w:num=\"3\" w:space=\"210\" w:sep=\"1\"/>"),
                      "<div style=\"column-count:3;column-width:12em;column-rule:1px solid\">\n<p>a</p>\n</div>\n"},
-        section_case{"sep_off_draws_no_line", p("a") + final_section("<w:cols w:num=\"2\" w:sep=\"0\"/>"),
+        section_case{"sep_off_draws_no_line", p("a") + in_columns("<w:cols w:num=\"2\" w:sep=\"0\"/>"),
                      div2 + "<p>a</p>\n</div>\n"},
         // Columns of their own widths: their count, and the mean gap.
         section_case{"unequal_columns",
-                     p("a") + final_section("<w:cols w:num=\"5\" w:equalWidth=\"0\"><w:col w:w=\"3000\" w:space=\"420\"/>"
+                     p("a") + in_columns("<w:cols w:num=\"5\" w:equalWidth=\"0\"><w:col w:w=\"3000\" w:space=\"420\"/>"
                                             "<w:col w:w=\"2000\" w:space=\"0\"/><w:col w:w=\"2000\"/></w:cols>"),
                      "<div style=\"column-count:3;column-width:12em\">\n<p>a</p>\n</div>\n"},
-        section_case{"columns_are_bounded", p("a") + final_section("<w:cols w:num=\"1000\" w:space=\"99999999\"/>"),
+        section_case{"columns_are_bounded", p("a") + in_columns("<w:cols w:num=\"1000\" w:space=\"99999999\"/>"),
                      "<div style=\"column-count:45;column-width:12em;column-gap:10em\">\n<p>a</p>\n</div>\n"},
+        section_case{"a_short_last_section_fills_one_column", p("a") + p("b") + final_section(two), "<p>a</p>\n<p>b</p>\n"},
         // The paragraph holding the sectPr is the section's last, even empty.
         section_case{"a_section_in_the_middle",
                      p("a") + last_of_section("b", two) + p("c") + final_section(""),
                      div2 + "<p>a</p>\n<p>b</p>\n</div>\n<p>c</p>\n"},
         section_case{"an_empty_section_break_paragraph",
-                     p("a") + last_of_section("", "") + p("b") + last_of_section("", two) + p("c") + final_section(two),
+                     p("a") + last_of_section("", "") + p("b") + last_of_section("", two) + p("c") + in_columns(two),
                      "<p>a</p>\n" + div2 + "<p>b</p>\n</div>\n" + div2 + "<p>c</p>\n</div>\n"},
         // A list never runs out of its section's block; its numbers go on.
         section_case{"a_list_across_sections",
@@ -100,14 +104,15 @@ TEST(Sections, columns_do_not_depend_on_where_slices_fall) {
     std::string body;
     for (int i = 0; i < 20; ++i) body += p("first " + std::to_string(i));
     body += last_of_section("end of one", "");
-    for (int i = 0; i < 20; ++i) body += p("second " + std::to_string(i));
+    // Longer than a column: the last section keeps its columns.
+    for (int i = 0; i < 40; ++i) body += p("second " + std::to_string(i));
     body += final_section("<w:cols w:num=\"2\" w:space=\"420\" w:sep=\"1\"/>");
     const std::string bytes = docx_builder().body(body).build();
     const docx::result whole = docx::convert_in_slices(bytes, docx::options(), std::size_t(-1));
     ASSERT_TRUE(whole.ok());
     const std::size_t open = whole.html.find("<div style=\"column-count:2;column-width:12em;column-gap:2em;column-rule:1px solid\">\n<p>second 0</p>");
     EXPECT_NE(open, std::string::npos) << whole.html;
-    const std::string end = "<p>second 19</p>\n</div>\n";
+    const std::string end = "<p>second 39</p>\n</div>\n";
     ASSERT_GT(whole.html.size(), end.size());
     EXPECT_EQ(whole.html.substr(whole.html.size() - end.size()), end);
     for (std::size_t slice : {std::size_t(1), std::size_t(100), std::size_t(1000)}) {

@@ -277,6 +277,7 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
 // the wait of a table held for that page.
 void reader::pass_paragraph(const paragraph_reading& pr, long long height, std::vector<block>& out) {
     if (&out != body_out_) return;
+    section_height_ += height;
     bool broke = page_breaks_ > pr.page_breaks;
     if (flow_.pass(height) || broke) release_held_table(out, false);
     if (broke) flow_.new_page();
@@ -289,6 +290,7 @@ void reader::end_section(const paragraph_reading& pr, std::vector<block>& out) {
     flush_box_run(out);
     release_held_table(out, false);
     out.emplace_back(pr.section);
+    section_height_ = 0;
     flow_.page = pr.page;
     if (pr.next_page) flow_.new_page();
 }

@@ -37,6 +37,7 @@ void reader::place_table(table&& t, long long page_top, std::vector<block>& out)
         return;
     }
     out.emplace_back(std::move(t));
+    section_height_ += height;
     if (page_top >= 0) flow_.below(page_top + height);
     else flow_.pass(height);
 }
@@ -53,6 +54,7 @@ void reader::release_held_table(std::vector<block>& out, bool pushes_text) {
     if (!held_table_) return;
     out.emplace_back(std::move(*held_table_));
     held_table_.reset();
+    section_height_ += held_height_;
     if (pushes_text) flow_.below(held_top_ + held_height_);
 }
 

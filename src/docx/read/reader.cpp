@@ -198,7 +198,11 @@ package_error reader::read_slice(body_slicer::slice s, std::vector<block>& out) 
                 flush_box_run(out);
                 release_held_table(out, false);
                 section_formats(n);
-                out.emplace_back(section_columns(n));
+                // Word balances no columns at the document's end: it fills the
+                // first one first, and text shorter than a column is one column.
+                section_end last = section_columns(n);
+                if (last.columns > 1 && section_height_ * last.columns < flow_.page.text_height()) last.columns = 1;
+                out.emplace_back(last);
             }
             read_block(n, out);
             continue;

@@ -146,6 +146,7 @@ private:
     std::unique_ptr<table> held_table_;
     long long held_top_ = 0, held_height_ = 0;
     int page_breaks_ = 0;  // w:br of type page read so far
+    long long section_height_ = 0;  // of the section's text so far, guessed as flow_'s
     // Boxes placed on the page by paragraphs that show nothing else (a
     // cover built of boxes, each anchored in an empty paragraph): held
     // while such paragraphs go on, then read top to bottom together.
