@@ -215,6 +215,7 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
         } else {
             place_held_table(pr, out);
             height = estimated_height(para, body_size_, flow_.page.text_width(), doc_->images);
+            place_boxes_above(pr, out);
         }
     }
     auto finish = [&] {

@@ -50,4 +50,23 @@ void reader::flush_box_run(std::vector<block>& out) {
     box_run_places_.clear();
 }
 
+// Boxes the page shows above the paragraph anchoring them (a sidebar from
+// the top of the page anchored in a heading further down) come before it.
+void reader::place_boxes_above(paragraph_reading& pr, std::vector<block>& out) {
+    if (pr.box_places.empty() || pr.box_places.front().first != 0) return;
+    const double top = static_cast<double>(flow_.y());
+    std::size_t units = 0;
+    while (units < pr.box_places.size()) {
+        const float_place& place = pr.box_places[units].second;
+        if (!place.known || !place.on_page || place.top > top) break;
+        ++units;
+    }
+    if (!units) return;
+    const std::size_t end = units < pr.box_places.size() ? pr.box_places[units].first : pr.boxes.size();
+    for (std::size_t i = 0; i < end; ++i) out.push_back(std::move(pr.boxes[i]));
+    pr.boxes.erase(pr.boxes.begin(), pr.boxes.begin() + static_cast<std::ptrdiff_t>(end));
+    pr.box_places.erase(pr.box_places.begin(), pr.box_places.begin() + static_cast<std::ptrdiff_t>(units));
+    for (auto& place : pr.box_places) place.first -= end;
+}
+
 }  // namespace docx

@@ -48,8 +48,12 @@ long long estimated_height(const paragraph& p, int body_size, int width, const s
         if (const text_inline* t = it.as<text_inline>()) run += text_width_em10(t->text);
         else if (it.is<line_break_inline>()) end_line();
         else if (const image_inline* im = it.as<image_inline>()) {
-            if (im->image >= 0 && static_cast<std::size_t>(im->image) < images.size())
-                tallest = std::max(tallest, static_cast<long long>(images[im->image].height_px) * twips_per_px);
+            if (im->image >= 0 && static_cast<std::size_t>(im->image) < images.size()) {
+                // A page's height at most; a damaged size may be anything.
+                double px = images[im->image].height_px;
+                px = px > 0 && px < 2000 ? px : px >= 2000 ? 2000 : 0;
+                tallest = std::max(tallest, static_cast<long long>(px) * twips_per_px);
+            }
         } else if (it.is<math_inline>()) {
             tallest = std::max(tallest, 2 * line);
         }

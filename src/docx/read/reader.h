@@ -196,6 +196,7 @@ private:
     bool joins_box_run(const paragraph_reading& pr) const;
     void add_to_box_run(paragraph_reading& pr);
     void flush_box_run(std::vector<block>& out);
+    void place_boxes_above(paragraph_reading& pr, std::vector<block>& out);
     void collect_rows(const pugi::xml_node& parent, std::vector<pugi::xml_node>& rows, int depth);
     void collect_cells(const pugi::xml_node& parent, std::vector<pugi::xml_node>& cells, int depth);
 
