@@ -24,6 +24,8 @@ const char* const look_styles =
     "<w:rPr><w:smallCaps/><w:color w:val=\"00B050\"/></w:rPr></w:style>"
     "<w:style w:type=\"paragraph\" w:styleId=\"Code\"><w:name w:val=\"Code\"/><w:basedOn w:val=\"Normal\"/>"
     "<w:rPr><w:rFonts w:ascii=\"Consolas\" w:hAnsi=\"Consolas\"/></w:rPr></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Ruled\"><w:name w:val=\"Ruled\"/><w:basedOn w:val=\"Normal\"/>"
+    "<w:pPr><w:pBdr><w:bottom w:val=\"single\" w:sz=\"12\" w:space=\"1\" w:color=\"4F81BD\"/></w:pBdr></w:pPr></w:style>"
     "<w:style w:type=\"character\" w:styleId=\"Red\"><w:name w:val=\"Red\"/><w:rPr><w:color w:val=\"FF0000\"/>"
     "</w:rPr></w:style>";
 
@@ -72,6 +74,33 @@ INSTANTIATE_TEST_SUITE_P(
                   "<p>" + grey + "x</span><sup><span style=\"color:#404040\">2</span></sup></p>\n"},
         look_case{"sizes_are_clamped", para("", run("<w:sz w:val=\"3276\"/>", "huge")),
                   "<p style=\"font-size:800%\">" + grey + "huge</span></p>\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Paragraph borders (w:pBdr), from the style chain and the paragraph.
+const std::string auto_k = run("<w:color w:val=\"auto\"/>", "k");
+const std::string single = "w:val=\"single\" w:sz=\"4\" w:space=\"1\" w:color=\"auto\"";
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Looks,
+    ::testing::Values(
+        look_case{"a_box_of_direct_lines",
+                  para("<w:pBdr><w:top " + single + "/><w:left " + single + "/><w:bottom " + single + "/><w:right " + single +
+                           "/></w:pBdr>",
+                       auto_k),
+                  "<p style=\"border-top:1px solid #000000;border-bottom:1px solid #000000;border-left:1px solid #000000;"
+                  "border-right:1px solid #000000\">k</p>\n"},
+        look_case{"a_rule_from_the_style", para("<w:pStyle w:val=\"Ruled\"/>", auto_k),
+                  "<p style=\"border-bottom:2px solid #4F81BD\">k</p>\n"},
+        look_case{"nil_takes_the_styles_line_away",
+                  para("<w:pStyle w:val=\"Ruled\"/><w:pBdr><w:bottom w:val=\"nil\"/></w:pBdr>", auto_k), "<p>k</p>\n"},
+        look_case{"an_empty_paragraph_with_a_line_is_a_rule",
+                  "<w:p><w:pPr><w:pBdr><w:bottom w:val=\"double\" w:sz=\"6\"/></w:pBdr></w:pPr></w:p>",
+                  "<p style=\"border-bottom:3px double #000000\"></p>\n"},
+        look_case{"the_box_starts_at_the_hanging_first_line",
+                  para("<w:ind w:left=\"840\" w:hanging=\"420\"/><w:pBdr><w:top " + single + "/></w:pBdr>", auto_k),
+                  "<p style=\"margin-left:1.9em;padding-left:1.9em;text-indent:-1.9em;border-top:1px solid #000000\">k</p>\n"},
+        look_case{"right_to_left_sides_swap",
+                  para("<w:bidi/><w:pBdr><w:left w:val=\"single\" w:sz=\"4\" w:color=\"FF0000\"/></w:pBdr>", auto_k),
+                  "<p style=\"border-right:1px solid #FF0000\" dir=\"rtl\">k</p>\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

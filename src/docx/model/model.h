@@ -156,6 +156,14 @@ struct list_info {
 
 struct block;
 
+enum class border_kind : std::uint8_t { none, solid, dashed, dotted, double_line };
+
+struct border {
+    std::uint32_t color = no_color;
+    border_kind kind = border_kind::none;
+    std::uint8_t width_px = 1;  // 1..6
+};
+
 struct paragraph {
     int heading = 0;  // 1..6, 0 for body text
     align_kind align = align_kind::none;
@@ -168,6 +176,7 @@ struct paragraph {
     int first_line_indent_em10 = 0;  // tenths of an em; negative for hanging
     int left_indent_em10 = 0;        // tenths of an em, w:ind left/start
     int size = 0;                    // half-points of its style's text; 0: not known
+    border top, bottom, left, right;  // w:pBdr, style's and its own; none: no line
     list_info list;
     std::string number_label;  // a numbered heading's label
     inline_list content;
@@ -178,13 +187,6 @@ struct paragraph {
 
 enum class vertical_align : std::uint8_t { top, middle, bottom };
 
-enum class border_kind : std::uint8_t { none, solid, dashed, dotted, double_line };
-
-struct border {
-    std::uint32_t color = no_color;
-    border_kind kind = border_kind::none;
-    std::uint8_t width_px = 1;  // 1..6
-};
 
 // Small fields first and small types: a table may have a million cells.
 // Space between a cell's sides and its text, in twips; Word's own unless

@@ -126,6 +126,10 @@ reader::paragraph_reading reader::begin_paragraph(const pugi::xml_node& p) {
     int em = size > 0 ? size : body_size_;
     para.first_line_indent_em10 = pp.first_line_em10(em);
     para.left_indent_em10 = pp.left_em10(em);
+    para.top = pp.borders.top.value_or(border{});
+    para.bottom = pp.borders.bottom.value_or(border{});
+    para.left = pp.borders.left.value_or(border{});
+    para.right = pp.borders.right.value_or(border{});
     int heading = ctx_.styles.heading_level(style);
     para.heading = std::min(heading, 6);
 
@@ -261,7 +265,9 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
     // Word shows an empty list item's or heading's number, and the numbers
     // after it count it: it stays, unless its paragraph mark is hidden or deleted.
     para.blank = !visible && (para.list.list >= 0 || !para.number_label.empty()) && !pr.mark_gone;
-    if (visible || para.blank || ctx_.opts.keep_empty_paragraphs) {
+    // An empty paragraph with a line shows the line: a rule across the page.
+    bool lined = para.top.kind != border_kind::none || para.bottom.kind != border_kind::none;
+    if (visible || para.blank || lined || ctx_.opts.keep_empty_paragraphs) {
         if (visible && only_display_math && para.heading == 0 && para.list.list < 0)
             out.emplace_back(math_block{std::move(para.content)});
         else

@@ -30,6 +30,7 @@ bool reader::joins_box_run(const paragraph_reading& pr) const {
     if (pr.handed_on || pr.joins_next || pr.ends_section || pr.page_break_before || page_breaks_ > pr.page_breaks)
         return false;
     if (joined_ || ctx_.opts.keep_empty_paragraphs || p.list.list >= 0 || !p.number_label.empty()) return false;
+    if (p.top.kind != border_kind::none || p.bottom.kind != border_kind::none) return false;
     return shows_nothing_but_breaks(p);
 }
 

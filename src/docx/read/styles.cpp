@@ -78,6 +78,7 @@ void para_props::merge(const para_props& o) {
     if (o.ilvl >= 0) ilvl = o.ilvl;
     if (o.indent_set) indent_set = true, indent_in_chars = o.indent_in_chars, first_line = o.first_line;
     if (o.left_set) left_set = true, left_in_chars = o.left_in_chars, left = o.left;
+    borders.merge(o.borders);
 }
 
 font_family generic_family(std::string_view face) {
@@ -267,7 +268,7 @@ para_props read_para_props(const pugi::xml_node& ppr) {
     if (!ppr) return p;
     // One pass over the children, the first of each kind counting (as
     // child() would): every paragraph has a pPr.
-    bool align_seen = false, outline_seen = false, num_seen = false, ind_seen = false;
+    bool align_seen = false, outline_seen = false, num_seen = false, ind_seen = false, borders_seen = false;
     for (pugi::xml_node c = ppr.first_child(); c; c = c.next_sibling()) {
         const char* name = c.name();
         if (name[0] != 'w' || name[1] != ':') continue;
@@ -295,6 +296,10 @@ para_props read_para_props(const pugi::xml_node& ppr) {
             if (const char* id = child_val(c, "w:numId")) p.num_id = static_cast<int>(parse_int(id, 0, 0, 1 << 30));
             if (const char* lv = child_val(c, "w:ilvl"))
                 p.ilvl = static_cast<int>(parse_int(lv, 0, 0, limits::max_list_level));
+        } else if (local == "pBdr") {
+            if (borders_seen) continue;
+            borders_seen = true;
+            p.borders = read_border_set(c);
         } else if (local == "ind") {
             if (ind_seen) continue;
             ind_seen = true;

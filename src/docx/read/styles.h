@@ -4,6 +4,7 @@
 
 #include "messages.h"
 #include "model/model.h"
+#include "read/border_set.h"
 
 #include <pugixml.hpp>
 
@@ -47,6 +48,7 @@ struct para_props {
     bool left_set = false;
     bool left_in_chars = false;  // w:leftChars/startChars
     int left = 0;                // twips, or hundredths of a character
+    border_set borders;          // w:pBdr: top, bottom, left, right
 
     // The first-line and left indents in tenths of an em at the given font size.
     int first_line_em10(int font_size_half_points) const;

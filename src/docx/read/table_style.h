@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/model.h"
+#include "read/border_set.h"
 #include "read/styles.h"
 
 #include <pugixml.hpp>
@@ -12,16 +13,6 @@
 #include <optional>
 
 namespace docx {
-
-// w:top/w:bottom/... of a w:tblBorders or w:tcBorders; a side the element
-// leaves out stays unset, a nil side is set to "no line".
-struct border_set {
-    std::optional<border> top, bottom, left, right, inside_h, inside_v;
-    void merge(const border_set& over);
-};
-
-border read_border(const pugi::xml_node& b);
-border_set read_border_set(const pugi::xml_node& borders);
 
 // A w:shd as one colour: patterns (pctNN, stripes) blend their colour into
 // the fill. Unset when absent or when it paints nothing.

@@ -463,8 +463,23 @@ private:
             int left = std::clamp(p.left_indent_em10, 0, limits::max_text_indent_em10);
             int first = std::clamp(p.first_line_indent_em10, -left, limits::max_text_indent_em10);
             // w:left is the start side: the right one in a right-to-left paragraph.
-            if (left) add((p.rtl ? "margin-right:" : "margin-left:") + em_css(left));
+            // A box around a paragraph starts where its hanging first line does.
+            const bool boxed = p.top.kind != border_kind::none || p.bottom.kind != border_kind::none ||
+                               p.left.kind != border_kind::none || p.right.kind != border_kind::none;
+            const int hang = boxed && first < 0 ? -first : 0;
+            if (left - hang) add((p.rtl ? "margin-right:" : "margin-left:") + em_css(left - hang));
+            if (hang) add((p.rtl ? "padding-right:" : "padding-left:") + em_css(hang));
             if (first) add("text-indent:" + em_css(first));
+        }
+        // Its lines; the sides follow the paragraph's direction as its indents do.
+        const std::pair<const char*, const border*> sides[] = {
+            {"border-top:", &p.top}, {"border-bottom:", &p.bottom},
+            {p.rtl ? "border-right:" : "border-left:", &p.left}, {p.rtl ? "border-left:" : "border-right:", &p.right}};
+        for (const auto& [name, side] : sides) {
+            if (side->kind == border_kind::none) continue;
+            std::string css = name;
+            append_border(css, *side);
+            add(css);
         }
         style_attr(style);
         if (p.rtl) out_ += " dir=\"rtl\"";

@@ -19,22 +19,6 @@ bool same(const border& a, const border& b) {
     return a.kind == b.kind && (a.kind == border_kind::none || (a.color == b.color && a.width_px == b.width_px));
 }
 
-void append_border(std::string& out, const border& b) {
-    if (b.kind == border_kind::none) {
-        out += "none";
-        return;
-    }
-    const char* style = b.kind == border_kind::dashed ? "dashed"
-                      : b.kind == border_kind::dotted ? "dotted"
-                      : b.kind == border_kind::double_line ? "double"
-                                                           : "solid";
-    int width = b.kind == border_kind::double_line ? std::max(3, int{b.width_px}) : int{b.width_px};
-    out += std::to_string(width);
-    out += "px ";
-    out += style;
-    out += ' ';
-    append_hex_color(out, b.color == no_color ? 0 : b.color);
-}
 
 void add(std::string& style, const char* declaration) {
     if (!style.empty()) style += ';';
@@ -62,6 +46,23 @@ bool has_lines(const table& t) {
 }
 
 }  // namespace
+
+void append_border(std::string& out, const border& b) {
+    if (b.kind == border_kind::none) {
+        out += "none";
+        return;
+    }
+    const char* style = b.kind == border_kind::dashed ? "dashed"
+                      : b.kind == border_kind::dotted ? "dotted"
+                      : b.kind == border_kind::double_line ? "double"
+                                                           : "solid";
+    int width = b.kind == border_kind::double_line ? std::max(3, int{b.width_px}) : int{b.width_px};
+    out += std::to_string(width);
+    out += "px ";
+    out += style;
+    out += ' ';
+    append_hex_color(out, b.color == no_color ? 0 : b.color);
+}
 
 table_frame frame_of(const table& t) {
     table_frame f;

@@ -20,6 +20,9 @@ struct table_frame {
 };
 table_frame frame_of(const table& t);
 
+// A border's CSS value ("1px solid #000000", "none").
+void append_border(std::string& out, const border& b);
+
 // The attributes of <table> (from the leading space), and the <colgroup>
 // that follows it, or "". `text_width_twips` measures a top-level table;
 // 0 when unknown.
