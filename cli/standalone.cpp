@@ -16,9 +16,10 @@ namespace {
 
 // Readable defaults; the fragment's own inline styles still win. Long
 // words (URLs, codes) wrap, and a table wider than the screen scrolls in
-// its own box instead of widening the page. A cell is never narrower than
-// a short word, so that a wide table scrolls rather than squeezes its
-// columns to a letter each; longer words wrap in it like the text.
+// its own box instead of widening the page. In a cell words stay whole
+// and the cell is never narrower than a short word, so that a wide table
+// scrolls rather than breaks its words or squeezes its columns to a letter
+// each.
 const char* const style_sheet = R"(body {
   max-width: 50em;
   margin: 2em auto;
@@ -33,7 +34,7 @@ const char* const style_sheet = R"(body {
 }
 table { border-collapse: collapse; margin: 1em 0; }
 .table-box { overflow-x: auto; }
-td, th { padding: 0.25em 0.5em; vertical-align: top; min-width: 3em; }
+td, th { padding: 0.25em 0.5em; vertical-align: top; min-width: 3em; overflow-wrap: break-word; }
 table[border] td, table[border] th { border: 1px solid; }
 img { max-width: 100%; height: auto; }
 p:has(> math[display="block"]) { overflow-x: auto; overflow-y: hidden; }

@@ -95,6 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
         look_case{"an_empty_paragraph_with_a_line_is_a_rule",
                   "<w:p><w:pPr><w:pBdr><w:bottom w:val=\"double\" w:sz=\"6\"/></w:pBdr></w:pPr></w:p>",
                   "<p style=\"border-bottom:3px double #000000\"></p>\n"},
+        look_case{"no_rule_from_a_hidden_or_boxed_empty_paragraph",
+                  "<w:p><w:pPr><w:pBdr><w:bottom " + single + "/></w:pBdr><w:rPr><w:vanish/></w:rPr></w:pPr></w:p>"
+                  "<w:p><w:pPr><w:pBdr><w:top " + single + "/><w:left " + single + "/></w:pBdr></w:pPr></w:p>" +
+                      para("", auto_k),
+                  "<p>k</p>\n"},
         look_case{"the_box_starts_at_the_hanging_first_line",
                   para("<w:ind w:left=\"840\" w:hanging=\"420\"/><w:pBdr><w:top " + single + "/></w:pBdr>", auto_k),
                   "<p style=\"margin-left:1.9em;padding-left:1.9em;text-indent:-1.9em;border-top:1px solid #000000\">k</p>\n"},

@@ -265,8 +265,10 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
     // Word shows an empty list item's or heading's number, and the numbers
     // after it count it: it stays, unless its paragraph mark is hidden or deleted.
     para.blank = !visible && (para.list.list >= 0 || !para.number_label.empty()) && !pr.mark_gone;
-    // An empty paragraph with a line shows the line: a rule across the page.
-    bool lined = para.top.kind != border_kind::none || para.bottom.kind != border_kind::none;
+    // An empty paragraph with a line shows the line: a rule across the page
+    // (not a box's empty first or last paragraph, nor one Word hides).
+    bool lined = (para.top.kind != border_kind::none || para.bottom.kind != border_kind::none) &&
+                 para.left.kind == border_kind::none && para.right.kind == border_kind::none && !pr.mark_gone;
     if (visible || para.blank || lined || ctx_.opts.keep_empty_paragraphs) {
         if (visible && only_display_math && para.heading == 0 && para.list.list < 0)
             out.emplace_back(math_block{std::move(para.content)});
