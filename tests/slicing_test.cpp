@@ -386,20 +386,28 @@ TEST(Slicing, tags_and_comments_longer_than_any_piece_are_waited_for) {
 
 TEST(Slicing, damaged_and_too_deep_bodies_fail_as_when_read_whole) {
     // Not read again whole to find that out: the same kind of error, at once.
-    std::string deep;
-    for (int i = 0; i < 1000; ++i) deep += "<w:sdt><w:sdtContent>";
-    deep += p("x");
-    for (int i = 0; i < 1000; ++i) deep += "</w:sdtContent></w:sdt>";
-    const std::string bodies[] = {
-        p("before") + "<w:p><w:r><w:t>unclosed</w:r></w:p>" + p("after"),
-        p("before") + "</w:tbl>" + p("after"),
-        p("before") + "<w:p><w:r w:rsidR=\"00>unterminated</w:r></w:p>" + p("after"),
-        p("before") + deep + p("after"),
+    // A body both too deep and not well-formed fails by whichever comes
+    // first in its text.
+    std::string deep_open, deep_close;
+    for (int i = 0; i < 1000; ++i) deep_open += "<w:sdt><w:sdtContent>";
+    for (int i = 0; i < 1000; ++i) deep_close += "</w:sdtContent></w:sdt>";
+    const std::string deep = deep_open + p("x") + deep_close;
+    using docx::error_kind;
+    const std::pair<std::string, error_kind> bodies[] = {
+        {p("before") + "<w:p><w:r><w:t>unclosed</w:r></w:p>" + p("after"), error_kind::damaged},
+        {p("before") + "</w:tbl>" + p("after"), error_kind::damaged},
+        {p("before") + "<w:p><w:r w:rsidR=\"00>unterminated</w:r></w:p>" + p("after"), error_kind::damaged},
+        {p("before") + deep + p("after"), error_kind::too_large},
+        {p("before") + deep + p("after") + "</w:tbl>" + p("end"), error_kind::too_large},
+        {p("before") + "</w:tbl>" + p("after") + deep + p("end"), error_kind::damaged},
+        // Never closed: the scan of the slices can't follow it to the end.
+        {p("before") + deep_open + p("x"), error_kind::too_large},
+        {p("before") + "<w:sdt><w:sdtContent>" + p("x"), error_kind::damaged},
     };
-    for (const std::string& body : bodies) {
+    for (const auto& [body, kind] : bodies) {
         const std::string bytes = docx_builder().body(body).build();
         const docx::result reference = read_sliced(bytes, whole);
-        EXPECT_NE(reference.error, docx::error_kind::none) << body.substr(0, 80);
+        EXPECT_EQ(reference.error, kind) << body.substr(0, 80) << reference.error_message;
         const docx::result sliced = read_sliced(bytes, 1);
         EXPECT_EQ(sliced.error, reference.error) << body.substr(0, 80);
         // Where the parser stopped is counted from the slice's start.

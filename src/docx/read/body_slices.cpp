@@ -489,6 +489,13 @@ void body_slicer::release(std::size_t upto) {
     base_ = upto;
 }
 
+std::string body_slicer::unsliced_text() const {
+    std::string out = head_;
+    if (continues_parent_) out += continued_head_;
+    out += text(from_, base_ + buf_.size());
+    return out;
+}
+
 bool body_slicer::take(slice& out) {
     if (ready_.empty()) return false;
     out = std::move(ready_.front());

@@ -59,6 +59,10 @@ public:
     // The next slice ready to parse, in document order.
     bool take(slice& out);
 
+    // Once the scan gave up after slices were out: the text no slice took,
+    // made a document as a slice is, for the parser to name its first fault.
+    std::string unsliced_text() const;
+
 private:
     enum class phase { prolog, root, body, after_body, failed };
     enum class tag { start, empty, end, other, more, bad };

@@ -161,6 +161,22 @@ package_error reader::slicing_failed() {
     return {error_kind::damaged, "the main document is not well-formed XML (markup not closed as it was opened)"};
 }
 
+// The scan of the slices gave up. Reading the part whole would meet first
+// any nesting past the limit in the text before the fault, whether in
+// slices not read yet (they wait for the body's look) or in the text no
+// slice took (xml/xml.h); else the fault itself.
+package_error reader::scan_fault(body_slicer& slicer) {
+    body_slicer::slice s;
+    while (slicer.take(s)) {
+        xml_part before;
+        parse_xml(std::move(s.xml), before);
+        if (!before.ok) return main_part_error(before);
+    }
+    xml_part rest;
+    parse_xml(slicer.unsliced_text(), rest);
+    return rest.too_deep ? main_part_error(rest) : slicing_failed();
+}
+
 // One slice of the body: its top-level children as read_blocks would read
 // them, except that a table cut between slices is carried over in
 // open_table_. A slice that does not parse is the document's error, as
@@ -297,7 +313,7 @@ package_error reader::read_body(document& out) {
     }
     if (!body_looked_ && !stopped && !slicer.whole_text()) look_at_sample(sample, true);
     if (!stopped) stopped = !(slicer.finish() && read_ready());
-    if (stopped) return failed.kind != error_kind::none ? failed : slicing_failed();
+    if (stopped) return failed.kind != error_kind::none ? failed : scan_fault(slicer);
     if (open_table_ || open_paragraph_) return slicing_failed();
     // The body's last paragraph lost its mark: nothing follows to join.
     if (joined_out_ == &out.body) flush_joined();

@@ -165,6 +165,7 @@ private:
     // reader.cpp: the body, whole or slice by slice
     package_error read_body(document& out);
     package_error slicing_failed();
+    package_error scan_fault(body_slicer& slicer);
     package_error read_slice(body_slicer::slice s, std::vector<block>& out);
     void section_formats(const pugi::xml_node& sect);
 

@@ -377,13 +377,17 @@ void parse_xml(std::string buffer, xml_part& out) {
     pugi::xml_parse_result r = out.doc.load_buffer_inplace(out.buffer.data(), out.buffer.size(),
                                                            pugi::parse_default | pugi::parse_ws_pcdata_single,
                                                            pugi::encoding_auto);
-    if (!r) {
-        out.error = std::string(r.description()) + " at byte " + std::to_string(r.offset);
-        return;
-    }
+    // pugixml keeps the tree it built before a fault. Nesting past the limit
+    // in it came first in the bytes: that is the part's error, as it is for
+    // a reader that meets the part a slice at a time and stops at the first
+    // problem (read/body_slices.h).
     if (!canonicaliser().run(out.doc, !walk)) {
         out.error = "elements nested too deeply";
         out.too_deep = true;
+        return;
+    }
+    if (!r) {
+        out.error = std::string(r.description()) + " at byte " + std::to_string(r.offset);
         return;
     }
     out.ok = true;

@@ -30,7 +30,9 @@ struct xml_part {
 
 // Parses a part (UTF-8 or UTF-16 with BOM). Takes the buffer by value and
 // parses in place. No DTD, no entity expansion beyond the predefined ones.
-// Also enforces the nesting limit (see input_limits.h).
+// Also enforces the nesting limit (see input_limits.h): in a part that is
+// not well-formed too, when the nesting comes before the fault, since that
+// is the problem a reader going through the bytes in order meets first.
 void parse_xml(std::string buffer, xml_part& out);
 
 inline bool is(const pugi::xml_node& n, const char* qname) { return std::strcmp(n.name(), qname) == 0; }
