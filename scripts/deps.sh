@@ -16,6 +16,7 @@ The Windows cross-build installs its own packages (scripts/windows/lib.sh)."
 # What the app build needs: the CLI (CLI11) is always built with it.
 run=(
   build-essential cmake pkg-config
+  ccache  # compiler results shared by every clone (scripts/cache.sh)
   libzip-dev libpugixml-dev libcli11-dev
   qtbase5-dev
   fonts-droid-fallback  # the window's Chinese texts

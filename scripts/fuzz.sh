@@ -14,6 +14,7 @@ seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build/fuzz}"
 corpus="${FUZZ_CORPUS_DIR:-$root/../shared/corpus}"
+source "$root/scripts/cache.sh"
 targets="${FUZZ_TARGETS:-fuzz_package fuzz_document fuzz_parts fuzz_metafile fuzz_chart fuzz_shape}"
 cxx="${FUZZ_CXX:-$(command -v clang++ || true)}"
 

@@ -9,6 +9,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SANITIZE_BUILD_DIR:-$root/build/asan}"
+source "$root/scripts/cache.sh"
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)

@@ -8,6 +8,7 @@ ci=0
 
 scripts/deps.sh "$([[ $ci == 1 ]] && echo ci || echo test)"
 export QT_QPA_PLATFORM=offscreen
+source scripts/cache.sh
 
 # CI must not pass with its corpus gone: the corpus tests fail instead of skipping.
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWORD2HTML_REQUIRE_CORPUS="$([[ $ci == 1 ]] && echo ON || echo OFF)"

@@ -2,19 +2,21 @@
 # Builds the converter's libraries for 64-bit Windows from Debian's own source
 # packages (apt-get source): zlib, libzip (zlib only: no bzip2, lzma or
 # crypto backends), pugixml and GoogleTest, as static libraries installed in
-# build/win-deps/prefix. CLI11 is header-only: Debian's headers and CMake
+# the machine's cache (win-deps/prefix, see ../cache.sh). CLI11 is header-only: Debian's headers and CMake
 # files are copied in.
 #
 # Each library has a stamp file; a later run skips it while the stamp matches
 # this script, ../debian-source.sh (the shared building steps), the toolchain
 # file, the compiler and the source version.
 # Then Qt (build-qt.sh, cached the same way) unless --no-qt is given.
-# Delete build/win-deps to start over.
+# One run builds at a time (a lock in the cache); delete
+# ~/.cache/word2html/win-deps to start over.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 w2h_install_packages "${w2h_packages[@]}"
 w2h_ensure_deb_src
+w2h_lock_deps
 
 cxx=x86_64-w64-mingw32-g++-posix
 w2h_key="$(cat "$0" "$w2h_root/scripts/debian-source.sh" "$w2h_toolchain" | sha256sum | cut -c1-16) $("$cxx" -dumpfullversion)"

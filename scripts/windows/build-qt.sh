@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds a static Qt 5 for 64-bit Windows from Debian's qtbase source package
-# (apt-get source), with MinGW-w64, into build/win-deps/qt. Only what the
+# (apt-get source), with MinGW-w64, into the machine's cache (win-deps/qt,
+# see ../cache.sh). Only what the
 # application and its tests use: QtCore, QtGui (PNG, no OpenGL), QtWidgets,
 # QtTest, the windows platform plugin and the support libraries it links,
 # and the host tools moc, rcc and uic. Not built: network, sql, xml, D-Bus,
@@ -17,6 +18,7 @@ source "$(dirname "$0")/lib.sh"
 
 w2h_install_packages g++-mingw-w64-x86-64-posix g++ make perl dpkg-dev xz-utils
 w2h_ensure_deb_src
+w2h_lock_deps
 
 cxx=x86_64-w64-mingw32-g++-posix
 w2h_key="$(cat "$0" "$w2h_root/scripts/debian-source.sh" | sha256sum | cut -c1-16) $("$cxx" -dumpfullversion) $(g++ -dumpfullversion)"

@@ -4,7 +4,10 @@
 # in a temporary folder; the shared helpers come from ../debian-source.sh.
 
 w2h_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-w2h_deps="${W2H_DEPS_DIR:-$w2h_root/build/win-deps}"
+# The machine's cache (ccache, and the libraries and Qt built here) outlives
+# the clone: see ../cache.sh.
+source "$w2h_root/scripts/cache.sh"
+w2h_deps="${W2H_DEPS_DIR:-$w2h_cache/win-deps}"
 w2h_prefix="$w2h_deps/prefix"
 w2h_build="${W2H_BUILD_DIR:-$w2h_root/build/win}"
 w2h_toolchain="$w2h_root/cmake/mingw-w64-x86_64.cmake"
@@ -17,7 +20,7 @@ w2h_packages=(
   perl                        # Qt's configure and syncqt
   xvfb xdotool xclip x11-utils  # a display for the window, driven from outside
   fonts-wqy-microhei          # a Chinese font Wine finds through fontconfig
-  cmake make
+  cmake make ccache
   dpkg-dev                    # apt-get source unpacks and patches with it
   bzip2 xz-utils              # the source tarballs
   libcli11-dev                # header-only: its headers are copied for Windows
@@ -26,6 +29,20 @@ w2h_packages=(
   # The same converter built for Linux, to compare output byte for byte.
   g++ pkg-config libzip-dev libpugixml-dev
 )
+
+# One build of the cached libraries at a time on this machine: a second CI
+# run waits here, then finds them built. Scripts started by the one holding
+# the lock (build-deps.sh starts build-qt.sh) don't take it again.
+w2h_lock_deps() {
+  [[ -n "${W2H_DEPS_LOCKED:-}" ]] && return 0
+  mkdir -p "$w2h_deps"
+  exec {w2h_lock_fd}>"$w2h_deps/.lock"
+  if ! flock -n "$w2h_lock_fd"; then
+    w2h_log "waiting for another build of $w2h_deps"
+    flock "$w2h_lock_fd"
+  fi
+  export W2H_DEPS_LOCKED=1
+}
 
 # Logging, apt and deb-src helpers, building from Debian source packages.
 source "$w2h_root/scripts/debian-source.sh"

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -926,4 +927,38 @@ TEST_F(CliTest, standalone_page_takes_the_body_texts_family) {
         ASSERT_EQ(run({"--standalone", "--structure-only", "-o", "g.html", "f.docx"}).status, 0);
         EXPECT_EQ(get("g.html").find("font-family"), std::string::npos);
     }
+}
+
+// Every long option --help shows is in README's option table, and the table
+// names no option the program lacks.
+TEST_F(CliTest, readme_lists_the_options_help_shows) {
+    auto long_options = [](const std::string& text) {
+        std::set<std::string> names;
+        for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+            std::size_t end = at + 2;
+            if (end < text.size() && !std::isalpha(static_cast<unsigned char>(text[end]))) continue;
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-'))
+                ++end;
+            if (end > at + 2 && (at == 0 || text[at - 1] != '-')) names.insert(text.substr(at, end - at));
+        }
+        return names;
+    };
+    const run_result help = run({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::set<std::string> shown = long_options(help.out);
+    ASSERT_TRUE(shown.count("--standalone")) << help.out;
+
+    const std::string readme = read_file(WORD2HTML_README);
+    const std::size_t section = readme.find("## Command line: docx2html");
+    ASSERT_NE(section, std::string::npos);
+    const std::size_t table = readme.find("| Option | Meaning |", section);
+    ASSERT_NE(table, std::string::npos);
+    std::string first_column;
+    for (std::size_t line = table; line < readme.size() && readme[line] == '|';) {
+        const std::size_t next = readme.find('\n', line);
+        const std::string row = readme.substr(line, next - line);
+        first_column += row.substr(0, row.find('|', 1)) + "\n";
+        line = next == std::string::npos ? readme.size() : next + 1;
+    }
+    EXPECT_EQ(long_options(first_column), shown) << first_column;
 }
