@@ -6,10 +6,10 @@ set -euo pipefail
 usage="usage: scripts/deps.sh [run|test|ci]
 
   run   build and start the window (scripts/run.sh): compiler, CMake,
-        Qt 5 widgets, libzip, pugixml, CLI11, a Chinese font
+        Qt 5 widgets, libzip, libdeflate, pugixml, CLI11, a Chinese font
   test  run, plus GoogleTest (scripts/test.sh); the default
   ci    test, plus Qt 6, clang with its sanitizer and fuzzer runtime,
-        python3 (scripts/test.sh --ci)
+        python3, Google Benchmark and valgrind (scripts/test.sh --ci)
 
 The Windows cross-build installs its own packages (scripts/windows/lib.sh)."
 
@@ -17,13 +17,13 @@ The Windows cross-build installs its own packages (scripts/windows/lib.sh)."
 run=(
   build-essential cmake pkg-config
   ccache  # compiler results shared by every clone (scripts/cache.sh)
-  libzip-dev libpugixml-dev libcli11-dev
+  libzip-dev libpugixml-dev libcli11-dev libdeflate-dev zlib1g-dev
   qtbase5-dev
   fonts-droid-fallback  # the window's Chinese texts
 )
 test=("${run[@]}" libgtest-dev libgmock-dev)
 # The Qt 6 build, the sanitizer and fuzzing runs; fuzz.sh's corpus step.
-ci=("${test[@]}" qt6-base-dev clang libclang-rt-dev python3)
+ci=("${test[@]}" qt6-base-dev clang libclang-rt-dev python3 libbenchmark-dev valgrind)
 
 case "${1:-test}" in
   run) packages=("${run[@]}") ;;

@@ -11,7 +11,9 @@ export QT_QPA_PLATFORM=offscreen
 source scripts/cache.sh
 
 # CI must not pass with its corpus gone: the corpus tests fail instead of skipping.
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWORD2HTML_REQUIRE_CORPUS="$([[ $ci == 1 ]] && echo ON || echo OFF)"
+# CI also builds the benchmark tools, for the instruction count at its end.
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWORD2HTML_REQUIRE_CORPUS="$([[ $ci == 1 ]] && echo ON || echo OFF)" \
+  -DWORD2HTML_BENCH="$([[ $ci == 1 ]] && echo ON || echo OFF)"
 cmake --build build/test -j"$(nproc)"
 (cd build/test && ctest --output-on-failure -j"$(nproc)")
 
@@ -29,6 +31,8 @@ if [[ $ci == 1 ]]; then
   fi
   echo "== Windows x86-64: MinGW-w64 cross-build, tests under Wine"
   scripts/windows/ci.sh
+  echo "== Instructions against the floor (callgrind; for the record, not a check)"
+  scripts/instructions.sh --build-dir build/test book-1x || echo "(not counted)"
   echo "== Linux tests (see above)"
   (cd build/test && ctest -j"$(nproc)" 2>&1 | grep -E "tests passed|tests failed")
 fi

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -183,31 +184,95 @@ TEST(Robustness, BrokenSidePartsStillConvertWithAMessage) {
 
 // ------------------------------------------------------------ size limits
 
-// Rewrites the uncompressed size the zip declares for entry `name`, in its
-// central directory record and its local header.
-bool set_declared_size(std::string& zip, const std::string& name, std::uint32_t size) {
+// Where entry `name`'s records are: its central directory record, its
+// local header and its data; npos fields when it is not there.
+struct entry_place {
+    std::size_t central = std::string::npos, local = std::string::npos, data = std::string::npos;
+};
+entry_place place_of(const std::string& zip, const std::string& name) {
     auto u16 = [&](std::size_t at) {
         return static_cast<std::size_t>(static_cast<unsigned char>(zip[at]) |
                                         static_cast<unsigned char>(zip[at + 1]) << 8);
     };
     auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
+    entry_place p;
     std::size_t eocd = zip.rfind(std::string("PK\x05\x06", 4));
-    if (eocd == std::string::npos || eocd + 22 > zip.size()) return false;
+    if (eocd == std::string::npos || eocd + 22 > zip.size()) return p;
     std::size_t at = u32(eocd + 16);
     for (std::size_t i = 0, count = u16(eocd + 10); i < count && at + 46 <= zip.size(); ++i) {
-        if (u32(at) != 0x02014B50) return false;
+        if (u32(at) != 0x02014B50) return p;
         std::size_t name_len = u16(at + 28);
         if (zip.compare(at + 46, name_len, name) == 0) {
-            put32(at + 24, size);
-            put32(u32(at + 42) + 22, size);
-            return true;
+            p.central = at;
+            p.local = u32(at + 42);
+            p.data = p.local + 30 + u16(p.local + 26) + u16(p.local + 28);
+            return p;
         }
         at += 46 + name_len + u16(at + 30) + u16(at + 32);
     }
-    return false;
+    return p;
+}
+
+void put32(std::string& zip, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+std::uint32_t get32(const std::string& zip, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(zip[at + i]);
+    return v;
+}
+
+// Rewrites the uncompressed size the zip declares for entry `name`, in its
+// central directory record and its local header.
+bool set_declared_size(std::string& zip, const std::string& name, std::uint32_t size) {
+    const entry_place at = place_of(zip, name);
+    if (at.central == std::string::npos) return false;
+    put32(zip, at.central + 24, size);
+    put32(zip, at.local + 22, size);
+    return true;
+}
+
+TEST(Robustness, DamagedEntriesAreRefusedStoredOrDeflated) {
+    // Small parts are made whole at once, large ones read a piece at a time.
+    for (const auto& [deflate, length] : {std::pair{false, 5000}, std::pair{true, 5000}, std::pair{false, 400000},
+                                          std::pair{true, 400000}}) {
+        SCOPED_TRACE(std::string(deflate ? "deflated, " : "stored, ") + std::to_string(length));
+        static_assert(docx::limits::body_slice_bytes > 5000 && docx::limits::body_slice_bytes < 400000);
+        const std::string text(static_cast<std::size_t>(length), 'x');
+        const std::string good = zip_of(minimal_entries("<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"), deflate);
+        ASSERT_TRUE(docx::convert(good).ok());
+        const entry_place at = place_of(good, "word/document.xml");
+        ASSERT_NE(at.data, std::string::npos);
+        const std::uint32_t crc = get32(good, at.central + 16), size = get32(good, at.central + 24);
+        const std::uint32_t packed = get32(good, at.central + 20);
+        struct damage {
+            const char* name;
+            std::function<void(std::string&)> apply;
+            bool converts;
+        };
+        const damage cases[] = {
+            {"checksum off by one",
+             [&](std::string& z) { put32(z, at.central + 16, crc + 1), put32(z, at.local + 14, crc + 1); }, false},
+            {"one byte more than declared",
+             [&](std::string& z) { put32(z, at.central + 24, size - 1), put32(z, at.local + 22, size - 1); }, false},
+            {"declared larger than it is",
+             [&](std::string& z) { put32(z, at.central + 24, size + 10), put32(z, at.local + 22, size + 10); }, true},
+            {"data overwritten",
+             [&](std::string& z) { z.replace(at.data + packed / 2, 8, std::string(8, '\xFF')); }, false},
+        };
+        for (const damage& c : cases) {
+            std::string bytes = good;
+            c.apply(bytes);
+            const docx::result r = docx::convert(bytes);
+            if (c.converts) {
+                EXPECT_TRUE(r.ok()) << c.name << ": " << r.error_message;
+                EXPECT_NE(r.html.find(text), std::string::npos) << c.name;
+            } else {
+                EXPECT_EQ(kind_name(r.error), std::string("damaged")) << c.name << ": " << r.error_message;
+                EXPECT_TRUE(r.html.empty()) << c.name;
+            }
+        }
+    }
 }
 
 long proc_status_kib(const char* key) {

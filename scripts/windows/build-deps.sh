@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the converter's libraries for 64-bit Windows from Debian's own source
 # packages (apt-get source): zlib, libzip (zlib only: no bzip2, lzma or
-# crypto backends), pugixml and GoogleTest, as static libraries installed in
+# crypto backends), libdeflate, pugixml and GoogleTest, as static libraries installed in
 # the machine's cache (win-deps/prefix, see ../cache.sh). CLI11 is header-only: Debian's headers and CMake
 # files are copied in.
 #
@@ -38,6 +38,19 @@ build_libzip() {
   w2h_build_libzip -DZLIB_LIBRARY="$w2h_prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$w2h_prefix/include"
 }
 
+# libdeflate 1.14 builds with its own Makefile (CMake came in 1.15); under
+# MinGW it names the static library libdeflatestatic.lib, installed here
+# as libdeflate.a for the linker's -ldeflate and find_library.
+build_libdeflate() {
+  local src log="$w2h_deps/logs/libdeflate-build.log"
+  src=$(w2h_fetch libdeflate)
+  make -C "$src" -j"$w2h_jobs" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar libdeflatestatic.lib \
+    >"$log" 2>&1 || { tail -30 "$log" >&2; w2h_die "building libdeflate failed (log: $log)"; }
+  mkdir -p "$w2h_prefix/lib" "$w2h_prefix/include"
+  cp "$src/libdeflatestatic.lib" "$w2h_prefix/lib/libdeflate.a"
+  cp "$src/libdeflate.h" "$w2h_prefix/include/"
+}
+
 build_pugixml() {
   local src
   src=$(w2h_fetch pugixml)
@@ -59,7 +72,7 @@ copy_cli11() {
 }
 
 t0=$SECONDS
-w2h_build_all zlib libzip pugixml googletest
+w2h_build_all zlib libzip libdeflate pugixml googletest
 
 cli11=$(dpkg-query -W -f='${Version}' libcli11-dev)
 if w2h_is_built cli11 "$cli11"; then

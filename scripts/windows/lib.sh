@@ -27,7 +27,7 @@ w2h_packages=(
   python3                     # writes the test documents
   locales                     # zh_CN for Wine's Chinese code page (936)
   # The same converter built for Linux, to compare output byte for byte.
-  g++ pkg-config libzip-dev libpugixml-dev
+  g++ pkg-config libzip-dev libpugixml-dev libdeflate-dev
 )
 
 # One build of the cached libraries at a time on this machine: a second CI

@@ -1,12 +1,14 @@
 #include "package/package.h"
 
 #include "input_limits.h"
+#include "package/inflate.h"
 #include "xml/xml.h"
 
 #include <zip.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace docx {
 namespace {
@@ -147,7 +149,8 @@ std::uint64_t package::declared_size(const std::string& part) const {
 
 package_error package::read(const std::string& part, std::string& out) {
     out.clear();
-    package_error e = read(part, [&out](std::string_view piece) {
+    package_error e;
+    if (!read_whole(part, out, e)) e = read(part, [&out](std::string_view piece) {
         out.append(piece.data(), piece.size());
         return true;
     }, &out);
@@ -158,8 +161,68 @@ package_error package::read(const std::string& part, std::string& out) {
     return e;
 }
 
+bool package::read_whole(const std::string& part, std::string& out, package_error& error) {
+    auto fail = [&error](error_kind kind, std::string message) {
+        error = {kind, std::move(message)};
+        return true;
+    };
+    error = {};
+    auto it = entries_.find(lower(part));
+    if (it == entries_.end()) return fail(error_kind::damaged, "part " + part + " is missing");
+    const zip_uint64_t index = static_cast<zip_uint64_t>(it->second);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    constexpr zip_uint64_t needed =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_CRC;
+    // Encrypted entries and other methods: libzip says what is wrong.
+    if (zip_stat_index(zip_, index, 0, &st) != 0 || (st.valid & needed) != needed ||
+        st.encryption_method != ZIP_EM_NONE || (st.comp_method != ZIP_CM_DEFLATE && st.comp_method != ZIP_CM_STORE))
+        return false;
+    const std::uint64_t declared = st.size, compressed = st.comp_size;
+    if (declared > limits::max_part_size || total_read_ + declared > limits::max_total_size)
+        return fail(error_kind::too_large, "part " + part + " unpacks to more than the converter accepts (size limit)");
+    // The whole part is made at once, so its stated size is judged first.
+    if (declared > limits::ratio_check_min_size && declared > (compressed + 1) * limits::max_compression_ratio)
+        return fail(error_kind::too_large,
+                    "part " + part + " unpacks to more than the converter accepts (compression ratio too high)");
+
+    zip_file_t* f = zip_fopen_index(zip_, index, ZIP_FL_COMPRESSED);
+    if (!f) return fail(error_kind::damaged, "part " + part + " can't be read (" + zip_strerror(zip_) + ")");
+    std::string raw(static_cast<std::size_t>(compressed), '\0');
+    const zip_int64_t n = compressed ? zip_fread(f, raw.data(), compressed) : 0;
+    const std::string why = n < 0 ? zip_error_strerror(zip_file_get_error(f)) : "cut short";
+    zip_fclose(f);
+    if (n < 0 || static_cast<zip_uint64_t>(n) != compressed)
+        return fail(error_kind::damaged, "part " + part + " is corrupt (" + why + ")");
+
+    const inflate_status s = inflate_entry(raw, st.comp_method == ZIP_CM_DEFLATE, static_cast<std::size_t>(declared),
+                                           st.crc, out);
+    total_read_ += out.size();
+    switch (s) {
+    case inflate_status::ok:
+        break;
+    case inflate_status::corrupt:
+        return fail(error_kind::damaged, "part " + part + " is corrupt (not valid deflate data)");
+    case inflate_status::larger_than_declared:
+        return fail(error_kind::damaged, "part " + part + " is larger than the package says (corrupt or hostile)");
+    case inflate_status::checksum:
+        return fail(error_kind::damaged, "part " + part + " is corrupt (checksum)");
+    }
+    return true;
+}
+
 package_error package::read(const std::string& part, const std::function<bool(std::string_view)>& sink,
                             std::string* reserve_in) {
+    // A part the reader holds whole anyway is made whole at once; a larger
+    // one is inflated a piece at a time, so that only a slice of it is held.
+    if (declared_size(part) <= limits::body_slice_bytes) {
+        std::string whole;
+        package_error e;
+        if (read_whole(part, whole, e)) {
+            if (e.kind == error_kind::none && !whole.empty()) sink(whole);
+            return e;
+        }
+    }
     auto it = entries_.find(lower(part));
     if (it == entries_.end()) return {error_kind::damaged, "part " + part + " is missing"};
     zip_uint64_t index = static_cast<zip_uint64_t>(it->second);
@@ -176,8 +239,32 @@ package_error package::read(const std::string& part, const std::function<bool(st
     // inflating; one that lies about its size is caught while reading.
     if (declared > limits::max_part_size || total_read_ + declared > limits::max_total_size)
         return {error_kind::too_large, "part " + part + " unpacks to more than the converter accepts (size limit)"};
-    zip_file_t* f = zip_fopen_index(zip_, index, 0);
+
+    // Stored and deflated entries are read from their raw bytes (inflate.h);
+    // encrypted ones and other methods through libzip, which says what is wrong.
+    constexpr zip_uint64_t own = ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_CRC;
+    const bool by_libzip = (st.valid & own) != own || st.encryption_method != ZIP_EM_NONE ||
+                           (st.comp_method != ZIP_CM_DEFLATE && st.comp_method != ZIP_CM_STORE);
+    zip_file_t* f = zip_fopen_index(zip_, index, by_libzip ? 0 : ZIP_FL_COMPRESSED);
     if (!f) return {error_kind::damaged, "part " + part + " can't be read (" + zip_strerror(zip_) + ")"};
+    std::string raw;
+    std::unique_ptr<entry_stream> stream;
+    if (!by_libzip) {
+        raw.resize(static_cast<std::size_t>(compressed));
+        const zip_int64_t n = compressed ? zip_fread(f, raw.data(), compressed) : 0;
+        const std::string why = n < 0 ? zip_error_strerror(zip_file_get_error(f)) : "cut short";
+        zip_fclose(f);
+        f = nullptr;
+        if (n < 0 || static_cast<zip_uint64_t>(n) != compressed)
+            return {error_kind::damaged, "part " + part + " is corrupt (" + why + ")"};
+        stream = std::make_unique<entry_stream>(raw, st.comp_method == ZIP_CM_DEFLATE);
+    }
+    struct closer {
+        zip_file_t*& f;
+        ~closer() {
+            if (f) zip_fclose(f);
+        }
+    } close_at_return{f};
 
     // Declared sizes are only a hint for the first allocation.
     if (reserve_in && declared <= limits::max_part_size && declared <= (compressed + 1) * limits::max_compression_ratio)
@@ -185,10 +272,9 @@ package_error package::read(const std::string& part, const std::function<bool(st
     char chunk[65536];
     std::uint64_t size = 0;
     for (;;) {
-        zip_int64_t n = zip_fread(f, chunk, sizeof chunk);
+        const zip_int64_t n = stream ? stream->read(chunk, sizeof chunk) : zip_fread(f, chunk, sizeof chunk);
         if (n < 0) {
-            std::string why = zip_error_strerror(zip_file_get_error(f));
-            zip_fclose(f);
+            const std::string why = stream ? "not valid deflate data" : zip_error_strerror(zip_file_get_error(f));
             return {error_kind::damaged, "part " + part + " is corrupt (" + why + ")"};
         }
         if (n == 0) break;
@@ -197,21 +283,18 @@ package_error package::read(const std::string& part, const std::function<bool(st
         if (declared_known && size > declared) {
             // More bytes than the package says: a damaged entry, or a bomb
             // hiding its size. Either way nothing more is inflated.
-            zip_fclose(f);
             return {error_kind::damaged, "part " + part + " is larger than the package says (corrupt or hostile)"};
         }
         bool bomb = size > limits::ratio_check_min_size && size > (compressed + 1) * limits::max_compression_ratio;
         if (size > limits::max_part_size || total_read_ > limits::max_total_size || bomb) {
-            zip_fclose(f);
             return {error_kind::too_large, "part " + part + " unpacks to more than the converter accepts (" +
                                                (bomb ? "compression ratio too high" : "size limit") + ")"};
         }
-        if (!sink(std::string_view(chunk, static_cast<std::size_t>(n)))) {
-            zip_fclose(f);
-            return {};
-        }
+        if (!sink(std::string_view(chunk, static_cast<std::size_t>(n)))) return {};
     }
-    if (zip_fclose(f) != 0) return {error_kind::damaged, "part " + part + " is corrupt (checksum)"};
+    const bool checksum_ok = stream ? stream->crc() == st.crc : zip_fclose(f) == 0;
+    f = nullptr;
+    if (!checksum_ok) return {error_kind::damaged, "part " + part + " is corrupt (checksum)"};
     return {};
 }
 

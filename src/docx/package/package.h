@@ -87,6 +87,11 @@ private:
     std::string main_part_;
     std::uint64_t total_read_ = 0;
 
+    // A stored or deflated entry made whole in one step (package/inflate.h),
+    // with the same limits and checks as reading through libzip; false
+    // for an entry left to libzip (encrypted, other methods).
+    bool read_whole(const std::string& part, std::string& out, package_error& error);
+
     void read_content_types();
 };
 

@@ -81,7 +81,9 @@ void para_props::merge(const para_props& o) {
     borders.merge(o.borders);
 }
 
-font_family generic_family(std::string_view face) {
+namespace {
+
+font_family family_of(std::string_view face) {
     std::string f = lower(std::string(face.substr(0, 64)));
     auto has = [&f](const char* part) { return f.find(part) != std::string::npos; };
     // Checked in this order: "DejaVu Sans Mono" is monospace, "Microsoft
@@ -105,6 +107,27 @@ font_family generic_family(std::string_view face) {
     for (const char* m : serif)
         if (has(m)) return font_family::serif;
     return font_family::none;
+}
+
+}  // namespace
+
+font_family generic_family(std::string_view face) {
+    // Asked for every run's fonts, and a document names a handful: the last
+    // few answers are kept (per thread: conversions may run side by side).
+    struct known {
+        std::string face;
+        font_family family;
+    };
+    constexpr std::size_t kept = 8;
+    thread_local known recent[kept];
+    thread_local std::size_t filled = 0, next = 0;
+    for (std::size_t i = 0; i < filled; ++i)
+        if (recent[i].face == face) return recent[i].family;
+    const font_family f = family_of(face);
+    recent[next] = {std::string(face), f};
+    next = (next + 1) % kept;
+    if (filled < kept) ++filled;
+    return f;
 }
 
 std::uint32_t parse_color(const char* s) {
