@@ -5,20 +5,24 @@
 # not seconds: the same on a loaded machine. Prints; checks nothing.
 set -euo pipefail
 
-usage="usage: scripts/instructions.sh [--build-dir DIR] [DOC...]
+usage="usage: scripts/instructions.sh [--build-dir DIR] [--title TEXT] [DOC...]
 
 DOC is a .docx path or a generated document's name (bench/generate.h:
 book-1x, list-100000, ...); default: book-1x and, when ../shared/corpus is
 there, pandoc/notes.docx and poi/bug65649.docx. DIR must hold
 cli/docx2html and the benchmark tools (-DWORD2HTML_BENCH=ON); default
-build/bench (scripts/bench-build.sh: static, as released)."
+build/bench (scripts/bench-build.sh: static, as released). --title puts
+a heading, the date and the build's commit over the table (the form of
+docs/bench/instructions.md)."
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/bench"
 docs=()
+title=
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build=$2; shift 2 ;;
+    --title) title=$2; shift 2 ;;
     -h | --help) echo "$usage"; exit 0 ;;
     -*) echo "$usage" >&2; exit 2 ;;
     *) docs+=("$1"); shift ;;
@@ -48,6 +52,11 @@ count() {
   sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$work/log" | tail -1
 }
 
+if [ -n "$title" ]; then
+  commit=$(git -C "$(cd "$build" && pwd)" rev-parse --short HEAD 2>/dev/null || echo unknown)
+  printf '## %s\n\n%s, commit %s, %s, load average %s.\n\n' "$title" "$(date -u +%F)" "$commit" \
+    "$(basename "$build")" "$(cut -d' ' -f1-3 /proc/loadavg)"
+fi
 printf '| document | floor Ir | docx2html Ir | docx2html/floor |\n|---|---:|---:|---:|\n'
 for doc in "${docs[@]}"; do
   file=$doc
