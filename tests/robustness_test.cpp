@@ -249,6 +249,7 @@ TEST(Robustness, DamagedEntriesAreRefusedStoredOrDeflated) {
             const char* name;
             std::function<void(std::string&)> apply;
             bool converts;
+            const char* says = "";  // part of the error message, when it matters
         };
         const damage cases[] = {
             {"checksum off by one",
@@ -257,6 +258,10 @@ TEST(Robustness, DamagedEntriesAreRefusedStoredOrDeflated) {
              [&](std::string& z) { put32(z, at.central + 24, size - 1), put32(z, at.local + 22, size - 1); }, false},
             {"declared larger than it is",
              [&](std::string& z) { put32(z, at.central + 24, size + 10), put32(z, at.local + 22, size + 10); }, true},
+            // Its data can't be larger than the package: nothing that size is made.
+            {"stored size past the package",
+             [&](std::string& z) { put32(z, at.central + 20, 0xA0000000u), put32(z, at.local + 18, 0xA0000000u); },
+             false, "stored size is larger than the package"},
             {"data overwritten",
              [&](std::string& z) { z.replace(at.data + packed / 2, 8, std::string(8, '\xFF')); }, false},
         };
@@ -269,6 +274,7 @@ TEST(Robustness, DamagedEntriesAreRefusedStoredOrDeflated) {
                 EXPECT_NE(r.html.find(text), std::string::npos) << c.name;
             } else {
                 EXPECT_EQ(kind_name(r.error), std::string("damaged")) << c.name << ": " << r.error_message;
+                EXPECT_NE(r.error_message.find(c.says), std::string::npos) << c.name << ": " << r.error_message;
                 EXPECT_TRUE(r.html.empty()) << c.name;
             }
         }

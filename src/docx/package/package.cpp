@@ -72,6 +72,7 @@ package::~package() {
 package_error package::open(std::string_view bytes) {
     static const unsigned char ole2_magic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (bytes.empty()) return {error_kind::not_a_zip, "the file is empty"};
+    package_size_ = bytes.size();
     if (bytes.size() > limits::max_package_size)
         return {error_kind::too_large, "the package is larger than the converter accepts"};
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), ole2_magic, 8) == 0) {
@@ -161,6 +162,23 @@ package_error package::read(const std::string& part, std::string& out) {
     return e;
 }
 
+package_error package::read_raw(const std::string& part, std::uint64_t index, std::uint64_t compressed,
+                                std::string& raw) {
+    // The stated size is the directory's word: no entry's data is larger
+    // than the package holding it, and only that much is ever allocated.
+    if (compressed > package_size_)
+        return {error_kind::damaged, "part " + part + " is corrupt (its stored size is larger than the package)"};
+    zip_file_t* f = zip_fopen_index(zip_, index, ZIP_FL_COMPRESSED);
+    if (!f) return {error_kind::damaged, "part " + part + " can't be read (" + zip_strerror(zip_) + ")"};
+    raw.resize(static_cast<std::size_t>(compressed));
+    const zip_int64_t n = compressed ? zip_fread(f, raw.data(), compressed) : 0;
+    const std::string why = n < 0 ? zip_error_strerror(zip_file_get_error(f)) : "cut short";
+    zip_fclose(f);
+    if (n < 0 || static_cast<zip_uint64_t>(n) != compressed)
+        return {error_kind::damaged, "part " + part + " is corrupt (" + why + ")"};
+    return {};
+}
+
 bool package::read_whole(const std::string& part, std::string& out, package_error& error) {
     auto fail = [&error](error_kind kind, std::string message) {
         error = {kind, std::move(message)};
@@ -186,14 +204,9 @@ bool package::read_whole(const std::string& part, std::string& out, package_erro
         return fail(error_kind::too_large,
                     "part " + part + " unpacks to more than the converter accepts (compression ratio too high)");
 
-    zip_file_t* f = zip_fopen_index(zip_, index, ZIP_FL_COMPRESSED);
-    if (!f) return fail(error_kind::damaged, "part " + part + " can't be read (" + zip_strerror(zip_) + ")");
-    std::string raw(static_cast<std::size_t>(compressed), '\0');
-    const zip_int64_t n = compressed ? zip_fread(f, raw.data(), compressed) : 0;
-    const std::string why = n < 0 ? zip_error_strerror(zip_file_get_error(f)) : "cut short";
-    zip_fclose(f);
-    if (n < 0 || static_cast<zip_uint64_t>(n) != compressed)
-        return fail(error_kind::damaged, "part " + part + " is corrupt (" + why + ")");
+    std::string raw;
+    if (package_error e = read_raw(part, index, compressed, raw); e.kind != error_kind::none)
+        return fail(e.kind, std::move(e.message));
 
     const inflate_status s = inflate_entry(raw, st.comp_method == ZIP_CM_DEFLATE, static_cast<std::size_t>(declared),
                                            st.crc, out);
@@ -245,19 +258,15 @@ package_error package::read(const std::string& part, const std::function<bool(st
     constexpr zip_uint64_t own = ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_CRC;
     const bool by_libzip = (st.valid & own) != own || st.encryption_method != ZIP_EM_NONE ||
                            (st.comp_method != ZIP_CM_DEFLATE && st.comp_method != ZIP_CM_STORE);
-    zip_file_t* f = zip_fopen_index(zip_, index, by_libzip ? 0 : ZIP_FL_COMPRESSED);
-    if (!f) return {error_kind::damaged, "part " + part + " can't be read (" + zip_strerror(zip_) + ")"};
     std::string raw;
     std::unique_ptr<entry_stream> stream;
+    zip_file_t* f = nullptr;
     if (!by_libzip) {
-        raw.resize(static_cast<std::size_t>(compressed));
-        const zip_int64_t n = compressed ? zip_fread(f, raw.data(), compressed) : 0;
-        const std::string why = n < 0 ? zip_error_strerror(zip_file_get_error(f)) : "cut short";
-        zip_fclose(f);
-        f = nullptr;
-        if (n < 0 || static_cast<zip_uint64_t>(n) != compressed)
-            return {error_kind::damaged, "part " + part + " is corrupt (" + why + ")"};
+        if (package_error e = read_raw(part, index, compressed, raw); e.kind != error_kind::none) return e;
         stream = std::make_unique<entry_stream>(raw, st.comp_method == ZIP_CM_DEFLATE);
+    } else {
+        f = zip_fopen_index(zip_, index, 0);
+        if (!f) return {error_kind::damaged, "part " + part + " can't be read (" + zip_strerror(zip_) + ")"};
     }
     struct closer {
         zip_file_t*& f;

@@ -86,11 +86,14 @@ private:
     relationship_list& load_relationships(const std::string& part);
     std::string main_part_;
     std::uint64_t total_read_ = 0;
+    std::uint64_t package_size_ = 0;
 
     // A stored or deflated entry made whole in one step (package/inflate.h),
     // with the same limits and checks as reading through libzip; false
     // for an entry left to libzip (encrypted, other methods).
     bool read_whole(const std::string& part, std::string& out, package_error& error);
+    // An entry's data as stored (compressed), bounded by the package's size.
+    package_error read_raw(const std::string& part, std::uint64_t index, std::uint64_t compressed, std::string& raw);
 
     void read_content_types();
 };
