@@ -150,11 +150,10 @@ std::uint64_t package::declared_size(const std::string& part) const {
 
 package_error package::read(const std::string& part, std::string& out) {
     out.clear();
-    package_error e;
-    if (!read_whole(part, out, e)) e = read(part, [&out](std::string_view piece) {
+    package_error e = read_part(part, [&out](std::string_view piece) {
         out.append(piece.data(), piece.size());
         return true;
-    }, &out);
+    }, &out, &out);
     if (e.kind != error_kind::none) {
         out.clear();
         out.shrink_to_fit();
@@ -179,63 +178,51 @@ package_error package::read_raw(const std::string& part, std::uint64_t index, st
     return {};
 }
 
-bool package::read_whole(const std::string& part, std::string& out, package_error& error) {
-    auto fail = [&error](error_kind kind, std::string message) {
-        error = {kind, std::move(message)};
-        return true;
-    };
-    error = {};
-    auto it = entries_.find(lower(part));
-    if (it == entries_.end()) return fail(error_kind::damaged, "part " + part + " is missing");
-    const zip_uint64_t index = static_cast<zip_uint64_t>(it->second);
-    zip_stat_t st;
-    zip_stat_init(&st);
+namespace {
+
+// Stored and deflated entries are read from their raw bytes (inflate.h);
+// encrypted ones and other methods through libzip, which says what is wrong.
+bool read_from_raw(const zip_stat_t& st) {
     constexpr zip_uint64_t needed =
         ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_CRC;
-    // Encrypted entries and other methods: libzip says what is wrong.
-    if (zip_stat_index(zip_, index, 0, &st) != 0 || (st.valid & needed) != needed ||
-        st.encryption_method != ZIP_EM_NONE || (st.comp_method != ZIP_CM_DEFLATE && st.comp_method != ZIP_CM_STORE))
-        return false;
+    return (st.valid & needed) == needed && st.encryption_method == ZIP_EM_NONE &&
+           (st.comp_method == ZIP_CM_DEFLATE || st.comp_method == ZIP_CM_STORE);
+}
+
+}  // namespace
+
+package_error package::inflate_whole(const std::string& part, std::uint64_t index, const zip_stat_t& st,
+                                     std::string& out) {
     const std::uint64_t declared = st.size, compressed = st.comp_size;
-    if (declared > limits::max_part_size || total_read_ + declared > limits::max_total_size)
-        return fail(error_kind::too_large, "part " + part + " unpacks to more than the converter accepts (size limit)");
     // The whole part is made at once, so its stated size is judged first.
     if (declared > limits::ratio_check_min_size && declared > (compressed + 1) * limits::max_compression_ratio)
-        return fail(error_kind::too_large,
-                    "part " + part + " unpacks to more than the converter accepts (compression ratio too high)");
-
+        return {error_kind::too_large,
+                "part " + part + " unpacks to more than the converter accepts (compression ratio too high)"};
     std::string raw;
-    if (package_error e = read_raw(part, index, compressed, raw); e.kind != error_kind::none)
-        return fail(e.kind, std::move(e.message));
-
+    if (package_error e = read_raw(part, index, compressed, raw); e.kind != error_kind::none) return e;
     const inflate_status s = inflate_entry(raw, st.comp_method == ZIP_CM_DEFLATE, static_cast<std::size_t>(declared),
                                            st.crc, out);
     total_read_ += out.size();
     switch (s) {
     case inflate_status::ok:
-        break;
+        return {};
     case inflate_status::corrupt:
-        return fail(error_kind::damaged, "part " + part + " is corrupt (not valid deflate data)");
+        return {error_kind::damaged, "part " + part + " is corrupt (not valid deflate data)"};
     case inflate_status::larger_than_declared:
-        return fail(error_kind::damaged, "part " + part + " is larger than the package says (corrupt or hostile)");
+        return {error_kind::damaged, "part " + part + " is larger than the package says (corrupt or hostile)"};
     case inflate_status::checksum:
-        return fail(error_kind::damaged, "part " + part + " is corrupt (checksum)");
+        break;
     }
-    return true;
+    return {error_kind::damaged, "part " + part + " is corrupt (checksum)"};
 }
 
 package_error package::read(const std::string& part, const std::function<bool(std::string_view)>& sink,
                             std::string* reserve_in) {
-    // A part the reader holds whole anyway is made whole at once; a larger
-    // one is inflated a piece at a time, so that only a slice of it is held.
-    if (declared_size(part) <= limits::body_slice_bytes) {
-        std::string whole;
-        package_error e;
-        if (read_whole(part, whole, e)) {
-            if (e.kind == error_kind::none && !whole.empty()) sink(whole);
-            return e;
-        }
-    }
+    return read_part(part, sink, reserve_in, nullptr);
+}
+
+package_error package::read_part(const std::string& part, const std::function<bool(std::string_view)>& sink,
+                                 std::string* reserve_in, std::string* whole_into) {
     auto it = entries_.find(lower(part));
     if (it == entries_.end()) return {error_kind::damaged, "part " + part + " is missing"};
     zip_uint64_t index = static_cast<zip_uint64_t>(it->second);
@@ -253,11 +240,17 @@ package_error package::read(const std::string& part, const std::function<bool(st
     if (declared > limits::max_part_size || total_read_ + declared > limits::max_total_size)
         return {error_kind::too_large, "part " + part + " unpacks to more than the converter accepts (size limit)"};
 
-    // Stored and deflated entries are read from their raw bytes (inflate.h);
-    // encrypted ones and other methods through libzip, which says what is wrong.
-    constexpr zip_uint64_t own = ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_CRC;
-    const bool by_libzip = (st.valid & own) != own || st.encryption_method != ZIP_EM_NONE ||
-                           (st.comp_method != ZIP_CM_DEFLATE && st.comp_method != ZIP_CM_STORE);
+    const bool by_libzip = !read_from_raw(st);
+    // A part read whole, or one the reader holds whole anyway, is made whole
+    // at once; a larger one is inflated a piece at a time, so that only a
+    // slice of it is held.
+    if (!by_libzip && (whole_into || declared <= limits::body_slice_bytes)) {
+        std::string whole;
+        std::string& into = whole_into ? *whole_into : whole;
+        package_error e = inflate_whole(part, index, st, into);
+        if (e.kind == error_kind::none && !whole_into && !whole.empty()) sink(whole);
+        return e;
+    }
     std::string raw;
     std::unique_ptr<entry_stream> stream;
     zip_file_t* f = nullptr;

@@ -15,6 +15,7 @@
 #include <vector>
 
 struct zip;
+struct zip_stat;
 
 namespace docx {
 
@@ -88,10 +89,13 @@ private:
     std::uint64_t total_read_ = 0;
     std::uint64_t package_size_ = 0;
 
-    // A stored or deflated entry made whole in one step (package/inflate.h),
-    // with the same limits and checks as reading through libzip; false
-    // for an entry left to libzip (encrypted, other methods).
-    bool read_whole(const std::string& part, std::string& out, package_error& error);
+    // Both read()s; a stored or deflated part goes
+    // whole into `whole_into` when that is given (package/inflate.h).
+    package_error read_part(const std::string& part, const std::function<bool(std::string_view)>& sink,
+                            std::string* reserve_in, std::string* whole_into);
+    // A stored or deflated entry made whole in one step, with the same
+    // limits and checks as reading it a piece at a time.
+    package_error inflate_whole(const std::string& part, std::uint64_t index, const zip_stat& st, std::string& out);
     // An entry's data as stored (compressed), bounded by the package's size.
     package_error read_raw(const std::string& part, std::uint64_t index, std::uint64_t compressed, std::string& raw);
 
