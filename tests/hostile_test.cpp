@@ -100,6 +100,26 @@ TEST(HostileShapes, each_ends_in_html_or_too_large) {
     }
 }
 
+TEST(HostileShapes, masked_bitmaps_share_one_allowance_per_document) {
+    // Each picture spells out 2 × 2048 × 2048 + 16 × 16 pixels: seven fit
+    // the document's allowance, the rest are left out unexpanded.
+    const std::uint64_t each = 2ull * 2048 * 2048 + 16 * 16;
+    const std::size_t fit = static_cast<std::size_t>(docx::limits::max_mask_pixels_per_document / each);
+    const fuzz::hostile_shape* shape = nullptr;
+    for (const fuzz::hostile_shape& s : fuzz::hostile_shapes())
+        if (std::string(s.name) == "masked_bitmaps") shape = &s;
+    ASSERT_NE(shape, nullptr);
+    docx::result r = docx::convert(shape->build(static_cast<int>(fit) + 2));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    std::size_t refused = 0;
+    for (const std::string& m : r.messages)
+        refused += m.find("EMF image left out: its masked bitmaps are too large to draw") != std::string::npos;
+    EXPECT_EQ(refused, 2u);
+    std::size_t images = 0;
+    for (std::size_t at = r.html.find("<img"); at != std::string::npos; at = r.html.find("<img", at + 1)) ++images;
+    EXPECT_EQ(images, fit);
+}
+
 TEST(HostileShapes, a_large_body_of_small_paragraphs_converts_whole) {
     // The HTML's budget grows with the body as it is read: written slice by
     // slice, the body must not be judged against the parts read before it

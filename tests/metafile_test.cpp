@@ -796,6 +796,53 @@ TEST(MetafileWmf, MaskThenImageBecomesOneTransparentPng) {
     EXPECT_NE(png.find(std::string("\x00\xff\x00\x00\xff\x00\x00\x00\x00", 9)), std::string::npos);
 }
 
+// A bitmap drawn through its mask is spelled out pixel by pixel (the mask,
+// the bitmap and the result): paid for before, per picture and from the
+// document's share, so that a few KB of 1-bit bitmaps can't claim gigabytes.
+TEST(MetafileEmf, MaskedBitmapsArePaidForBeforeTheyAreSpelledOut) {
+    // 1-bit mask and image of w × h, the source rectangle sw × sh of each.
+    auto picture = [](int w, int h, int sw, int sh) {
+        dib d = make_dib(w, h, 1, std::string(static_cast<std::size_t>((w + 31) / 32 * 4) * h, '\0'),
+                         {0x000000, 0xffffff});
+        emf e(96, 96);
+        e.record(STRETCHDIBITS, stretchdibits(0, 0, 96, 96, d, sw, sh, 0x008800C6));  // SRCAND
+        e.record(STRETCHDIBITS, stretchdibits(0, 0, 96, 96, d, sw, sh, 0x00EE0086));  // SRCPAINT
+        return e.done();
+    };
+    constexpr std::uint64_t none = ~0ull;  // no document share given
+    struct budget_case {
+        const char* name;
+        int w, h, sw, sh;
+        std::uint64_t share;  // the document's pixels left before
+        bool drawn;
+    };
+    // Mask and image of 4096 × 2048 are 2 × 8,388,608 pixels, the shown
+    // 16 × 16 corner 256 more: 256 past the picture's 16,777,216.
+    const budget_case cases[] = {
+        {"at the picture's limit", 4096, 2047, 16, 16, none, true},
+        {"past the picture's limit", 4096, 2048, 16, 16, none, false},
+        {"two 1-bit 32768 x 2048 halves", 32768, 2048, 32768, 2048, none, false},
+        {"the document's share just enough", 64, 64, 16, 16, 2 * 64 * 64 + 256, true},
+        {"the document's share one short", 64, 64, 16, 16, 2 * 64 * 64 + 255, false},
+        {"the document's share more than enough", 64, 64, 16, 16, 100000, true},
+    };
+    for (const budget_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint64_t share = c.share;
+        docx::converted_image img = docx::convert_metafile(picture(c.w, c.h, c.sw, c.sh), c.share == none ? nullptr : &share);
+        const std::uint64_t cost = 2ull * c.w * c.h + std::uint64_t(c.sw) * c.sh;
+        if (c.drawn) {
+            EXPECT_FALSE(img.mime.empty());
+            EXPECT_FALSE(img.bitmaps_too_large);
+            if (c.share != none) EXPECT_EQ(share, c.share - cost) << "the share pays for what was spelled out";
+        } else {
+            EXPECT_TRUE(img.mime.empty());
+            EXPECT_TRUE(img.bitmaps_too_large);
+            EXPECT_EQ(share, c.share) << "nothing spent on a refused picture";
+        }
+    }
+}
+
 TEST(MetafileWmf, BareHeaderTakesItsFrameFromTheFirstWindow) {
     wmf w(0, 0, 0);
     w.rec(META_SETWINDOWORG, {0, 0});

@@ -347,41 +347,48 @@ TEST(Robustness, ZipBombIsRefusedAsTooLarge) {
 }
 
 TEST(Robustness, TotalReadAcrossPartsIsBounded) {
-    // One entry under the per-part limit named by eight relationships in
-    // different letter case: each names the same entry but is cached apart,
-    // so only the limit on the total read stops the reader from inflating
-    // it eight times. The pictures that fit are read; the rest are left out
-    // with a message, unread, and the document still converts.
+    // Five entries under the per-part limit, each named by a relationship,
+    // and the first once more in other letter case. The pictures that fit
+    // the limit on the total read are read; the rest are left out with a
+    // message, unread, and the document still converts. The second
+    // spelling names a part already read: it is not read again.
     const std::uint64_t size = 100ull << 20;
     static_assert(size < docx::limits::max_part_size, "the part limit alone must not refuse it");
     const std::size_t fit = static_cast<std::size_t>(docx::limits::max_total_size / size);
-    const char* names[] = {"big", "Big", "bIg", "biG", "BIg", "BiG", "bIG", "BIG"};
+    const char* names[] = {"big0", "big1", "big2", "big3", "big4"};
     ASSERT_LT(fit, std::size(names));
 
     std::vector<zip_entry> entries = minimal_entries("");
-    zip_entry big;
-    big.name = "word/media/big.png";
-    big.zeros = size;
-    entries.push_back(big);
     std::string rels =
         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     std::string body = "<w:p><w:r><w:t>pictures</w:t></w:r>";
+    auto picture = [&](const std::string& id, const std::string& target) {
+        rels += "<Relationship Id=\"" + id +
+                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"" +
+                target + "\"/>";
+        body += "<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"" + id +
+                "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+    };
     for (const char* name : names) {
-        rels += std::string("<Relationship Id=\"") + name +
-                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/" +
-                name + ".png\"/>";
-        body += std::string("<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"") +
-                name + "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+        zip_entry big;
+        big.name = std::string("word/media/") + name + ".png";
+        big.zeros = size;
+        entries.push_back(big);
+        picture(name, std::string("media/") + name + ".png");
     }
+    picture("again", "Media/BIG0.PNG");
     entries.push_back({"word/_rels/document.xml.rels", rels + "</Relationships>"});
     entries[2].bytes = document_xml(body + "</w:p>");
     docx::result r = docx::convert(zip_of(entries));
     ASSERT_TRUE(r.ok()) << kind_name(r.error) << ": " << r.error_message;
     EXPECT_NE(r.html.find("pictures"), std::string::npos);
-    std::size_t refused = 0;
-    for (const std::string& m : r.messages)
+    std::size_t refused = 0, read = 0;
+    for (const std::string& m : r.messages) {
         if (m.find("more than the converter accepts (size limit)") != std::string::npos) ++refused;
+        if (m.find("unrecognised image left out") != std::string::npos) ++read;
+    }
     EXPECT_EQ(refused, std::size(names) - fit) << joined(r.messages);
+    EXPECT_EQ(read, fit) << joined(r.messages);
 }
 
 TEST(Robustness, EntryCountLimitIsExact) {

@@ -83,6 +83,13 @@ constexpr int min_font_size_percent = 25;
 constexpr int max_font_size_percent = 800;
 constexpr double max_image_side_px = 100000;
 
+// A metafile's bitmap drawn through its mask is spelled out pixel by pixel
+// (four bytes each, the mask, the bitmap and the result), so a 1-bit pair
+// of a few KB could claim gigabytes. Pixels of those three together, per
+// picture and per document, judged before anything is spelled out.
+constexpr std::uint64_t max_mask_pixels_per_picture = 1ull << 24;
+constexpr std::uint64_t max_mask_pixels_per_document = 1ull << 26;
+
 // Charts drawn from their cached values. Word's own charts hold a few
 // series of tens of points; past these the rest is left out with a
 // message, so a drawing's size follows its part, not its numbers.

@@ -144,12 +144,13 @@ inline dib make_dib(int w, int h, int bpp, const std::string& bits, const std::v
     return d;
 }
 
-// EMR_STRETCHDIBITS drawing `d` into (x, y, w, h).
-inline std::string stretchdibits(int x, int y, int w, int h, const dib& d, int src_w, int src_h) {
+// EMR_STRETCHDIBITS drawing `d` into (x, y, w, h) with raster operation `rop`.
+inline std::string stretchdibits(int x, int y, int w, int h, const dib& d, int src_w, int src_h,
+                                 std::uint32_t rop = 0x00CC0020) {
     std::uint32_t off_bmi = 80, off_bits = static_cast<std::uint32_t>(80 + d.info.size());
     std::string s = u32s({0, 0, x + w, y + h, x, y, 0, 0, src_w, src_h, off_bmi,
                           static_cast<std::int64_t>(d.info.size()), off_bits,
-                          static_cast<std::int64_t>(d.bits.size()), 0, 0x00CC0020, w, h});
+                          static_cast<std::int64_t>(d.bits.size()), 0, rop, w, h});
     return s + d.info + d.bits;
 }
 

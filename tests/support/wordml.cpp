@@ -73,4 +73,14 @@ std::string noise_png(std::size_t size) {
     return png;
 }
 
+std::string spelled(const std::string& name, int i) {
+    std::string out = name;
+    int bit = 0;
+    for (char& c : out) {
+        if (c < 'a' || c > 'z') continue;
+        if ((i >> bit++) & 1) c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
 }  // namespace docx_test

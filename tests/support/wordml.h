@@ -30,6 +30,9 @@ std::string content_types_xml();
 
 // `s` n times.
 std::string repeat(const std::string& s, int n);
+// `name` with the letters chosen by the bits of `i` in upper case: one part
+// name spelled many ways (part names match without letter case).
+std::string spelled(const std::string& name, int i);
 // A PNG signature followed by bytes that do not compress, `size` in all.
 std::string noise_png(std::size_t size);
 

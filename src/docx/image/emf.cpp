@@ -583,7 +583,7 @@ void emf_reader::record(std::uint32_t type, byte_view r) {
 
 }  // namespace
 
-converted_image play_emf(std::string_view bytes) {
+converted_image play_emf(std::string_view bytes, std::uint64_t* mask_pixels_left) {
     byte_view v(bytes);
     std::uint32_t header_size = v.u32(4);
     double bl = v.i32(8), bt = v.i32(12), br = v.i32(16), bb = v.i32(20);
@@ -625,6 +625,7 @@ converted_image play_emf(std::string_view bytes) {
     std::size_t limit = bytes.size() * 8 + (1u << 20);
     svg_player player(vx, vy, vw, vh, wpx, hpx, limit);
     player.set_device_resolution(ppmm_x, ppmm_y);
+    player.share_mask_pixels(mask_pixels_left);
     emf_reader reader(player);
 
     std::size_t off = 0;

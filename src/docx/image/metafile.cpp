@@ -688,10 +688,10 @@ bool is_wmf(std::string_view bytes) {
     return (type == 1 || type == 2) && v.u16(2) == 9;
 }
 
-converted_image convert_metafile(std::string_view bytes) {
+converted_image convert_metafile(std::string_view bytes, std::uint64_t* mask_pixels_left) {
     try {
-        if (is_emf(bytes)) return metafile_detail::play_emf(bytes);
-        if (is_wmf(bytes)) return metafile_detail::play_wmf(bytes);
+        if (is_emf(bytes)) return metafile_detail::play_emf(bytes, mask_pixels_left);
+        if (is_wmf(bytes)) return metafile_detail::play_wmf(bytes, mask_pixels_left);
     } catch (const std::exception&) {
         // Out of memory on a hostile picture: treat it as unconvertible.
     }

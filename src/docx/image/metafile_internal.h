@@ -188,6 +188,8 @@ public:
 
     device_context& dc() { return dc_; }
     void set_device_resolution(double px_per_mm_x, double px_per_mm_y);
+    // The document's allowance for masked bitmaps (input_limits.h), if any.
+    void share_mask_pixels(std::uint64_t* document_left) { document_mask_pixels_ = document_left; }
     bool failed() const { return failed_; }
 
     void save_dc();
@@ -284,6 +286,9 @@ private:
         affine m;
     };
     std::unique_ptr<pending_mask> mask_;
+    std::uint64_t mask_pixels_ = 0;  // spent by this picture
+    std::uint64_t* document_mask_pixels_ = nullptr;
+    bool bitmaps_too_large_ = false;
     void flush_mask();
     void place_bitmap(const blit& where, const std::shared_ptr<const bitmap>& bmp, const affine& m);
     std::shared_ptr<const bitmap> apply_mask(const pending_mask& k, const blit& where, const bitmap& image);
@@ -321,7 +326,7 @@ private:
 // dropped), never an exponent, held within +-limit.
 void append_number(std::string& out, double v, int decimals = 2, double limit = 1e9);
 
-converted_image play_emf(std::string_view bytes);
-converted_image play_wmf(std::string_view bytes);
+converted_image play_emf(std::string_view bytes, std::uint64_t* mask_pixels_left);
+converted_image play_wmf(std::string_view bytes, std::uint64_t* mask_pixels_left);
 
 }  // namespace docx::metafile_detail

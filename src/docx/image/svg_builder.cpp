@@ -2,6 +2,7 @@
 // writes. Everything is mapped to device units at the moment it is drawn,
 // as GDI does, so later mapping changes never affect earlier shapes.
 #include "image/metafile_internal.h"
+#include "input_limits.h"
 
 #include "text/symbol_fonts.h"
 #include "text/utf8.h"
@@ -1029,6 +1030,10 @@ void svg_player::draw_bitmap(const blit& where, std::shared_ptr<const bitmap> bm
                           k.where.h == where.h && k.m.a == m.a && k.m.b == m.b && k.m.c == m.c &&
                           k.m.d == m.d && k.m.e == m.e && k.m.f == m.f;
         std::shared_ptr<const bitmap> combined = same_place ? apply_mask(k, where, *bmp) : nullptr;
+        if (failed_) {
+            mask_.reset();
+            return;
+        }
         if (combined) {
             mask_.reset();
             blit w = where;
@@ -1070,12 +1075,30 @@ bool source_rect(const blit& w, int bw, int bh, int& x, int& y, int& cw, int& ch
 
 std::shared_ptr<const bitmap> svg_player::apply_mask(const pending_mask& k, const blit& where,
                                                      const bitmap& image) {
+    int mx, my, mcw, mch, ix, iy, icw, ich;
+    if (!source_rect(k.where, k.bmp->width, k.bmp->height, mx, my, mcw, mch) ||
+        !source_rect(where, image.width, image.height, ix, iy, icw, ich))
+        return nullptr;
+    // The mask, the bitmap and the result are spelled out four bytes a
+    // pixel, and the result is kept as an unpacked PNG: both are judged
+    // before any of it is made.
+    const std::uint64_t pixels = std::uint64_t(k.bmp->width) * std::uint64_t(k.bmp->height) +
+                                 std::uint64_t(image.width) * std::uint64_t(image.height) +
+                                 std::uint64_t(icw) * std::uint64_t(ich);
+    const std::uint64_t png_base64 = (std::uint64_t(icw) * 4 + 1) * std::uint64_t(ich) / 3 * 4;
+    if (mask_pixels_ + pixels > limits::max_mask_pixels_per_picture ||
+        (document_mask_pixels_ && pixels > *document_mask_pixels_) || !budget(png_base64)) {
+        failed_ = true;
+        bitmaps_too_large_ = true;
+        return nullptr;
+    }
+    mask_pixels_ += pixels;
+    if (document_mask_pixels_) *document_mask_pixels_ -= pixels;
     std::vector<std::uint8_t> mask_px, image_px;
     int mw = 0, mh = 0, iw = 0, ih = 0;
-    if (!dib_to_rgba(k.bmp->dib_info, k.bmp->dib_bits, mask_px, mw, mh)) return nullptr;
-    if (!dib_to_rgba(image.dib_info, image.dib_bits, image_px, iw, ih)) return nullptr;
-    int mx, my, mcw, mch, ix, iy, icw, ich;
-    if (!source_rect(k.where, mw, mh, mx, my, mcw, mch) || !source_rect(where, iw, ih, ix, iy, icw, ich))
+    if (!dib_to_rgba(k.bmp->dib_info, k.bmp->dib_bits, mask_px, mw, mh) ||
+        !dib_to_rgba(image.dib_info, image.dib_bits, image_px, iw, ih) || mw != k.bmp->width ||
+        mh != k.bmp->height || iw != image.width || ih != image.height)
         return nullptr;
     // Where the mask is white the destination shows through.
     std::vector<std::uint8_t> out(static_cast<std::size_t>(icw) * ich * 4);
@@ -1434,7 +1457,11 @@ void svg_player::reset_clip() {
 converted_image svg_player::finish() {
     flush_lines();
     flush_mask();
-    if (failed_) return {};
+    if (failed_) {
+        converted_image none;
+        none.bitmaps_too_large = bitmaps_too_large_;
+        return none;
+    }
     if (single_bitmap_ok_ && single_bitmap_) return {single_bitmap_->mime, single_bitmap_->data};
     if (drawn_ == 0) return {};
     while (!open_groups_.empty()) {

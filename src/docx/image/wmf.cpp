@@ -346,7 +346,7 @@ struct wmf_layout {
 
 }  // namespace
 
-converted_image play_wmf(std::string_view bytes) {
+converted_image play_wmf(std::string_view bytes, std::uint64_t* mask_pixels_left) {
     byte_view v(bytes);
     wmf_layout w;
     std::size_t h = 0;
@@ -407,6 +407,7 @@ converted_image play_wmf(std::string_view bytes) {
 
     std::size_t limit = bytes.size() * 8 + (1u << 20);
     svg_player player(l, t, vw, vh, wpx, hpx, limit);
+    player.share_mask_pixels(mask_pixels_left);
     device_context& dc = player.dc();
     dc.map_mode = mm_anisotropic;
     dc.window_org = {w.l, w.t};

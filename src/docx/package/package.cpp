@@ -138,6 +138,22 @@ package_error package::open(std::string_view bytes) {
 
 bool package::has(const std::string& part) const { return entries_.count(lower(part)) != 0; }
 
+std::string package::stored_name(const std::string& part) const {
+    auto it = entries_.find(lower(part));
+    if (it == entries_.end()) return part;
+    const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(it->second), ZIP_FL_ENC_RAW);
+    if (!name) return part;
+    while (*name == '/') ++name;
+    return name;
+}
+
+void package::count_read(std::uint64_t index, std::uint64_t bytes_of_entry) {
+    std::uint64_t& counted = read_of_entry_[index];
+    if (bytes_of_entry <= counted) return;
+    distinct_read_ += bytes_of_entry - counted;
+    counted = bytes_of_entry;
+}
+
 std::uint64_t package::declared_size(const std::string& part) const {
     auto it = entries_.find(lower(part));
     zip_stat_t st;
@@ -203,6 +219,7 @@ package_error package::inflate_whole(const std::string& part, std::uint64_t inde
     const inflate_status s = inflate_entry(raw, st.comp_method == ZIP_CM_DEFLATE, static_cast<std::size_t>(declared),
                                            st.crc, out);
     total_read_ += out.size();
+    count_read(index, out.size());
     switch (s) {
     case inflate_status::ok:
         return {};
@@ -282,6 +299,7 @@ package_error package::read_part(const std::string& part, const std::function<bo
         if (n == 0) break;
         size += static_cast<std::uint64_t>(n);
         total_read_ += static_cast<std::uint64_t>(n);
+        count_read(index, size);
         if (declared_known && size > declared) {
             // More bytes than the package says: a damaged entry, or a bomb
             // hiding its size. Either way nothing more is inflated.
@@ -350,7 +368,9 @@ package::relationship_list& package::load_relationships(const std::string& part)
         r.id = attr(n, "Id");
         r.type = std::string(last_segment(attr(n, "Type")));
         r.external = std::strcmp(attr(n, "TargetMode"), "External") == 0;
-        r.target = r.external ? std::string(attr(n, "Target")) : resolve(part, attr(n, "Target"));
+        // Caches further on are keyed by part name: a part named in other
+        // letter cases is still one part, read and charged once.
+        r.target = r.external ? std::string(attr(n, "Target")) : stored_name(resolve(part, attr(n, "Target")));
         rels.by_id.emplace(r.id, rels.list.size());
         rels.list.push_back(std::move(r));
     }

@@ -66,8 +66,9 @@ public:
 
     std::string content_type(const std::string& part) const;
 
-    // Uncompressed bytes read from the package so far, all parts together.
-    std::uint64_t unpacked_bytes() const { return total_read_; }
+    // Uncompressed bytes of the parts read so far, each part counted once
+    // however often it was read: what the HTML's budget grows with.
+    std::uint64_t unpacked_bytes() const { return distinct_read_; }
 
     // Relative target → part name, as seen from `source_part`.
     static std::string resolve(const std::string& source_part, std::string_view target);
@@ -86,7 +87,15 @@ private:
     std::map<std::string, relationship_list> rels_;
     relationship_list& load_relationships(const std::string& part);
     std::string main_part_;
+    // Every byte inflated, re-reads too: the bound on the work.
     std::uint64_t total_read_ = 0;
+    // The most read of each entry (by zip index), and their sum.
+    std::unordered_map<std::uint64_t, std::uint64_t> read_of_entry_;
+    std::uint64_t distinct_read_ = 0;
+    void count_read(std::uint64_t index, std::uint64_t bytes_of_entry);
+    // The entry's own spelling of a part name that differs from it only in
+    // letter case, so that a part has one name whichever way it is named.
+    std::string stored_name(const std::string& part) const;
     std::uint64_t package_size_ = 0;
 
     // Both read()s; a stored or deflated part goes

@@ -76,7 +76,7 @@ void reader::add_image(const std::string& rel_id, bool linked, double w, double 
             media m;
             std::string bytes;
             package_error e = ctx_.pkg.read(rel->target, bytes);
-            std::string kind;
+            std::string kind, why = "browsers can't show it";
             if (e.kind == error_kind::none) m.mime = sniff_image(bytes, kind);
             if (e.kind == error_kind::none && m.mime == "image/svg+xml") {
                 // Passed on only as a static drawing (see svg_clean.h).
@@ -91,10 +91,12 @@ void reader::add_image(const std::string& rel_id, bool linked, double w, double 
             }
             if (e.kind == error_kind::none && m.mime.empty() && (kind == "EMF" || kind == "WMF")) {
                 // Browsers can't show metafiles; their drawing is redone as SVG.
-                converted_image c = convert_metafile(bytes);
+                converted_image c = convert_metafile(bytes, &mask_pixels_left_);
                 if (!c.mime.empty()) {
                     m.mime = std::move(c.mime);
                     bytes = std::move(c.data);
+                } else if (c.bitmaps_too_large) {
+                    why = "its masked bitmaps are too large to draw";
                 }
             }
             if (e.kind != error_kind::none) {
@@ -102,7 +104,7 @@ void reader::add_image(const std::string& rel_id, bool linked, double w, double 
                 media_index = -1;
             } else if (m.mime.empty()) {
                 msgs_.add(kind == "SVG" ? "SVG image left out: not a well-formed SVG drawing (" + rel->target + ")"
-                                        : kind + " image left out: browsers can't show it (" + rel->target + ")",
+                                        : kind + " image left out: " + why + " (" + rel->target + ")",
                           place());
                 media_index = -1;
             } else {

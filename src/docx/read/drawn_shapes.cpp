@@ -40,6 +40,31 @@ bool reader::add_vml_shape(const pugi::xml_node& element, const run_format& fmt,
     return true;
 }
 
+const std::pair<int, std::string>& reader::diagram_drawing(const std::string& drawing_part, double w, double h) {
+    // Many data parts may name one drawing: it is read and drawn once.
+    auto cached = diagram_drawings_.find(drawing_part);
+    if (cached != diagram_drawings_.end()) return cached->second;
+    std::pair<int, std::string> drawn{-1, {}};
+    std::string bytes;
+    xml_part layout;
+    if (ctx_.pkg.read(drawing_part, bytes).kind == error_kind::none) parse_xml(std::move(bytes), layout);
+    pugi::xml_node root = layout.doc.child("dsp:drawing");
+    if (root) {
+        shape_reading r;
+        read_diagram_drawing(root, w, h, theme(), r);
+        for (const std::string& kind : r.left_out) warn_once(kind + " left out", place());
+        for (const std::string& note : r.notes) warn_once(note, place());
+        drawn_shapes d = draw_shapes(r.drawing);
+        if (!d.image.mime.empty()) {
+            doc_->media_parts.push_back(media{std::move(d.image.mime), std::move(d.image.data)});
+            drawn = {static_cast<int>(doc_->media_parts.size()) - 1, std::move(r.text)};
+        } else if (!r.drawing.shapes.empty()) {
+            warn_once("SmartArt diagram not drawn: its drawing would be too large", place());
+        }
+    }
+    return diagram_drawings_.emplace(drawing_part, std::move(drawn)).first->second;
+}
+
 void reader::add_diagram(const pugi::xml_node& rel_ids, double w, double h, const std::string& alt,
                          const run_format& fmt, const inline_state& st, paragraph& para) {
     const relationship* data_rel = ctx_.pkg.find_relationship(part_, attr(rel_ids, "r:dm"));
@@ -62,23 +87,10 @@ void reader::add_diagram(const pugi::xml_node& rel_ids, double w, double h, cons
         // Word saves the laid-out shapes in a part of their own, named from the data part.
         std::string drawing_id = attr(model.child("dgm:extLst").child("a:ext").child("dsp:dataModelExt"), "relId");
         const relationship* drawing_rel = drawing_id.empty() ? nullptr : ctx_.pkg.find_relationship(part_, drawing_id);
-        xml_part layout;
-        if (drawing_rel && !drawing_rel->external && ctx_.pkg.read(drawing_rel->target, bytes).kind == error_kind::none)
-            parse_xml(std::move(bytes), layout);
-        pugi::xml_node root = layout.doc.child("dsp:drawing");
-        if (root) {
-            shape_reading r;
-            read_diagram_drawing(root, w, h, theme(), r);
-            for (const std::string& kind : r.left_out) warn_once(kind + " left out", place());
-            for (const std::string& note : r.notes) warn_once(note, place());
-            drawn_shapes d = draw_shapes(r.drawing);
-            if (!d.image.mime.empty()) {
-                doc_->media_parts.push_back(media{std::move(d.image.mime), std::move(d.image.data)});
-                drawn.first = static_cast<int>(doc_->media_parts.size()) - 1;
-                if (!r.text.empty()) drawn.second = r.text;
-            } else if (!r.drawing.shapes.empty()) {
-                warn_once("SmartArt diagram not drawn: its drawing would be too large", place());
-            }
+        if (drawing_rel && !drawing_rel->external) {
+            const std::pair<int, std::string>& d = diagram_drawing(drawing_rel->target, w, h);
+            drawn.first = d.first;
+            if (d.first >= 0 && !d.second.empty()) drawn.second = d.second;
         }
         cached = diagrams_by_part_.emplace(data_rel->target, std::move(drawn)).first;
     }

@@ -82,10 +82,15 @@ private:
     std::string footnote_format_, endnote_format_;
     int footnote_count_ = 0, endnote_count_ = 0, comment_count_ = 0;
     std::map<std::string, int> media_by_part_;
+    // What the document's metafiles may still spend on masked bitmaps.
+    std::uint64_t mask_pixels_left_ = limits::max_mask_pixels_per_document;
     // Chart parts drawn so far: the picture (or -1 when left out) and its alt text.
     std::map<std::string, std::pair<int, std::string>> charts_by_part_;
     // SmartArt layouts drawn so far, as charts_by_part_.
     std::map<std::string, std::pair<int, std::string>> diagrams_by_part_;
+    // Their saved drawings, by drawing part: the picture and its words.
+    std::map<std::string, std::pair<int, std::string>> diagram_drawings_;
+    const std::pair<int, std::string>& diagram_drawing(const std::string& drawing_part, double w, double h);
     // An embedded chunk's paragraphs, read once however often it is used;
     // every use counts against the HTML budget, as its text is copied.
     std::map<std::string, std::vector<std::string>> chunk_texts_;
