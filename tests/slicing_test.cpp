@@ -18,6 +18,7 @@
 namespace {
 
 using docx_test::docx_builder;
+using docx_test::repeat;
 
 constexpr std::size_t whole = std::numeric_limits<std::size_t>::max();
 
@@ -109,6 +110,60 @@ TEST(Slicing, the_slicer_cuts_between_top_level_children_and_table_rows) {
         ASSERT_EQ(again.size(), reference.size()) << piece;
         for (std::size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].xml, reference[i].xml) << piece << " " << i;
     }
+}
+
+// A piece no cut can part (one table row, one text box) may hold a whole
+// document; past the element limit the scan stops there, as too complex
+// rather than damaged, and nothing is read whole instead.
+TEST(Slicing, a_piece_no_cut_can_part_stops_the_scan_past_the_element_limit) {
+    const std::size_t limit = 1000;
+    auto in_cell = [](std::size_t n) {  // table, row, cell: three elements more
+        return "<w:tbl><w:tr><w:tc>" + repeat("<w:p/>", static_cast<int>(n)) + "</w:tc></w:tr></w:tbl>";
+    };
+    auto in_box = [](std::size_t n) {  // paragraph, run, pict, shape, textbox, content: six more
+        return "<w:p><w:r><w:pict><v:shape><v:textbox><w:txbxContent>" + repeat("<w:p/>", static_cast<int>(n)) +
+               "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>";
+    };
+    const std::string before = repeat(p("before"), 30);  // slices handed out first
+    struct limit_case {
+        const char* name;
+        std::string body;
+        bool too_complex;
+    };
+    const limit_case cases[] = {
+        {"cell at the limit", in_cell(limit - 3), false},
+        {"cell one past", in_cell(limit - 2), true},
+        {"cell one past, after slices", before + in_cell(limit - 2), true},
+        {"box at the limit", in_box(limit - 6), false},
+        {"box one past", in_box(limit - 5), true},
+        {"box far past, after slices", before + in_box(10 * limit), true},
+        {"many small pieces, each cut", repeat(in_cell(limit / 4), 20) + repeat("<w:p/>", static_cast<int>(3 * limit)), false},
+    };
+    for (const limit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string xml = std::string("<?xml version=\"1.0\"?><w:document") + docx_test::ooxml_namespaces +
+                                "><w:body>" + c.body + "</w:body></w:document>";
+        for (std::size_t piece : {std::size_t(7), xml.size()}) {
+            docx::body_slicer slicer(64, false, limit);
+            bool fine = true;
+            for (std::size_t at = 0; at < xml.size() && fine; at += piece)
+                fine = slicer.feed(std::string_view(xml).substr(at, piece));
+            fine = fine && slicer.finish();
+            EXPECT_EQ(fine, !c.too_complex) << piece;
+            EXPECT_EQ(slicer.too_complex(), c.too_complex) << piece;
+            docx::body_slicer::slice s;
+            while (slicer.take(s)) EXPECT_FALSE(s.whole) << "never read whole instead";
+        }
+    }
+}
+
+TEST(Slicing, a_table_cell_past_the_element_limit_is_refused_as_too_complex) {
+    const int n = static_cast<int>(docx::limits::max_slice_elements);
+    docx::result r =
+        docx::convert(docx_builder().body(p("first") + "<w:tbl><w:tr><w:tc>" + repeat("<w:p/>", n) + "</w:tc></w:tr></w:tbl>").build());
+    EXPECT_EQ(r.error, docx::error_kind::too_large);
+    EXPECT_NE(r.error_message.find("too large or too complex"), std::string::npos) << r.error_message;
+    EXPECT_TRUE(r.html.empty());
 }
 
 TEST(Slicing, text_that_is_not_sliced_comes_back_whole) {

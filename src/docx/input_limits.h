@@ -36,6 +36,12 @@ constexpr int max_block_nesting = 64;
 // quarter of a MiB took a quarter off a one-shot conversion of a 2 MB
 // document.xml against 1 MiB slices, at the same instruction count.
 constexpr std::size_t body_slice_bytes = 1u << 18;
+// Elements in one slice. A slice only outgrows body_slice_bytes when
+// nothing in it can be cut: one table row or one text box holding a whole
+// document. Its tree and model take 200 bytes and more an element, so one
+// past this (thousands of pages in one cell) is refused as too complex
+// before it is parsed.
+constexpr std::size_t max_slice_elements = 1u << 20;
 // The start of the body whose text decides the look sizes are measured
 // against (read/body_text.h): the whole elements in it.
 constexpr std::size_t body_look_sample_bytes = 1u << 18;

@@ -245,7 +245,7 @@ bool body_slicer::finish() {
 
 bool body_slicer::read_whole_instead() {
     phase_ = phase::failed;
-    if (handed_out_) return false;
+    if (handed_out_ || too_complex_) return false;
     ready_.clear();
     whole_ = true;
     return true;
@@ -267,6 +267,7 @@ bool body_slicer::scan() {
             return true;
         }
         if (phase_ == phase::body && open_tag_ != scan_) skip_inside_child();
+        if (too_complex_) return false;
         // Tags mostly follow one another directly: look before calling memchr.
         const std::size_t at = scan_ - base_;
         if (at >= buf_.size()) return true;
@@ -288,6 +289,7 @@ bool body_slicer::scan() {
         }
         scan_ = tag_end;
         if (k == tag::other) continue;
+        if (k != tag::end && phase_ == phase::body && !count_element()) return false;
 
         if (phase_ == phase::prolog) {
             if (k != tag::start) {
@@ -403,6 +405,13 @@ bool body_slicer::scan() {
     }
 }
 
+bool body_slicer::count_element() {
+    if (++elements_ <= max_elements_) return true;
+    too_complex_ = true;
+    phase_ = phase::failed;
+    return false;
+}
+
 void body_slicer::set_boundary(std::size_t at) {
     boundary_ = at;
     next_look_ = at + slice_bytes_;
@@ -470,6 +479,7 @@ void body_slicer::skip_inside_child() {
         if (c == '/') --depth_;
         else if (gt[-1] != '/') ++depth_;
         p = gt + 1;
+        if (c != '/' && !count_element()) break;
     }
     scan_ = base_ + static_cast<std::size_t>(p - begin);
 }
@@ -507,6 +517,7 @@ void body_slicer::cut(std::size_t at, bool in_parent, std::string_view tail) {
         for (const inner_level& level : inner_) continued_head_ += level.head;
     }
     from_ = at;
+    elements_ = 0;
     release(at);
 }
 

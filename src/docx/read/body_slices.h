@@ -43,7 +43,10 @@ public:
     };
 
     // `whole`: read the part as one slice from the start (a small part).
-    body_slicer(std::size_t slice_bytes, bool whole) : slice_bytes_(slice_bytes), whole_(whole) {}
+    // A slice that can't be cut before it holds more than `max_elements`
+    // elements stops the scan (too_complex()).
+    body_slicer(std::size_t slice_bytes, bool whole, std::size_t max_elements = static_cast<std::size_t>(-1))
+        : slice_bytes_(slice_bytes), max_elements_(max_elements), whole_(whole) {}
 
     // Where a whole part's text goes, to reserve its declared size in; null
     // when it is read in slices.
@@ -52,7 +55,8 @@ public:
     // The next piece of the part's text, then finish() after the last one.
     // Both return false when the scan can't follow the text after slices
     // have been handed out (markup cut short or not closed as opened: a
-    // damaged part, see above); nothing after that is accepted.
+    // damaged part, see above), or when a slice grew too complex; nothing
+    // after that is accepted.
     bool feed(std::string_view piece);
     bool finish();
 
@@ -63,11 +67,19 @@ public:
     // made a document as a slice is, for the parser to name its first fault.
     std::string unsliced_text() const;
 
+    // The scan stopped at a slice of more elements than allowed, which no
+    // cut could part: not a damaged part, one too costly to read.
+    bool too_complex() const { return too_complex_; }
+
 private:
     enum class phase { prolog, root, body, after_body, failed };
     enum class tag { start, empty, end, other, more, bad };
 
     std::size_t slice_bytes_;
+    std::size_t max_elements_;
+    std::size_t elements_ = 0;  // start and empty tags since the last cut
+    bool too_complex_ = false;
+    bool count_element();
     phase phase_ = phase::prolog;
     std::string buf_;        // text from absolute offset base_ on
     std::size_t base_ = 0;

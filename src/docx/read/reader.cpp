@@ -166,6 +166,10 @@ package_error reader::slicing_failed() {
 // slices not read yet (they wait for the body's look) or in the text no
 // slice took (xml/xml.h); else the fault itself.
 package_error reader::scan_fault(body_slicer& slicer) {
+    if (slicer.too_complex())
+        return {error_kind::too_large, "too large or too complex: one table row, text box or other piece of the body "
+                                       "that can't be read in parts holds more than " +
+                                           std::to_string(limits::max_slice_elements) + " elements"};
     body_slicer::slice s;
     while (slicer.take(s)) {
         xml_part before;
@@ -282,7 +286,7 @@ package_error reader::read(document& out) {
 // The body, a slice at a time as the part is inflated; a small part is the
 // one-slice case (see read/body_slices.h).
 package_error reader::read_body(document& out) {
-    body_slicer slicer(slice_bytes_, ctx_.pkg.declared_size(part_) <= slice_bytes_);
+    body_slicer slicer(slice_bytes_, ctx_.pkg.declared_size(part_) <= slice_bytes_, limits::max_slice_elements);
     package_error failed;
     auto read_ready = [&] {
         body_slicer::slice s;
