@@ -6,6 +6,7 @@
 #include "docx/convert.h"
 #include "docx_builder.h"
 #include "input_limits.h"
+#include "xml/xml.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,67 @@ TEST(Robustness, BrokenSidePartsStillConvertWithAMessage) {
         EXPECT_NE(r.html.find("Body text survives"), std::string::npos) << c.name;
         EXPECT_NE(joined(r.messages).find(c.message_word), std::string::npos)
             << c.name << " messages:\n" << joined(r.messages);
+    }
+}
+
+// A part parsed whole costs its tree, 60 bytes and more an element: past
+// the limit it is left out before the tree is built, and the document
+// goes on without it.
+TEST(Robustness, PartsOfTooManyElementsAreLeftOutUnparsed) {
+    struct count_case {
+        const char* xml;
+        bool parsed;  // with a limit of three elements
+    };
+    const count_case counted[] = {
+        {"<a><b/><c/></a>", true},
+        {"<a><b/><c/><d/></a>", false},
+        {"<a><!--x--><b/></a>", true},                     // a comment counts, end tags don't
+        {"<?xml version=\"1.0\"?><a><b/><c/></a>", false},  // so does the declaration
+        {"<a>1 &lt; 2 <b>x</b></a>", true},
+    };
+    for (const count_case& c : counted) {
+        docx::xml_part x;
+        docx::parse_xml(c.xml, x, 3);
+        EXPECT_EQ(x.ok, c.parsed) << c.xml;
+        EXPECT_EQ(x.too_large, !c.parsed) << c.xml;
+    }
+
+    struct part_case {
+        const char* part;
+        const char* type;
+        std::string root;  // start tag, and end tag after the elements
+        std::string end;
+        std::string body;
+        const char* message;
+    };
+    const part_case parts[] = {
+        {"word/styles.xml", "styles", "<w:styles" + std::string(docx_test::ooxml_namespaces) + ">", "</w:styles>", "<w:p><w:r><w:t>body</w:t></w:r></w:p>",
+         "styles left out: too large to read"},
+        {"word/charts/chart1.xml", "chart",
+         "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">", "</c:chartSpace>",
+         "<w:p><w:r><w:t>body</w:t></w:r><w:r><w:drawing><wp:inline><wp:extent cx=\"95250\" cy=\"95250\"/>"
+         "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
+         "<c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rIdX\"/>"
+         "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>",
+         "chart left out: its part is too large to read"},
+    };
+    for (const part_case& c : parts) {
+        for (std::size_t n : {docx::limits::max_part_elements - 1, docx::limits::max_part_elements}) {
+            // The root and n elements: at the limit, then one past it.
+            std::string xml = c.root;
+            xml.reserve(xml.size() + 6 * n + c.end.size());
+            for (std::size_t i = 0; i < n; ++i) xml += "<w:x/>";
+            xml += c.end;
+            docx::result r = docx::convert(docx_builder()
+                                               .body(c.body)
+                                               .part(c.part, xml)
+                                               .relationship("rIdX", c.type, std::string(c.part).substr(5))
+                                               .build());
+            ASSERT_TRUE(r.ok()) << c.part << ": " << r.error_message;
+            EXPECT_NE(r.html.find("body"), std::string::npos);
+            const bool refused = joined(r.messages).find(c.message) != std::string::npos;
+            EXPECT_EQ(refused, n == docx::limits::max_part_elements) << c.part << " with " << n << ":\n" << joined(r.messages);
+        }
     }
 }
 

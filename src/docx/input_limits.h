@@ -42,6 +42,9 @@ constexpr std::size_t body_slice_bytes = 1u << 18;
 // past this (thousands of pages in one cell) is refused as too complex
 // before it is parsed.
 constexpr std::size_t max_slice_elements = 1u << 20;
+// The same for a part parsed whole (styles, notes, a chart, a SmartArt
+// drawing): one with more elements is left out before its tree is built.
+constexpr std::size_t max_part_elements = 1u << 20;
 // The start of the body whose text decides the look sizes are measured
 // against (read/body_text.h): the whole elements in it.
 constexpr std::size_t body_look_sample_bytes = 1u << 18;

@@ -144,6 +144,8 @@ void reader::add_chart(const pugi::xml_node& chart_ref, double w, double h, cons
         pugi::xml_node root = x.doc.child("c:chartSpace");
         if (e.kind != error_kind::none) {
             msgs_.add("chart left out: " + e.message, place());
+        } else if (x.too_large) {
+            msgs_.add("chart left out: its part is too large to read, " + x.error + " (" + rel->target + ")", place());
         } else if (!root) {
             msgs_.add("chart left out: its part is not a chart (" + rel->target + ")", place());
         } else {

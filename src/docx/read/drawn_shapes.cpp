@@ -48,6 +48,7 @@ const std::pair<int, std::string>& reader::diagram_drawing(const std::string& dr
     std::string bytes;
     xml_part layout;
     if (ctx_.pkg.read(drawing_part, bytes).kind == error_kind::none) parse_xml(std::move(bytes), layout);
+    if (layout.too_large) warn_once("SmartArt diagram not drawn: its drawing is too large to read", place());
     pugi::xml_node root = layout.doc.child("dsp:drawing");
     if (root) {
         shape_reading r;
@@ -82,6 +83,7 @@ void reader::add_diagram(const pugi::xml_node& rel_ids, double w, double h, cons
         std::string bytes;
         xml_part data;
         if (ctx_.pkg.read(data_rel->target, bytes).kind == error_kind::none) parse_xml(std::move(bytes), data);
+        if (data.too_large) warn_once("SmartArt diagram's data too large to read: left out", place());
         pugi::xml_node model = data.doc.child("dgm:dataModel");
         drawn.second = diagram_text(model);
         // Word saves the laid-out shapes in a part of their own, named from the data part.

@@ -18,7 +18,8 @@ std::unique_ptr<xml_part> load_part(package& pkg, const std::string& part, const
     auto x = std::make_unique<xml_part>();
     parse_xml(std::move(text), *x);
     if (!x->ok) {
-        msgs.add(std::string(what) + " left out: not well-formed XML (" + x->error + ")");
+        msgs.add(std::string(what) + " left out: " + (x->too_large ? "too large to read (" : "not well-formed XML (") +
+                 x->error + ")");
         return nullptr;
     }
     return x;
@@ -27,8 +28,11 @@ std::unique_ptr<xml_part> load_part(package& pkg, const std::string& part, const
 package_error main_part_error(const xml_part& main) {
     if (main.too_deep)
         return {error_kind::too_large, "the main document's elements are nested too deeply for the converter"};
+    if (main.too_large) return {error_kind::too_large, "too large or too complex: the main document holds " + main.error};
     return {error_kind::damaged, "the main document is not well-formed XML (" + main.error + ")"};
 }
+
+constexpr std::size_t no_element_limit = static_cast<std::size_t>(-1);
 
 pugi::xml_node body_of(const xml_part& main) { return main.doc.child("w:document").child("w:body"); }
 
@@ -139,7 +143,7 @@ void reader::look_at_sample(const std::string& sample, bool complete) {
     body_text_count count(ctx_.styles);
     auto add = [&](std::string text) {
         xml_part x;
-        parse_xml(std::move(text), x);
+        parse_xml(std::move(text), x, no_element_limit);
         if (pugi::xml_node body = x.ok ? body_of(x) : pugi::xml_node()) count.add(body);
     };
     if (complete) {
@@ -173,7 +177,7 @@ package_error reader::scan_fault(body_slicer& slicer) {
     body_slicer::slice s;
     while (slicer.take(s)) {
         xml_part before;
-        parse_xml(std::move(s.xml), before);
+        parse_xml(std::move(s.xml), before, no_element_limit);
         if (!before.ok) return main_part_error(before);
     }
     xml_part rest;
@@ -187,7 +191,8 @@ package_error reader::scan_fault(body_slicer& slicer) {
 // the whole part would have been.
 package_error reader::read_slice(body_slicer::slice s, std::vector<block>& out) {
     xml_part slice;
-    parse_xml(std::move(s.xml), slice);
+    // A slice of the body is counted as it is cut (max_slice_elements).
+    parse_xml(std::move(s.xml), slice, no_element_limit);
     pugi::xml_node body = slice.ok ? body_of(slice) : pugi::xml_node();
     if (!body) {
         if (!slice.ok) return main_part_error(slice);

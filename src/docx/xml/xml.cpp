@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -369,7 +370,28 @@ bool needs_walk(std::string_view t) {
 
 }  // namespace
 
-void parse_xml(std::string buffer, xml_part& out) {
+namespace {
+
+// Whether the text holds more than `max` tags that open something (start
+// and empty tags, comments, declarations).
+bool more_elements_than(std::string_view text, std::size_t max) {
+    std::size_t n = 0;
+    for (const char *p = text.data(), *end = p + text.size();;) {
+        p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+        if (!p || ++p == end) return false;
+        if (*p != '/' && ++n > max) return true;
+    }
+}
+
+}  // namespace
+
+void parse_xml(std::string buffer, xml_part& out, std::size_t max_elements) {
+    out.ok = false;
+    if (max_elements != static_cast<std::size_t>(-1) && more_elements_than(buffer, max_elements)) {
+        out.too_large = true;
+        out.error = "more than " + std::to_string(max_elements) + " elements";
+        return;
+    }
     drop_declared_entities(buffer);
     const bool walk = needs_walk(buffer);
     out.buffer = std::move(buffer);

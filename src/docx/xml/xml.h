@@ -12,6 +12,8 @@
 // the other branches are removed, so readers see exactly one.
 #pragma once
 
+#include "input_limits.h"
+
 #include <pugixml.hpp>
 
 #include <cstring>
@@ -25,6 +27,7 @@ struct xml_part {
     pugi::xml_document doc;
     bool ok = false;
     bool too_deep = false;  // refused for nesting past limits::max_xml_depth
+    bool too_large = false; // refused unparsed: more elements than allowed
     std::string error;      // parser's description when !ok
 };
 
@@ -33,7 +36,10 @@ struct xml_part {
 // Also enforces the nesting limit (see input_limits.h): in a part that is
 // not well-formed too, when the nesting comes before the fault, since that
 // is the problem a reader going through the bytes in order meets first.
-void parse_xml(std::string buffer, xml_part& out);
+// A part of more than `max_elements` elements is refused before its tree
+// is built (a tree costs 60 bytes and more an element); the body's slices,
+// counted as they are cut, pass no limit.
+void parse_xml(std::string buffer, xml_part& out, std::size_t max_elements = limits::max_part_elements);
 
 inline bool is(const pugi::xml_node& n, const char* qname) { return std::strcmp(n.name(), qname) == 0; }
 
