@@ -6,6 +6,7 @@
 #
 #   scripts/hostile_scaling.sh [SCALE]   (default 0.125: an eighth of each
 #                                          shape's count, then a quarter)
+#   SHAPES=REGEX scripts/hostile_scaling.sh   only the shapes whose name matches
 set -euo pipefail
 scale="${1:-0.125}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,6 +27,7 @@ printf '%-24s %10s %14s %10s %14s %6s\n' shape repeats instructions repeats inst
 for a in "$work"/a/*.docx; do
     name="$(basename "$a" .docx)"
     shape="${name%-*}"
+    [[ $shape =~ ${SHAPES:-.} ]] || continue
     b="$(ls "$work"/b/"$shape"-*.docx)"
     ia="$(count "$a")" ib="$(count "$b")"
     printf '%-24s %10s %14s %10s %14s %6.2f\n' "$shape" "${name##*-}" "$ia" "$(basename "$b" .docx | sed 's/.*-//')" "$ib" \
