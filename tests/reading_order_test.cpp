@@ -59,7 +59,7 @@ std::string placed(const std::string& anchor, const std::string& y) {
 struct order_case {
     const char* name;
     std::string body;
-    const char* expected;
+    std::string expected;
 };
 void PrintTo(const order_case& c, std::ostream* os) { *os << c.name; }
 
@@ -73,6 +73,9 @@ TEST_P(ReadingOrder, is_the_pages) { EXPECT_EQ(order_of(GetParam().body), GetPar
 const std::string five = p("a") + p("b") + p("c") + p("d") + p("e");
 const std::string page_2000 = placed("page", "w:tblpY=\"2000\"");
 const std::string far_down = placed("page", "w:tblpY=\"9000\"");
+// A thousand Latin letters of 10.5 pt fill 13 lines of the A4 text width
+// (8306 twips), so the paragraph ends near 1440 + 13 * 273 = 4989 twips.
+const std::string long_word(1000, 'x');
 
 // Positioned tables come among the paragraphs around their height.
 INSTANTIATE_TEST_SUITE_P(
@@ -84,6 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         order_case{"placed_from_its_paragraph_stays", table("T", placed("text", "w:tblpY=\"2000\"")) + five,
                    "T a b c d e"},
         order_case{"in_the_text_stays", table("T", "") + five, "T a b c d e"},
+        order_case{"within_a_long_paragraphs_lines",
+                   table("T", placed("page", "w:tblpY=\"4000\"")) + p(long_word) + five, long_word + " T a b c d e"},
+        order_case{"two_lines_after_a_long_paragraph",
+                   table("T", placed("page", "w:tblpY=\"5400\"")) + p(long_word) + five, long_word + " a b T c d e"},
         order_case{"at_the_foot_of_the_page", table("T", placed("margin", "w:tblpYSpec=\"bottom\"")) + five,
                    "a b c d e T"},
         order_case{"a_page_break_ends_its_page",

@@ -35,12 +35,13 @@ bool page_flow::pass(long long height) {
 long long estimated_height(const paragraph& p, int body_size, int width, const std::vector<image>& images) {
     const long long size = p.size > 0 ? p.size : body_size > 0 ? body_size : 21;
     // Single spacing is about 1.3 times the size; an em is the size in
-    // half-points times 10 twips.
+    // half-points times 10 twips, so a run of tenths of an em is run * size
+    // twips wide.
     const long long line = size * 13;
     const long long per_line = std::max<long long>(1, width);
     long long height = 0, run = 0, tallest = 0;
     auto end_line = [&] {
-        long long lines = std::max<long long>(1, (run * size / 10 + per_line - 1) / per_line);
+        long long lines = std::max<long long>(1, (run * size + per_line - 1) / per_line);
         height += std::max(lines * line, tallest);
         run = tallest = 0;
     };
