@@ -2,7 +2,7 @@
 
 #include "text.h"
 
-#include "write/escape.h"
+#include "text/escape.h"
 
 #include <algorithm>
 

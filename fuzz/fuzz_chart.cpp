@@ -6,7 +6,7 @@
 #include "image/chart_svg.h"
 #include "input_limits.h"
 #include "read/chart.h"
-#include "write/escape.h"
+#include "text/escape.h"
 #include "xml/xml.h"
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 #include "image/shape_svg.h"
 #include "input_limits.h"
 #include "read/shape.h"
-#include "write/escape.h"
+#include "text/escape.h"
 #include "xml/xml.h"
 
 #include <cmath>

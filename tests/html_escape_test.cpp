@@ -1,6 +1,6 @@
 // The escaper is the one place text becomes markup: every byte sequence
 // must come out as safe, valid UTF-8 that HTML allows.
-#include "write/escape.h"
+#include "text/escape.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 
 #include "text/symbol_fonts.h"
 #include "text/utf8.h"
-#include "write/base64.h"
-#include "write/escape.h"
+#include "text/base64.h"
+#include "text/escape.h"
 
 #include <algorithm>
 #include <cmath>

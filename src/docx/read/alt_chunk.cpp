@@ -1,7 +1,7 @@
 #include "read/alt_chunk.h"
 
 #include "text/utf8.h"
-#include "write/escape.h"
+#include "text/escape.h"
 
 #include <algorithm>
 #include <cstdlib>

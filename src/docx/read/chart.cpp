@@ -5,7 +5,7 @@
 #include "input_limits.h"
 #include "read/cell_format.h"
 #include "text/utf8.h"
-#include "write/escape.h"
+#include "text/escape.h"
 
 #include <algorithm>
 #include <cmath>

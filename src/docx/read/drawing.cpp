@@ -1,5 +1,5 @@
 // Drawings (DrawingML and VML): pictures, groups, canvases and text boxes.
-#include "write/escape.h"
+#include "text/escape.h"
 #include "image/chart_svg.h"
 #include "image/metafile.h"
 #include "read/chart.h"

@@ -3,7 +3,7 @@
 #include "image/shape_svg.h"
 #include "read/reader.h"
 #include "read/shape.h"
-#include "write/escape.h"
+#include "text/escape.h"
 
 namespace docx {
 

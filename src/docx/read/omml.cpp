@@ -7,7 +7,7 @@
 #include "read/omml.h"
 
 #include "read/omml_reader.h"
-#include "write/escape.h"
+#include "text/escape.h"
 #include "xml/xml.h"
 
 #include <algorithm>

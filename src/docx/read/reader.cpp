@@ -2,7 +2,7 @@
 
 #include "read/body_slices.h"
 #include "read/body_text.h"
-#include "write/escape.h"
+#include "text/escape.h"
 
 namespace docx {
 namespace {

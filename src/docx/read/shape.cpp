@@ -4,7 +4,7 @@
 #include "read/shape.h"
 
 #include "input_limits.h"
-#include "write/escape.h"
+#include "text/escape.h"
 #include "text/utf8.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "write/html_marks.h"
 
-#include "write/escape.h"
+#include "text/escape.h"
 #include "limit_error.h"
 
 #include <algorithm>

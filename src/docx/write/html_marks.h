@@ -6,7 +6,7 @@
 // columns (its properties come after its text).
 //
 // A mark is \x01, a kind, a number, \x02. No text reaches the HTML with a
-// control character in it (write/escape.h drops them), so marks can't be
+// control character in it (text/escape.h drops them), so marks can't be
 // forged by the document.
 #pragma once
 

@@ -1,8 +1,8 @@
 #include "write/html_writer.h"
 
-#include "write/base64.h"
+#include "text/base64.h"
 #include "write/css_color.h"
-#include "write/escape.h"
+#include "text/escape.h"
 #include "write/html_marks.h"
 #include "write/list_style.h"
 #include "write/table_markup.h"

@@ -1,6 +1,6 @@
 // The writer stage: document model → HTML fragment, one block element per
 // line; equations through write/mathml.h. Every text goes through
-// write/escape.h; every URL through the scheme allow-list; style values only
+// text/escape.h; every URL through the scheme allow-list; style values only
 // from validated fields. Nothing before this stage writes markup.
 #pragma once
 

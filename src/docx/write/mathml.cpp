@@ -3,7 +3,7 @@
 // reader, so the recursion here is too.
 #include "write/mathml.h"
 
-#include "write/escape.h"
+#include "text/escape.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "write/escape.h"
+#include "text/escape.h"
 
 #include "text/utf8.h"
 
