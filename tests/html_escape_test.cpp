@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -83,5 +84,24 @@ INSTANTIATE_TEST_SUITE_P(
         link_case{"%zz.html", false}, link_case{"a%2", false}, link_case{"a\"onclick=x", false},
         link_case{"file:///etc/passwd", false}, link_case{"unknown:x", false}, link_case{"", false},
         link_case{"\xFF.html", false}));
+
+// Bookmark names become ids a browser and a CSS selector take: never
+// empty, never starting with a digit, '-' or '.', nothing outside the safe
+// set (non-ASCII letters kept, bytes that are not UTF-8 dropped).
+TEST(MakeId, names_become_valid_readable_ids) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"_Toc123", "_Toc123"},
+        {"Chapter.2-a", "Chapter.2-a"},
+        {"1st", "b-1st"},
+        {"9", "b-9"},
+        {"-x", "b--x"},
+        {".x", "b-.x"},
+        {"a b\"c<d>", "a_b_c_d_"},
+        {"", "b-"},
+        {"\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0", "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0"},  // 第一章
+        {"a\xFF" "b", "ab"},
+    };
+    for (const auto& [name, id] : cases) EXPECT_EQ(docx::make_id(name), id) << name;
+}
 
 }  // namespace

@@ -71,6 +71,17 @@ TEST_P(ReadingOrder, is_the_pages) { EXPECT_EQ(order_of(GetParam().body), GetPar
 // One line of 10.5 pt text is about 273 twips; the text starts at the
 // 1440-twip top margin, so the fourth paragraph starts below 2000.
 const std::string five = p("a") + p("b") + p("c") + p("d") + p("e");
+// Paragraphs "p1" to "p30", and the words of the first n of them.
+std::string thirty_words(int n) {
+    std::string out;
+    for (int i = 1; i <= n; ++i) out += (i > 1 ? " p" : "p") + std::to_string(i);
+    return out;
+}
+const std::string thirty = [] {
+    std::string out;
+    for (int i = 1; i <= 30; ++i) out += p("p" + std::to_string(i));
+    return out;
+}();
 const std::string page_2000 = placed("page", "w:tblpY=\"2000\"");
 const std::string far_down = placed("page", "w:tblpY=\"9000\"");
 // A thousand Latin letters of 10.5 pt fill 13 lines of the A4 text width
@@ -93,6 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
                    table("T", placed("page", "w:tblpY=\"5400\"")) + p(long_word) + five, long_word + " a b T c d e"},
         order_case{"at_the_foot_of_the_page", table("T", placed("margin", "w:tblpYSpec=\"bottom\"")) + five,
                    "a b c d e T"},
+        // The margin's middle is 1440 + 13958 / 2 = 8419 twips down: past 26
+        // lines of 273 twips from the top margin.
+        order_case{"in_the_middle_of_the_page", table("T", placed("margin", "w:tblpYSpec=\"center\"")) + thirty,
+                   thirty_words(26) + " T " + thirty_words(30).substr(thirty_words(26).size() + 1)},
         order_case{"a_page_break_ends_its_page",
                    table("T", far_down) + p("a") + "<w:p><w:r><w:t>b</w:t><w:br w:type=\"page\"/></w:r></w:p>" + p("c"),
                    "a b T c"},

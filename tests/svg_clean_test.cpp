@@ -55,6 +55,10 @@ const svg_case svg_cases[] = {
                 "<rect style=\"fill:url(http://x/p.png)\" filter=\"url( 'https://x/f' )\" class=\"a\"/>"
                 "<rect style=\"background:u\\72l(http://x)\"/></svg>",
      open_svg + "<style>.a{fill:url(#g)}</style><rect class=\"a\"/><rect/></svg>", true},
+    {"css_import_without_url",
+     open_svg + "<style>@import \"http://x/a.css\";</style><style>@IMPORT 'https://x/b.css';</style>"
+                "<style>.a{fill:red}</style></svg>",
+     open_svg + "<style>.a{fill:red}</style></svg>", true},
     {"css_split_across_text_and_cdata",
      open_svg + "<style>.a{}<![CDATA[@import url(http://x/a.css);]]></style><style><![CDATA[.b{fill:red}]]></style></svg>",
      open_svg + "<style><![CDATA[.b{fill:red}]]></style></svg>", true},
