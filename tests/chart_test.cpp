@@ -201,6 +201,9 @@ TEST(ChartSvg, DataLabelsShowValuesAndPercentages) {
                                two_series(red, blue)) + axes(), {"4.3", "4.4"}, {}},
         {"lines", group("c:lineChart", values, two_series(red_line, blue_line)) + axes(), {"3.5", "2.5"}, {}},
         {"pie percentages", group("c:pieChart", percent, pie), {"50%", "30%", "20%"}, {"5", "3"}},
+        // Two thirds round up, one third down.
+        {"pie percentages rounded", group("c:pieChart", percent, {{"P", {"a", "b"}, {"2", "1"}, "", {}}}),
+         {"67%", "33%"}, {"66%", "34%"}},
         {"doughnut values", group("c:doughnutChart", values, pie), {"5", "3", "2"}, {"50%"}},
         {"deleted labels", group("c:barChart", "<c:dLbls><c:delete val=\"1\"/></c:dLbls>", two_series(red, blue)) + axes(),
          {}, {"4.3", "2.4"}},

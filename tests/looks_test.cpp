@@ -105,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "<p style=\"margin-left:1.9em;padding-left:1.9em;text-indent:-1.9em;border-top:1px solid #000000\">k</p>\n"},
         look_case{"right_to_left_sides_swap",
                   para("<w:bidi/><w:pBdr><w:left w:val=\"single\" w:sz=\"4\" w:color=\"FF0000\"/></w:pBdr>", auto_k),
-                  "<p style=\"border-right:1px solid #FF0000\" dir=\"rtl\">k</p>\n"}),
+                  "<p style=\"border-right:1px solid #FF0000\" dir=\"rtl\">k</p>\n"},
+        look_case{"right_to_left_sides_swap_the_other_way",
+                  para("<w:bidi/><w:pBdr><w:right w:val=\"single\" w:sz=\"4\" w:color=\"0000FF\"/></w:pBdr>", auto_k),
+                  "<p style=\"border-left:1px solid #0000FF\" dir=\"rtl\">k</p>\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

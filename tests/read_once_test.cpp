@@ -146,8 +146,8 @@ TEST_P(SpelledTargets, one_part_named_in_many_letter_cases_is_read_and_shown_as_
 INSTANTIATE_TEST_SUITE_P(ReadOnce, SpelledTargets, ::testing::ValuesIn(spelled_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReadOnce, data_parts_that_share_a_drawing_show_it_drawn_once) {
-    const int n = 30;
+// n SmartArt diagrams, each of its own small data part, all naming one drawing.
+std::string diagrams_of_one_drawing(int n) {
     docx_builder b;
     b.part("word/diagrams/drawing1.xml", diagram_drawing()).relationship("rIdDrawing", "diagramDrawing",
                                                                         "diagrams/drawing1.xml");
@@ -157,7 +157,12 @@ TEST(ReadOnce, data_parts_that_share_a_drawing_show_it_drawn_once) {
         b.part("word/" + name, diagram_data("data " + std::to_string(i), false)).relationship(id, "diagramData", name);
         body += "<w:p>" + diagram_run(id) + "</w:p>";
     }
-    const std::string bytes = b.body(body).build();
+    return b.body(body).build();
+}
+
+TEST(ReadOnce, data_parts_that_share_a_drawing_show_it_drawn_once) {
+    const int n = 30;
+    const std::string bytes = diagrams_of_one_drawing(n);
     const reading once = read_of(bytes);
     EXPECT_EQ(once.pictures, 1u);
     // The small data parts, and the drawing of 20 KB once (30 readings would be 600 KB).
@@ -173,6 +178,20 @@ TEST(ReadOnce, data_parts_that_share_a_drawing_show_it_drawn_once) {
     for (std::size_t at = r.html.find("alt=\"drawn\""); at != std::string::npos; at = r.html.find("alt=\"drawn\"", at + 1))
         ++shown;
     EXPECT_EQ(shown, static_cast<std::size_t>(n)) << r.html;
+}
+
+// Each data part is a diagram of its own, drawing shared or not: the limit
+// counts them, and the ones past it are left out with a message.
+TEST(SmartArtLimit, data_parts_past_the_limit_are_left_out_with_a_message) {
+    const int n = static_cast<int>(docx::limits::max_diagram_parts) + 3;
+    docx::result r = docx::convert(diagrams_of_one_drawing(n));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    std::size_t images = 0;
+    for (std::size_t at = r.html.find("<img"); at != std::string::npos; at = r.html.find("<img", at + 1)) ++images;
+    EXPECT_EQ(images, docx::limits::max_diagram_parts);
+    bool said = false;
+    for (const std::string& m : r.messages) said = said || m.find("SmartArt diagrams past") != std::string::npos;
+    EXPECT_TRUE(said);
 }
 
 TEST(ReadOnce, the_package_counts_each_part_once_and_names_it_as_stored) {

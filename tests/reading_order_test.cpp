@@ -164,6 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
         order_case{"side_by_side_left_to_right",
                    anchoring(drawn_box("A", at("margin", 1050000, 3000000)) + drawn_box("B", at("margin", 1000000, 0))),
                    "p B A next"},
+        // 79 twips higher, within a line of the other: the same row, still read left to right.
+        order_case{"side_by_side_the_higher_one_on_the_right",
+                   anchoring(drawn_box("A", at("margin", 1000000, 3000000)) + drawn_box("B", at("margin", 1050000, 0))),
+                   "p B A next"},
         // Placed above its paragraph on the page: before it (a sidebar from the page's top).
         order_case{"above_its_paragraph", p("one") + p("two") + anchoring(drawn_box("A", at("margin", 0))),
                    "one two A p next"},

@@ -120,12 +120,13 @@ TEST(ShapeReading, PresetsDrawTheirOutlines) {
     struct preset_case {
         const char* prst;
         int corners;  // straight-edged outlines: the points of the path; 0: curved
+        char narrow = 0;  // the edge that is narrower, top or bottom ('t', 'b'), the right way up
     };
     const preset_case cases[] = {
-        {"rect", 4},          {"triangle", 3},      {"rtTriangle", 3},    {"diamond", 4},
-        {"parallelogram", 4}, {"trapezoid", 4},     {"pentagon", 5},      {"hexagon", 6},
-        {"octagon", 8},       {"rightArrow", 7},    {"leftArrow", 7},     {"upArrow", 7},
-        {"downArrow", 7},     {"line", 2},          {"straightConnector1", 2}, {"bentConnector3", 4},
+        {"rect", 4},          {"triangle", 3, 't'},  {"rtTriangle", 3, 't'}, {"diamond", 4},
+        {"parallelogram", 4}, {"trapezoid", 4, 't'}, {"pentagon", 5, 't'},   {"hexagon", 6},
+        {"octagon", 8},       {"rightArrow", 7},     {"leftArrow", 7},       {"upArrow", 7, 't'},
+        {"downArrow", 7, 'b'}, {"line", 2},          {"straightConnector1", 2}, {"bentConnector3", 4},
         {"ellipse", 0},       {"roundRect", 0},
     };
     for (const preset_case& c : cases) {
@@ -140,6 +141,21 @@ TEST(ShapeReading, PresetsDrawTheirOutlines) {
             EXPECT_EQ(count_of(d[0], "M") + count_of(d[0], "L"), c.corners) << d[0];
         } else {
             EXPECT_GE(count_of(d[0], "C"), 4) << d[0];
+        }
+        if (c.narrow) {
+            // Width of the outline at its top and at its bottom.
+            std::vector<svg_point> pts = path_points(d[0]);
+            ASSERT_FALSE(pts.empty());
+            double top = pts[0].y, bottom = pts[0].y;
+            for (const svg_point& pt : pts) top = std::min(top, pt.y), bottom = std::max(bottom, pt.y);
+            auto width_at = [&](double y) {
+                double lo = 1e9, hi = -1e9;
+                for (const svg_point& pt : pts)
+                    if (std::abs(pt.y - y) < 0.01) lo = std::min(lo, pt.x), hi = std::max(hi, pt.x);
+                return hi - lo;
+            };
+            if (c.narrow == 't') EXPECT_LT(width_at(top), width_at(bottom)) << d[0];
+            else EXPECT_GT(width_at(top), width_at(bottom)) << d[0];
         }
         bool open = c.corners == 2 || std::string(c.prst) == "bentConnector3";
         // Lines are stroked only; closed outlines filled too.
@@ -749,6 +765,34 @@ docx_test::docx_builder diagram_document(bool with_drawing) {
 }
 
 }  // namespace
+
+// A SmartArt shape's text may have a box of its own (dsp:txXfrm): the text
+// is set in that box, not in the shape's.
+TEST(ShapeDocument, SmartArtTextGoesInItsOwnBox) {
+    auto text_at = [](long long box_x, long long box_y) {
+        const std::string shape =
+            "<dsp:sp><dsp:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1905000\" cy=\"1905000\"/></a:xfrm>"
+            "<a:prstGeom prst=\"rect\"/></dsp:spPr><dsp:txBody><a:bodyPr/><a:p><a:r><a:t>T</a:t></a:r></a:p></dsp:txBody>"
+            "<dsp:txXfrm><a:off x=\"" + std::to_string(box_x) + "\" y=\"" + std::to_string(box_y) +
+            "\"/><a:ext cx=\"476250\" cy=\"476250\"/></dsp:txXfrm></dsp:sp>";
+        docx_test::docx_builder b = diagram_document(false);
+        b.part("word/diagrams/drawing1.xml", "<?xml version=\"1.0\"?><dsp:drawing" + extra_namespaces +
+                                                 " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+                                                 "<dsp:spTree>" + shape + "</dsp:spTree></dsp:drawing>")
+            .relationship("rIdDrawing", "diagramDrawing", "diagrams/drawing1.xml");
+        docx::result r = docx::convert(b.build());
+        std::smatch m;
+        const std::string svg = first_svg(r.html);
+        EXPECT_TRUE(std::regex_search(svg, m, std::regex("<text[^>]* x=\"([-0-9.]+)\" y=\"([-0-9.]+)\""))) << svg;
+        return m.empty() ? svg_point{0, 0} : svg_point{std::stod(m[1]), std::stod(m[2])};
+    };
+    // The box moved 100 px down, then 100 px right: the text moves with it, that way only.
+    const svg_point home = text_at(0, 0), down = text_at(0, 952500), right = text_at(952500, 0);
+    EXPECT_NEAR(down.y - home.y, 100, 1);
+    EXPECT_NEAR(down.x, home.x, 0.01);
+    EXPECT_NEAR(right.x - home.x, 100, 1);
+    EXPECT_NEAR(right.y, home.y, 0.01);
+}
 
 TEST(ShapeDocument, SmartArtIsDrawnFromItsSavedLayoutOrKeptAsText) {
     docx::result r = docx::convert(diagram_document(true).build());

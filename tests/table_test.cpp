@@ -320,6 +320,9 @@ TEST(Tables, automatic_text_colour_on_dark_fills) {
     EXPECT_EQ(cell("000000", red), "<span style=\"color:#FF0000\">x</span>");
     EXPECT_EQ(cell("BFBFBF", ""), "x");
     EXPECT_EQ(cell("4F81BD", ""), "x");
+    // A run with a light ground of its own keeps its automatic (black) text.
+    for (const char* own : {"<w:shd w:val=\"clear\" w:fill=\"FFFF00\"/>", "<w:highlight w:val=\"yellow\"/>"})
+        EXPECT_EQ(cell("000000", own).find("#FFFFFF"), std::string::npos) << own << ": " << cell("000000", own);
 }
 
 TEST(Tables, cell_shading_over_the_style_band) {
