@@ -145,15 +145,7 @@ void svg_player::poly_draw(const std::vector<point>& pts, const std::vector<std:
 
 void svg_player::rectangle(double l, double t, double r, double b) {
     if (failed_) return;
-    affine m = to_device();
-    std::string d;
-    path_writer w{m, d};
-    w.move({l, t});
-    w.line({r, t});
-    w.line({r, b});
-    w.line({l, b});
-    d += 'Z';
-    add_to_path_or_draw(d, true, true, true);
+    add_to_path_or_draw(rect_path_device(l, t, r, b), true, true, true);
 }
 
 bool svg_player::clip_spares_view(double tol_x, double tol_y) const {
