@@ -3,6 +3,8 @@
 // every system; on Windows the same expansion is also run on real files.
 #include "wildcards.h"
 
+#include "output.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,6 +149,23 @@ TEST(Wildcards, WhatStaysAsTyped) {
     e = fs.expand({"s*/a.docx"});
     EXPECT_EQ(e.files, std::vector<std::string>{"s*/a.docx"});
     EXPECT_EQ(e.unmatched, std::vector<std::string>{"s*/a.docx"});
+}
+
+// A pattern that matched nothing fails alone, naming itself, and the
+// other documents of the batch are still planned.
+TEST(Wildcards, UnmatchedPatternFailsItsOwnJob) {
+    cli::settings s;
+    s.inputs = {"a.docx", "报告*.docx"};
+    s.unmatched = {"报告*.docx"};
+    s.directory = "out";
+    cli::plan p;
+    std::string error;
+    ASSERT_TRUE(cli::make_plan(s, p, error)) << error;
+    ASSERT_EQ(p.jobs.size(), 2u);
+    EXPECT_EQ(p.jobs[0].failure, "");
+    EXPECT_EQ(p.jobs[1].display, "报告*.docx");
+    EXPECT_EQ(p.jobs[1].failure, "no file matches this pattern");
+    EXPECT_EQ(p.input_keys.size(), 1u);
 }
 
 #ifdef _WIN32
