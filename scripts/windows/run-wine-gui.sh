@@ -64,6 +64,11 @@ for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 [[ -s "$work/display" ]] || { cat "$work/xvfb.log" >&2; w2h_die "Xvfb did not start"; }
 export DISPLAY=":$(head -1 "$work/display")"
 screen="$work/fb/Xvfb_screen0"
+# A prefix of its own, started on this display: in the one ci.sh shares
+# with the console steps, whose server started without a display, Qt was
+# given a smaller screen (the question box came out narrowed as on a
+# 1024x768 one).
+unset WINEPREFIX
 w2h_wine_up
 w2h_zh_locale
 # Keep the pointer out of pictures.
