@@ -358,9 +358,10 @@ for cp in "1252|" "936|zh_CN.UTF-8"; do
   export W2H_WINE_LOCALE=${cp#*|}
   label=${cp%%|*}
   qt_suite tst_windows.exe "$label"
-  # All but run_app_exits_zero, which never returns under Wine 8: the window
-  # closed from a zero timer does not end the event loop there. The program
-  # itself ends with 0 when its window is closed (Alt+F4, below).
+  # All but run_app_exits_zero and scaled_window, which never return under
+  # Wine 8: the window closed from a zero timer does not end the event loop
+  # there. The program itself ends with 0 when its window is closed (Alt+F4,
+  # below), and its scaling is checked from outside at 144 and 192 DPI.
   qt_suite tst_startup.exe "$label" embedded_icon icon_written_when_missing existing_entry_left_alone \
     unwritable_directory program_starts
   window_checks "$label"
