@@ -1,12 +1,14 @@
 #include "options.h"
 
 #include "platform.h"
+#include "wildcards.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <map>
 #include <thread>
+#include <utility>
 
 #ifndef DOCX2HTML_VERSION
 #define DOCX2HTML_VERSION "unknown"
@@ -118,6 +120,12 @@ parsed parse_arguments(const std::vector<std::string>& args) {
         p.exit_code = usage_error(e.what());
         return p;
     }
+
+    // Before the counts below: "*.docx" matching one file writes to
+    // standard output, as naming that file would.
+    expansion found = expand_file_arguments(s.inputs);
+    s.inputs = std::move(found.files);
+    s.unmatched = std::move(found.unmatched);
 
     s.images = images == "files" ? image_mode::files : image_mode::embed;
     static const std::map<std::string, docx::track_changes> change_modes = {

@@ -13,6 +13,7 @@ enum class verbosity { quiet, normal, verbose };
 
 struct settings {
     std::vector<std::string> inputs;  // UTF-8; "-" is standard input
+    std::vector<std::string> unmatched;  // wildcard patterns among inputs that matched no file
     std::string output;               // -o; "-" is standard output
     std::string directory;            // -d
     bool standalone = false;

@@ -2,6 +2,7 @@
 
 #include "platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -245,7 +246,9 @@ bool make_plan(const settings& s, plan& out, std::string& error) {
             name = p.filename();
             beside = p.parent_path();
             std::error_code ec;
-            if (fs::is_directory(p, ec) || name.empty() || name == "." || name == "..")
+            if (std::find(s.unmatched.begin(), s.unmatched.end(), in) != s.unmatched.end())
+                j.failure = "no file matches this pattern";
+            else if (fs::is_directory(p, ec) || name.empty() || name == "." || name == "..")
                 j.failure = "is a folder, not a document";
             else
                 out.input_keys.insert(path_key(p));

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "high_dpi.h"
 #include "tools_png.h"
 #include "windows.h"
 
@@ -49,6 +50,7 @@ icon_status ensure_icon_file() {
 
 int run_app(int& argc, char** argv, const std::function<void(Windows&)>& started) {
     ensure_icon_file();
+    ask_for_high_dpi_scaling();
     QApplication app(argc, argv);
     Windows window;
     if (started) started(window);

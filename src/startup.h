@@ -14,7 +14,7 @@ enum class icon_status {
 // Makes sure tools.png exists in the working directory. Needs no QApplication.
 icon_status ensure_icon_file();
 
-// ensure_icon_file(), then QApplication(argc, argv), the window and the event
+// ensure_icon_file(), high-DPI scaling, then QApplication(argc, argv), the window and the event
 // loop; returns the loop's exit code. `started`, if given, runs once the window
 // is up and before the loop.
 int run_app(int& argc, char** argv, const std::function<void(Windows&)>& started = {});

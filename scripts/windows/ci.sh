@@ -14,7 +14,8 @@
 #   7. the window under Wine on Xvfb (run-wine-gui.sh);
 #   8. the release zip (package.sh), checked to be reproducible.
 # Prints the time of each step. One Wine prefix, in a temporary folder,
-# serves every step and is removed at the end.
+# serves every step but the window's (run-wine-gui.sh makes its own on its
+# display) and is removed at the end.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 here="$w2h_root/scripts/windows"

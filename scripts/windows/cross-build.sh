@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the converter library, docx2html.exe, docx_tests.exe, the
-# fuzz replay programs, the window word2html.exe and its QtTest suites
+# Cross-builds the converter library, docx2html.exe, docx_tests.exe,
+# docx2html_unit_tests.exe, the fuzz replay programs, the window word2html.exe and its QtTest suites
 # (tst_windows.exe, tst_startup.exe) for 64-bit Windows into build/win/,
 # against the libraries and the static Qt from build-deps.sh. The build runs
 # two Windows programs under Wine (test discovery and the fuzz seed writer),
@@ -25,7 +25,7 @@ cmake -S "$w2h_root" -B "$w2h_build" \
   { cat "$w2h_build/configure.log" >&2; w2h_die "configure failed"; }
 cmake --build "$w2h_build" -j"$w2h_jobs" 2>&1 | tee "$w2h_build/build.log" | grep -E 'warning:|error:|Error|Linking' >&2 || true
 [[ ${PIPESTATUS[0]} == 0 ]] || w2h_die "build failed (log: $w2h_build/build.log)"
-for exe in cli/docx2html.exe tests/docx_tests.exe src/word2html.exe tests/app/tst_windows.exe tests/app/tst_startup.exe; do
+for exe in cli/docx2html.exe tests/docx_tests.exe tests/cli/docx2html_unit_tests.exe src/word2html.exe tests/app/tst_windows.exe tests/app/tst_startup.exe; do
   [[ -f "$w2h_build/$exe" ]] || w2h_die "missing $w2h_build/$exe"
 done
 w2h_log "cross-built in $((SECONDS - t0)) s: $(cd "$w2h_build" && find . -name '*.exe' -not -path './CMakeFiles/*' | sort | tr '\n' ' ')"

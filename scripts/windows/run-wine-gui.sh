@@ -12,21 +12,30 @@
 #     file dialog, "开始转换", No: the export beside the document is UTF-8
 #     without BOM with CR LF line ends and the text docx2html.exe gives;
 #     again, Yes: the X clipboard (shared by Wine) holds the HTML.
-# 2 to 4 run with the Western (1252) and the Chinese (936) code page.
+# 2 to 4 run with the Western (1252) and the Chinese (936) code page;
+#  5. 3 and 4 again at 144 and 192 DPI (Windows' 150 % and 200 %): the
+#     window and the question box grown by the scale factor, the label's
+#     text whole and as much larger.
 # Chinese text needs a font: fonts-wqy-microhei, found by Wine through
 # fontconfig.
 #
 #   run-wine-gui.sh [--screenshot FILE]
 #
 # --screenshot also saves the window in a Wine desktop (which draws the
-# window frame, as Windows does) as FILE, e.g. docs/screenshot-windows.png.
+# window frame, as Windows does) as FILE, e.g. docs/screenshot-windows.png,
+# and beside it the window and the question box at each DPI,
+# screenshot-windows-{96,144,192}dpi.png and screenshot-windows-box-*.png.
 # Ends with "wine-gui: N passed, N failed" and exits 1 if anything failed.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/checks.sh"
 
-screenshot=""
-[[ "${1:-}" == --screenshot ]] && screenshot="$(realpath -m "$2")"
+screenshot="" shots=""
+if [[ "${1:-}" == --screenshot ]]; then
+  screenshot="$(realpath -m "$2")"
+  # The window and the question box at each DPI go beside it.
+  shots="$(dirname "$screenshot")"
+fi
 
 here="$w2h_root/scripts/windows"
 app_exe="$w2h_build/src/word2html.exe"
@@ -47,16 +56,23 @@ trap cleanup EXIT
 
 # ------------------------------------------------------------ display
 mkdir -p "$work/fb"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$work/fb" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# As large as a 200 % laptop's screen (2560x1600): on a smaller one the
+# question box is narrowed to fit the screen, as Qt does on any system.
+Xvfb -displayfd 3 -screen 0 2560x1600x24 -fbdir "$work/fb" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 [[ -s "$work/display" ]] || { cat "$work/xvfb.log" >&2; w2h_die "Xvfb did not start"; }
 export DISPLAY=":$(head -1 "$work/display")"
 screen="$work/fb/Xvfb_screen0"
+# A prefix of its own, started on this display: in the one ci.sh shares
+# with the console steps, whose server started without a display, Qt was
+# given a smaller screen (the question box came out narrowed as on a
+# 1024x768 one).
+unset WINEPREFIX
 w2h_wine_up
 w2h_zh_locale
 # Keep the pointer out of pictures.
-xdotool mousemove 1023 767
+xdotool mousemove 2559 1599
 
 # ------------------------------------------------------------ PE files
 version=$(sed -n 's/^project(word2html VERSION \([0-9.]*\) .*/\1/p' "$w2h_root/CMakeLists.txt")
@@ -131,11 +147,28 @@ wait_file() {  # PATH: up to 20 s
 }
 embedded_png() { sed -n 's/^const char img\[\] = "\(.*\)";$/\1/p' "$w2h_root/src/tools_png.cpp" | base64 -d; }
 
-window_checks() {  # LABEL
-  local label=$1 dir="$work/$1" win geo x y w h ink cols
+# The window's size and the label's ink at 96 DPI, the measure of the others.
+base_w=0 base_h=0 base_ink_w=0 base_ink_h=0 base_box_w=0 base_box_h=0
+
+# The display's DPI for the programs started next: Windows' setting (what
+# "Scale" in Settings and winecfg's "Screen resolution" write), read by each
+# program as it starts.
+set_dpi() {  # DPI
+  "$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 </dev/null ||
+    w2h_die "could not set LogPixels to $1"
+}
+
+# within ACTUAL WANT: ACTUAL is WANT give or take 4 % (text is hinted to
+# whole pixels, so a line of it does not grow by exactly the factor).
+within() { python3 -c 'import sys; a, w = float(sys.argv[1]), float(sys.argv[2]); sys.exit(0 if abs(a - w) <= 0.04 * w + 1 else 1)' "$1" "$2"; }
+
+window_checks() {  # LABEL [DPI]
+  local label=$1 dpi=${2:-96}
+  local dir="$work/$label-$dpi" win geo x y w h ink cols
   local run="$dir/run" docs="$dir/文档 目录"
   local doc="$docs/报告 一.docx" out="$docs/报告 一_docx.html"
-  local p="code page $label: "
+  local p="code page $label, $dpi DPI: "
+  set_dpi "$dpi"
   mkdir -p "$run" "$docs"
   python3 "$here/make_docx.py" good "$doc"
   embedded_png >"$dir/embedded.png"
@@ -144,7 +177,7 @@ window_checks() {  # LABEL
     fail "${p}docx2html.exe on the document" "$(head -c 300 "$dir/cli.err")"
 
   w2h_log "word2html.exe under Wine, code page $label"
-  xdotool mousemove 1023 767
+  xdotool mousemove 2559 1599
   (cd "$run" && exec "$wine_run" "$app_exe") >"$dir/app.out" 2>"$dir/app.err" </dev/null &
   local app=$!
   pids+=("$app")
@@ -158,8 +191,16 @@ window_checks() {  # LABEL
   read -r x y w h <<<"$(geometry "$win")"
   # resize(300, 100); the layout may ask for more height with a taller font
   # (tst_windows checks the exact rule: at least 100, as the layout needs).
-  if [[ $w == 300 ]] && ((h >= 100 && h <= 200)); then pass "${p}window titled $title, ${w}x${h} (asked 300x100)"
-  else fail "${p}window size" "${w}x${h}, expected 300 wide and 100 to 200 high"; fi
+  # At more DPI both grow by the scale factor, unrounded.
+  if ((dpi == 96)); then
+    if [[ $w == 300 ]] && ((h >= 100 && h <= 200)); then pass "${p}window titled $title, ${w}x${h} (asked 300x100)"
+    else fail "${p}window size" "${w}x${h}, expected 300 wide and 100 to 200 high"; fi
+    base_w=$w base_h=$h
+  elif ((w == 300 * dpi / 96)) && within "$h" "$((base_h * dpi / 96))"; then
+    pass "${p}window ${w}x${h}, ${base_w}x${base_h} at 96 DPI times $((100 * dpi / 96)) %"
+  else
+    fail "${p}window size" "${w}x${h}, expected $((300 * dpi / 96)) wide and about $((base_h * dpi / 96)) high"
+  fi
 
   name="${p}tools.png written in the empty working folder"
   if [[ "$(ls -A "$run")" == tools.png ]] && cmp -s "$run/tools.png" "$dir/embedded.png"; then pass "$name"
@@ -172,12 +213,29 @@ window_checks() {  # LABEL
   read -r ink cols <<<"$(python3 "$here/xwd.py" ink "$screen" "$((x + 4))" "$((y + 4))" "$((w - 8))" "$((h / 3))")"
   if ((cols >= 60)); then pass "$name (label: $ink pixels over $cols columns)"
   else fail "$name" "the label's area has ink in $cols columns only"; fi
+  # The label's text, whole and grown with the window: the box of its ink
+  # is as many times wider and taller as the window is (a clipped or
+  # unscaled text would be smaller).
+  local l t r b
+  read -r l t r b <<<"$(python3 "$here/xwd.py" box "$screen" "$((x + 4))" "$((y + 4))" "$((w - 8))" "$((h / 3))")"
+  if ((dpi == 96)); then
+    base_ink_w=$((r - l + 1)) base_ink_h=$((b - t + 1))
+  else
+    name="${p}label text whole and scaled"
+    if within "$((r - l + 1))" "$((base_ink_w * dpi / 96))" && within "$((b - t + 1))" "$((base_ink_h * dpi / 96))"; then
+      pass "$name: $((r - l + 1))x$((b - t + 1)) pixels of ink, ${base_ink_w}x${base_ink_h} at 96 DPI"
+    else
+      fail "$name" "ink $((r - l + 1))x$((b - t + 1)), expected about $((base_ink_w * dpi / 96))x$((base_ink_h * dpi / 96))"
+    fi
+  fi
+  if [[ -n "$shots" ]]; then cp "$dir/window.png" "$shots/screenshot-windows-${dpi}dpi.png"; fi
 
   # -- one use: choose, convert, No.
   choose_and_convert "$win" "$doc" "$dir" "$p" || { kill "$app" 2>/dev/null || true; return; }
   local box
   name="${p}No: export beside the document"
   if ! box=$(find_window '^提示$' 30); then fail "$name" "no question box"; kill "$app"; return; fi
+  question_box "$box" "$dir" "$p" "$dpi"
   focus_on "$box"
   xdotool key --clearmodifiers alt+n
   if ! wait_file "$out"; then
@@ -230,12 +288,41 @@ sys.exit(0 if n and d.count(b"\n") == n == d.count(b"\r") else 1)' "$out"; then
   fi
 }
 
+# The question box grows with the DPI as the window does; its picture is
+# kept (docs/ with --screenshot).
+question_box() {  # X-WINDOW DIR PREFIX DPI
+  local box=$1 dir=$2 p=$3 dpi=$4 x y w h
+  xdotool mousemove 2559 1599
+  sleep 1  # first paint
+  read -r x y w h <<<"$(geometry "$box")"
+  python3 "$here/xwd.py" crop "$screen" "$x" "$y" "$w" "$h" "$dir/box.png"
+  if [[ -n "$shots" ]]; then cp "$dir/box.png" "$shots/screenshot-windows-box-${dpi}dpi.png"; fi
+  if ((dpi == 96)); then
+    base_box_w=$w base_box_h=$h
+    return
+  fi
+  local name="${p}question box ${w}x${h}, grown with the DPI"
+  # Its text is laid out again at the new size, so a line may break a
+  # little differently: a looser measure than the window's.
+  if python3 -c 'import sys; w, h, bw, bh, f = map(float, sys.argv[1:]); sys.exit(0 if abs(w / bw - f) < 0.15 * f and abs(h / bh - f) < 0.15 * f else 1)' \
+    "$w" "$h" "$base_box_w" "$base_box_h" "$(python3 -c "print($dpi / 96)")"; then
+    pass "$name (${base_box_w}x${base_box_h} at 96 DPI)"
+  else
+    fail "$name" "${base_box_w}x${base_box_h} at 96 DPI; expected about $((base_box_w * dpi / 96))x$((base_box_h * dpi / 96))"
+  fi
+  local ink cols
+  read -r ink cols <<<"$(python3 "$here/xwd.py" ink "$screen" "$x" "$y" "$w" "$((h / 2))")"
+  name="${p}question box text drawn"
+  if ((cols >= w / 3)); then pass "$name ($ink pixels over $cols columns)"
+  else fail "$name" "ink in $cols columns only"; fi
+}
+
 # The buttons' centres, from the window's layout: the bottom row, left and
-# right half.
+# right half; 20 pixels above the bottom at 96 DPI, more when scaled.
 click_button() {  # X-WINDOW 1|2
   local x y w h
   read -r x y w h <<<"$(geometry "$1")"
-  click_at "$1" $(((2 * $2 - 1) * w / 4)) $((h - 20))
+  click_at "$1" $(((2 * $2 - 1) * w / 4)) $((h - 20 * dpi / 96))
 }
 
 choose_and_convert() {  # X-WINDOW DOC DIR PREFIX
@@ -271,19 +358,27 @@ for cp in "1252|" "936|zh_CN.UTF-8"; do
   export W2H_WINE_LOCALE=${cp#*|}
   label=${cp%%|*}
   qt_suite tst_windows.exe "$label"
-  # All but run_app_exits_zero, which never returns under Wine 8: the window
-  # closed from a zero timer does not end the event loop there. The program
-  # itself ends with 0 when its window is closed (Alt+F4, below).
+  # All but run_app_exits_zero and scaled_window, which never return under
+  # Wine 8: the window closed from a zero timer does not end the event loop
+  # there. The program itself ends with 0 when its window is closed (Alt+F4,
+  # below), and its scaling is checked from outside at 144 and 192 DPI.
   qt_suite tst_startup.exe "$label" embedded_icon icon_written_when_missing existing_entry_left_alone \
     unwritable_directory program_starts
   window_checks "$label"
 done
+# High-DPI screens (150 % and 200 %), with the Chinese code page; then
+# back to 96 DPI for the screenshot.
+export W2H_WINE_LOCALE=zh_CN.UTF-8
+for dpi in 144 192; do
+  window_checks 936 "$dpi"
+done
+set_dpi 96
 unset W2H_WINE_LOCALE
 
 # ------------------------------------------------------------ screenshot
 if [[ -n "$screenshot" ]]; then
   mkdir -p "$work/shot"
-  xdotool mousemove 1023 767
+  xdotool mousemove 2559 1599
   # Chinese code page: Wine draws the title with a font that has the glyphs.
   (cd "$work/shot" && W2H_WINE_LOCALE=zh_CN.UTF-8 exec "$wine_run" explorer /desktop=w2h,640x400 "$app_exe") \
     >/dev/null 2>&1 </dev/null &

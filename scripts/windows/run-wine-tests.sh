@@ -6,8 +6,9 @@
 #  3. docx2html.exe on documents under a folder whose name has Chinese
 #     characters and spaces: output bytes (no BOM, LF line ends), exit codes
 #     (0 converted, 1 bad document, 2 usage error), standard input and
-#     output, the images folder, case-insensitive input protection; with
-#     both code pages;
+#     output, the images folder, case-insensitive input protection, and
+#     wildcards typed in cmd (*.docx, 报告*.docx) giving what the files
+#     listed give; with both code pages (docx2html_unit_tests.exe too);
 #  4. when the corpus (../shared/corpus) and the Linux build of docx2html
 #     are there, every corpus document converted by both (Windows side with
 #     code page 936, as on a Chinese Windows), output and messages compared.
@@ -21,7 +22,7 @@ tests_exe="$w2h_build/tests/docx_tests.exe"
 native="${W2H_NATIVE_CLI:-$w2h_build/native/cli/docx2html}"
 corpus="${W2H_CORPUS:-$w2h_root/../shared/corpus}"
 wine_run="$w2h_root/scripts/windows/wine.sh"
-[[ -f "$cli_exe" && -f "$tests_exe" ]] || w2h_die "no Windows build in $w2h_build: run scripts/windows/cross-build.sh"
+[[ -f "$cli_exe" && -f "$tests_exe" && -f "$w2h_build/tests/cli/docx2html_unit_tests.exe" ]] || w2h_die "no Windows build in $w2h_build: run scripts/windows/cross-build.sh"
 
 work="$(mktemp -d /tmp/w2h-wine-tests.XXXXXX)"
 cleanup() {
@@ -66,6 +67,22 @@ else
 fi
 for cp in "${code_pages[@]}"; do
   W2H_WINE_LOCALE=${cp#*|} docx_tests "${cp%%|*}"
+done
+
+# docx2html's own unit tests: the wildcard search on real folders.
+for cp in "${code_pages[@]}"; do
+  label=${cp%%|*}
+  name="docx2html_unit_tests.exe, code page $label"
+  set +e
+  (cd "$w2h_build/tests/cli" && W2H_WINE_LOCALE=${cp#*|} "$wine_run" ./docx2html_unit_tests.exe) \
+    >"$work/unit-$label.log" 2>&1 </dev/null
+  rc=$?
+  set -e
+  if [[ $rc == 0 ]] && grep -q '^\[  PASSED  \]' "$work/unit-$label.log"; then
+    pass "$name: $(grep -m1 '^\[  PASSED  \]' "$work/unit-$label.log" | tr -d '\r' | sed 's/.*\] //')"
+  else
+    fail "$name" "exit $rc: $(tr -d '\r' <"$work/unit-$label.log" | grep -E -A4 'Failure|FAILED' | head -20 | tr '\n' ' ')"
+  fi
 done
 
 # ------------------------------------------------------------ fuzz replays
@@ -230,6 +247,72 @@ cli_checks() {  # LABEL: in $work/LABEL
       if [[ -s out ]]; then fail "$name" "wrote to standard output"; else pass "$name"; fi
     fi
   done
+
+  # -- wildcards, typed in Wine's cmd, which passes them on unexpanded.
+  wild="通配 目录"
+  mkdir -p "$wild"
+  for f in "报告 一" "报告 二" "说明 文档"; do
+    python3 "$w2h_root/scripts/windows/make_docx.py" good "$wild/$f.docx"
+  done
+  python3 "$w2h_root/scripts/windows/make_docx.py" broken "$wild/报告 坏.docx"
+  printf 'not a document\n' >"$wild/说明.txt"
+  cp docx2html.exe "$wild/"
+  # wild_same NAME PATTERN LISTED...: the same exit status, files and
+  # messages from "cmd /c docx2html.exe -d w PATTERN" as from docx2html.exe
+  # with the files listed. Wine quotes only arguments with spaces in the
+  # command line it gives cmd, so the pattern arrives as typed.
+  wild_same() {
+    local name=$1 line=$2 wrc lrc
+    shift 2
+    rm -rf "$wild/w" "$wild/l"
+    set +e
+    (cd "$wild" && "$wine_run" cmd /c docx2html.exe -j 1 -d w "$line") >out 2>err </dev/null
+    wrc=$?
+    (cd "$wild" && "$wine_run" ./docx2html.exe -j 1 -d l "$@") >/dev/null 2>err.listed </dev/null
+    lrc=$?
+    set -e
+    # The summary line holds a time.
+    if [[ $wrc != "$lrc" ]]; then fail "$name" "exit $wrc, listed $lrc; stderr: $(head -c 300 err | tr '\n' ' ')"
+    elif [[ ! -d "$wild/w" ]] || ! diff -r -q "$wild/w" "$wild/l" >diff.txt 2>&1; then
+      fail "$name" "outputs differ: $(head -3 diff.txt | tr '\n' ' '); written: $(ls "$wild/w" 2>&1 | tr '\n' ' ')"
+    elif ! diff <(grep -v '^docx2html: converted ' err) <(grep -v '^docx2html: converted ' err.listed) >diff.txt; then
+      fail "$name" "messages differ: $(head -4 diff.txt | tr '\n' ' ')"
+    else pass "$name: exit $wrc, $(ls "$wild/w" | wc -l) files: $(ls "$wild/w" | tr '\n' ' ')"; fi
+  }
+  wild_same "cmd: docx2html.exe *.docx, as the files listed" "*.docx" \
+    "报告 一.docx" "报告 二.docx" "报告 坏.docx" "说明 文档.docx"
+  wild_same "cmd: docx2html.exe -d w 报告*.docx, as the files listed" "报告*.docx" \
+    "报告 一.docx" "报告 二.docx" "报告 坏.docx"
+  wild_same "cmd: docx2html.exe -d w 报告?一.docx (? one character)" "报告?一.docx" "报告 一.docx"
+
+  name="cmd: a pattern matching one file writes to standard output, as the file would"
+  set +e
+  (cd "$wild" && "$wine_run" cmd /c docx2html.exe "说明*.docx") >out 2>err </dev/null
+  rc=$?
+  set -e
+  if expect_rc "$name" 0; then
+    if cmp -s out stdout.html; then pass "$name"; else fail "$name" "standard output differs from the listed file's"; fi
+  fi
+
+  name="cmd: a pattern matching nothing: exit 1, the pattern named"
+  set +e
+  (cd "$wild" && "$wine_run" cmd /c docx2html.exe -d w "没有*.docx") >out 2>err </dev/null
+  rc=$?
+  set -e
+  if expect_rc "$name" 1; then
+    if grep -qF "docx2html: 没有*.docx: no file matches this pattern" err; then pass "$name"
+    else fail "$name" "stderr: $(head -c 300 err)"; fi
+  fi
+
+  # Wine puts the name in quotes for cmd, since it holds a space.
+  name="cmd: \"报告 一.docx\" quoted, no wildcard: taken as it is"
+  set +e
+  (cd "$wild" && "$wine_run" cmd /c docx2html.exe "报告 一.docx") >out 2>err </dev/null
+  rc=$?
+  set -e
+  if expect_rc "$name" 0; then
+    if cmp -s out stdout.html; then pass "$name"; else fail "$name" "standard output differs"; fi
+  fi
 
   name="--version: exit 0"
   cli --version

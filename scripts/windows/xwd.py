@@ -6,6 +6,9 @@ xwd.py crop SCREEN X Y W H OUT.png   saves that part of the screen as PNG
 xwd.py ink SCREEN X Y W H            prints how many pixels differ from the
                                      most common colour in the area, and in
                                      how many distinct columns they lie
+xwd.py box SCREEN X Y W H            prints the left, top, right and bottom
+                                     (inclusive, relative to the area) of
+                                     what is not its most common colour
 xwd.py window SCREEN X Y W H OUT.png saves the smallest box of the area that
                                      holds everything not of its most common
                                      colour (a window on a plain desktop)
@@ -65,13 +68,16 @@ def main():
         background = Counter(p for p, _ in pixels).most_common(1)[0][0]
         ink = [(p, col) for p, col in pixels if p != background]
         print(len(ink), len({col for _, col in ink}))
-    elif cmd == "window":
+    elif cmd in ("window", "box"):
         background = Counter(r[i:i + 3] for r in rows for i in range(0, len(r), 3)).most_common(1)[0][0]
         cols = [i // 3 for r in rows for i in range(0, len(r), 3) if r[i:i + 3] != background]
         lines = [j for j, r in enumerate(rows) if any(r[i:i + 3] != background for i in range(0, len(r), 3))]
         if not cols:
             sys.exit("xwd.py: nothing but background in the area")
         left, right, top, bottom = min(cols), max(cols), min(lines), max(lines)
+        if cmd == "box":
+            print(left, top, right, bottom)
+            return
         box = [r[3 * left:3 * (right + 1)] for r in rows[top:bottom + 1]]
         write_png(box, right - left + 1, bottom - top + 1, sys.argv[7])
     else:

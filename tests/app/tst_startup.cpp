@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -222,6 +224,60 @@ private slots:
         QCOMPARE(platform_name, QString::fromLatin1(wanted));
         QCOMPARE(arguments, QStringList{QStringLiteral("word2html")});
         QCOMPARE(QCoreApplication::instance(), nullptr);
+    }
+
+    // High-DPI scaling is asked for before the application exists, so the
+    // window grows with the screen's scale factor (here QT_SCALE_FACTOR, on
+    // Windows the display's DPI, unrounded) and its texts keep their room.
+    void scaled_window() {
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        qreal base = 0;  // the platform's own ratio, at 100 %
+        for (const qreal factor : {1.0, 1.5, 2.0}) {
+            qputenv("QT_SCALE_FACTOR", QByteArray::number(factor));
+            QByteArray a0("word2html"), a1("-platform"), a2(platform.isEmpty() ? QByteArray("offscreen") : platform);
+            char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+            int argc = 3;
+
+            bool scaling_asked = false;
+            Qt::HighDpiScaleFactorRoundingPolicy rounding = Qt::HighDpiScaleFactorRoundingPolicy::Unset;
+            qreal ratio = 0;
+            QSize logical, device;
+            QStringList clipped;
+            run_app(argc, argv, [&](Windows& w) {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+                scaling_asked = QCoreApplication::testAttribute(Qt::AA_EnableHighDpiScaling);
+#else
+                scaling_asked = true;
+#endif
+                rounding = QGuiApplication::highDpiScaleFactorRoundingPolicy();
+                ratio = w.devicePixelRatioF();
+                logical = w.size();
+                device = w.grab().size();
+                for (QWidget* part : QList<QWidget*>{w.label, w.button1, w.button2})
+                    if (part->width() < part->sizeHint().width() || part->height() < part->sizeHint().height())
+                        clipped << QStringLiteral("%1 in %2x%3, needs %4x%5")
+                                       .arg(part->property("text").toString())
+                                       .arg(part->width())
+                                       .arg(part->height())
+                                       .arg(part->sizeHint().width())
+                                       .arg(part->sizeHint().height());
+                QTimer::singleShot(0, qApp, &QApplication::closeAllWindows);
+            });
+            qunsetenv("QT_SCALE_FACTOR");
+            if (factor == 1.0) base = ratio;
+
+            const QByteArray at = QByteArray::number(factor) + ": ratio " + QByteArray::number(ratio);
+            QVERIFY2(scaling_asked, at.constData());
+            QCOMPARE(rounding, Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+            QVERIFY2(qAbs(ratio - factor * base) < 0.01, at.constData());
+            // 300 wide in the application's own units, that many times more
+            // pixels on the screen.
+            QCOMPARE(logical.width(), 300);
+            QVERIFY2(qAbs(device.width() - 300 * ratio) <= 1 && qAbs(device.height() - logical.height() * ratio) <= 1,
+                     (at + " device " + QByteArray::number(device.width()) + "x" + QByteArray::number(device.height()))
+                         .constData());
+            QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+        }
     }
 
     // The built program: writes the icon into its working folder, traces
