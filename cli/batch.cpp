@@ -3,7 +3,7 @@
 #include "docx/convert.h"
 #include "platform.h"
 #include "progress.h"
-#include "standalone.h"
+#include "text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -76,6 +76,7 @@ public:
 
         docx::options o = s_.convert;
         o.image_prefix = j.image_prefix;
+        o.page_title = page_text(j.title_fallback);
         docx::result r = docx::convert(bytes, o);
         std::string().swap(bytes);
         if (!r.ok()) {
@@ -91,7 +92,7 @@ public:
             rep_.print(lines);
         }
 
-        std::string html = s_.standalone ? standalone_page(r.html, r.title, j.title_fallback, !s_.convert.structure_only, r.body_font) : std::move(r.html);
+        std::string html = std::move(r.html);
 
         if (j.to_stdout) {
             bool ok = std::fwrite(html.data(), 1, html.size(), stdout) == html.size();

@@ -81,7 +81,7 @@ parsed parse_arguments(const std::vector<std::string>& args) {
                     ->type_name("DIR");
     out->excludes(dir);
 
-    app.add_flag("--standalone", s.standalone, "a whole HTML5 page with a small style sheet, not a fragment");
+    app.add_flag("--standalone", s.convert.standalone, "a whole HTML5 page with a small style sheet, not a fragment");
 
     std::string images = "embed";
     app.add_option("--images", images, "embed as data: URIs, or write image files beside the page")
@@ -127,6 +127,7 @@ parsed parse_arguments(const std::vector<std::string>& args) {
     s.inputs = std::move(found.files);
     s.unmatched = std::move(found.unmatched);
 
+    if (s.convert.standalone) s.convert.generator = std::string("docx2html ") + DOCX2HTML_VERSION;
     s.images = images == "files" ? image_mode::files : image_mode::embed;
     static const std::map<std::string, docx::track_changes> change_modes = {
         {"accept", docx::track_changes::accept},

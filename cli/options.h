@@ -16,7 +16,6 @@ struct settings {
     std::vector<std::string> unmatched;  // wildcard patterns among inputs that matched no file
     std::string output;               // -o; "-" is standard output
     std::string directory;            // -d
-    bool standalone = false;
     image_mode images = image_mode::embed;
     docx::options convert;
     unsigned jobs = 1;

@@ -1058,3 +1058,44 @@ TEST(StructureOnly, no_style_attribute_and_the_same_text_and_elements) {
 }
 
 }  // namespace
+
+// The whole page is an option of the converter: each table, nested ones
+// too, in a box that scrolls sideways; the fragment otherwise unchanged.
+TEST(Standalone, a_page_around_the_fragment_with_every_table_boxed) {
+    const std::string cell = "<w:tc><w:p><w:r><w:t>in</w:t></w:r></w:p></w:tc>";
+    const std::string inner = "<w:tbl><w:tr>" + cell + "</w:tr></w:tbl>";
+    const std::string bytes =
+        docx_builder()
+            .body("<w:p><w:r><w:t>before</w:t></w:r></w:p><w:tbl><w:tr><w:tc>" + inner + "<w:p/></w:tc>" + cell +
+                  "</w:tr></w:tbl>")
+            .build();
+    auto count = [](const std::string& s, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+        return n;
+    };
+    for (bool structure_only : {false, true}) {
+        SCOPED_TRACE(structure_only ? "structure only" : "styled");
+        docx::options opts;
+        opts.structure_only = structure_only;
+        const std::string fragment = docx::convert(bytes, opts).html;
+        opts.standalone = true;
+        opts.page_title = "R&D \"draft\"";
+        opts.generator = structure_only ? "" : "tool 1.0";
+        const std::string page = docx::convert(bytes, opts).html;
+        ASSERT_EQ(page.rfind("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n", 0), 0u) << page;
+        EXPECT_NE(page.find("<title>R&amp;D &quot;draft&quot;</title>"), std::string::npos) << page;
+        EXPECT_EQ(page.find("<meta name=\"generator\" content=\"tool 1.0\">") != std::string::npos, !structure_only);
+        EXPECT_EQ(page.find("<style>") != std::string::npos, !structure_only);
+        EXPECT_EQ(count(fragment, "<table"), 2u);
+        const std::size_t boxes = structure_only ? 0 : 2;
+        EXPECT_EQ(count(page, "<div class=\"table-box\"><table"), boxes) << page;
+        EXPECT_EQ(count(page, "</table></div>\n"), boxes) << page;
+        // Without its boxes, the page's body is the fragment.
+        std::string body = page.substr(page.find("<body>\n") + 7);
+        body = body.substr(0, body.rfind("</body>"));
+        for (const std::string box : {"<div class=\"table-box\">", "</div>"})
+            for (std::size_t at; (at = body.find(box)) != std::string::npos;) body.erase(at, box.size());
+        EXPECT_EQ(body, fragment);
+    }
+}

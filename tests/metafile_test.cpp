@@ -834,7 +834,9 @@ TEST(MetafileEmf, MaskedBitmapsArePaidForBeforeTheyAreSpelledOut) {
         if (c.drawn) {
             EXPECT_FALSE(img.mime.empty());
             EXPECT_FALSE(img.bitmaps_too_large);
-            if (c.share != none) EXPECT_EQ(share, c.share - cost) << "the share pays for what was spelled out";
+            if (c.share != none) {
+                EXPECT_EQ(share, c.share - cost) << "the share pays for what was spelled out";
+            }
         } else {
             EXPECT_TRUE(img.mime.empty());
             EXPECT_TRUE(img.bitmaps_too_large);

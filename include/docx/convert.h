@@ -45,6 +45,13 @@ struct options {
     // returned in result::files and referenced as image_prefix + file name
     // (for example "report_docx_files/").
     std::string image_prefix;
+    // A whole HTML5 page instead of the fragment: a small style sheet (none
+    // with structure_only) and each table in a box of its own that scrolls
+    // sideways. Its title is the document's, or `page_title` when that is
+    // blank; `generator`, when given, is named in its meta data.
+    bool standalone = false;
+    std::string page_title;
+    std::string generator;
 };
 
 struct output_file {

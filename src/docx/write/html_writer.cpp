@@ -89,7 +89,8 @@ public:
     impl(const document& doc, messages& msgs, const options& opts, std::vector<output_file>* files,
          std::size_t max_size)
         : doc_(doc), msgs_(msgs), image_prefix_(opts.image_prefix), math_(opts.math),
-          structure_only_(opts.structure_only), files_(files), max_size_(max_size), marks_(doc) {}
+          structure_only_(opts.structure_only), box_tables_(opts.standalone && !opts.structure_only), files_(files),
+          max_size_(max_size), marks_(doc) {}
 
     void body(const std::vector<block>& list) {
         if (!started_) {
@@ -136,6 +137,8 @@ private:
     const std::string& image_prefix_;
     math_output math_;
     bool structure_only_;
+    // A page's tables each go in a box that scrolls sideways (write/page.h).
+    bool box_tables_;
     std::vector<output_file>* files_;
     std::size_t max_size_;
     std::vector<int> file_of_media_;  // media index → index in files_, or -1
@@ -505,6 +508,7 @@ private:
     // ------------------------------------------------------------ tables
 
     void table_element(const table& t) {
+        if (box_tables_) out_ += "<div class=\"table-box\">";
         out_ += "<table";
         table_frame frame = frame_of(t);
         if (structure_only_) {
@@ -536,7 +540,7 @@ private:
         }
         if (in_head) out_ += "</thead>\n";
         else if (!t.rows.empty()) out_ += "</tbody>\n";
-        out_ += "</table>\n";
+        out_ += box_tables_ ? "</table></div>\n" : "</table>\n";
     }
 
     void cell_element(const cell& c, const table& t) {

@@ -1,17 +1,8 @@
-#include "standalone.h"
-
-#include "text.h"
+#include "write/page.h"
 
 #include "text/escape.h"
 
-#include <algorithm>
-
-#ifndef DOCX2HTML_VERSION
-#define DOCX2HTML_VERSION "unknown"
-#endif
-
-namespace cli {
-
+namespace docx {
 namespace {
 
 // Readable defaults; the fragment's own inline styles still win. Long
@@ -50,62 +41,41 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, s.find_last_not_of(space) - b + 1);
 }
 
-// The fragment with each table in a box of its own. Text never holds a
-// raw '<' (the converter escapes it), so every "<table" is a tag.
-void append_boxed_tables(std::string& page, std::string_view fragment) {
-    static constexpr std::string_view open = "<table", close = "</table>";
-    std::size_t from = 0;
-    for (;;) {
-        std::size_t a = fragment.find(open, from), b = fragment.find(close, from);
-        std::size_t at = std::min(a, b);
-        if (at == std::string_view::npos) break;
-        if (at == a) {
-            page.append(fragment, from, a - from);
-            page += "<div class=\"table-box\">";
-            page += open;
-            from = a + open.size();
-        } else {
-            page.append(fragment, from, b + close.size() - from);
-            page += "</div>";
-            from = b + close.size();
-        }
-    }
-    page.append(fragment, from);
-}
-
 }  // namespace
 
-std::string standalone_page(std::string_view fragment, std::string_view title, std::string_view fallback,
-                            bool styled, std::string_view body_font) {
+std::string html_page(std::string_view fragment, std::string_view title, const options& opts,
+                      font_family body_family) {
     std::string_view t = trim(title);
-    if (t.empty()) t = fallback;
+    if (t.empty()) t = opts.page_title;
+    const bool styled = !opts.structure_only;
     std::string page;
     page.reserve(fragment.size() + 2048);
     page += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
     page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-    page += "<meta name=\"generator\" content=\"docx2html " DOCX2HTML_VERSION "\">\n";
-    // File names need not be UTF-8, nor a document's title well formed.
+    if (!opts.generator.empty()) {
+        page += "<meta name=\"generator\" content=\"";
+        append_attr(page, opts.generator);
+        page += "\">\n";
+    }
     page += "<title>";
-    docx::append_attr(page, page_text(t));  // quotes escaped too, as the page's title always had them
+    append_attr(page, t);  // quotes escaped too, as the page's title always had them
     page += "</title>\n";
     if (styled) {
         page += "<style>\n";
         page += style_sheet;
         // The body text's own family: the fragment's runs only say where they differ from it.
-        if (body_font == "serif")
+        if (body_family == font_family::serif)
             page += "body { font-family: \"Times New Roman\", \"Noto Serif\", \"Songti SC\", SimSun, "
                     "\"Noto Serif CJK SC\", \"Source Han Serif SC\", serif; }\n";
-        else if (body_font == "monospace")
+        else if (body_family == font_family::monospace)
             page += "body { font-family: ui-monospace, Consolas, \"Noto Sans Mono\", monospace; }\n";
         page += "</style>\n";
     }
     page += "</head>\n<body>\n";
-    // Without the style sheet the boxes would only be noise.
-    if (styled) append_boxed_tables(page, fragment);
-    else page += fragment;
+    page += fragment;
     if (!fragment.empty() && fragment.back() != '\n') page += '\n';
     page += "</body>\n</html>\n";
     return page;
 }
 
-}  // namespace cli
+}  // namespace docx
