@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 using docx_test::docx_builder;
 using docx_test::html_of;
@@ -1097,5 +1098,29 @@ TEST(Standalone, a_page_around_the_fragment_with_every_table_boxed) {
         for (const std::string box : {"<div class=\"table-box\">", "</div>"})
             for (std::size_t at; (at = body.find(box)) != std::string::npos;) body.erase(at, box.size());
         EXPECT_EQ(body, fragment);
+    }
+}
+
+// The page sets the body text at the document's own size (a point is 4/3
+// px), which the fragment's sizes are percentages of; only with its style
+// sheet.
+TEST(Standalone, the_page_takes_the_body_texts_size) {
+    const std::pair<int, const char*> sizes[] = {
+        {21, "14px"}, {24, "16px"}, {22, "14.67px"}, {20, "13.33px"}, {25, "16.67px"}, {19, "12.67px"}, {15, "10px"},
+    };
+    for (const auto& [half_points, css] : sizes) {
+        const std::string bytes =
+            docx_builder()
+                .styles("<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"" + std::to_string(half_points) +
+                        "\"/></w:rPr></w:rPrDefault></w:docDefaults>")
+                .body("<w:p><w:r><w:t>x</w:t></w:r></w:p>")
+                .build();
+        docx::options opts;
+        opts.standalone = true;
+        const std::string page = docx::convert(bytes, opts).html;
+        EXPECT_NE(page.find(std::string("body { font-size: ") + css + "; }\n</style>"), std::string::npos)
+            << half_points << ":\n" << page;
+        opts.structure_only = true;
+        EXPECT_EQ(docx::convert(bytes, opts).html.find("font-size"), std::string::npos);
     }
 }

@@ -40,7 +40,7 @@ result convert_in_slices(std::string_view bytes, const options& opts, std::size_
                 // A Word document always has at least one paragraph; an empty
                 // answer would read as a failure to every caller.
                 if (r.html.empty()) r.html = "<p></p>\n";
-                if (opts.standalone) r.html = html_page(r.html, doc.title, opts, doc.body_family);
+                if (opts.standalone) r.html = html_page(r.html, doc.title, opts, doc.body_family, doc.body_size);
                 r.title = doc.title;
                 if (doc.body_family == font_family::serif) r.body_font = "serif";
                 else if (doc.body_family == font_family::monospace) r.body_font = "monospace";

@@ -2,6 +2,8 @@
 
 #include "text/escape.h"
 
+#include <cmath>
+
 namespace docx {
 namespace {
 
@@ -41,10 +43,22 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, s.find_last_not_of(space) - b + 1);
 }
 
+// Half-points as CSS pixels (a point is 4/3 px), to two decimals at most.
+std::string px_of_half_points(int half_points) {
+    const long long hundredths = std::lround(half_points * 200.0 / 3);
+    std::string s = std::to_string(hundredths / 100);
+    if (int frac = static_cast<int>(hundredths % 100)) {
+        s += '.';
+        s += static_cast<char>('0' + frac / 10);
+        if (frac % 10) s += static_cast<char>('0' + frac % 10);
+    }
+    return s + "px";
+}
+
 }  // namespace
 
 std::string html_page(std::string_view fragment, std::string_view title, const options& opts,
-                      font_family body_family) {
+                      font_family body_family, int body_size) {
     std::string_view t = trim(title);
     if (t.empty()) t = opts.page_title;
     const bool styled = !opts.structure_only;
@@ -69,6 +83,8 @@ std::string html_page(std::string_view fragment, std::string_view title, const o
                     "\"Noto Serif CJK SC\", \"Source Han Serif SC\", serif; }\n";
         else if (body_family == font_family::monospace)
             page += "body { font-family: ui-monospace, Consolas, \"Noto Sans Mono\", monospace; }\n";
+        // And its size, which the fragment's sizes are percentages of.
+        if (body_size > 0 && body_size <= 3276) page += "body { font-size: " + px_of_half_points(body_size) + "; }\n";
         page += "</style>\n";
     }
     page += "</head>\n<body>\n";

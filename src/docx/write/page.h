@@ -12,7 +12,10 @@
 namespace docx {
 
 // The page; `title` is the document's own, `opts.page_title` when blank.
+// The body text is set at its family and at its size (`body_size`
+// half-points: 21 is 10.5 pt, 14 px), which the fragment's sizes are
+// percentages of.
 std::string html_page(std::string_view fragment, std::string_view title, const options& opts,
-                      font_family body_family);
+                      font_family body_family, int body_size);
 
 }  // namespace docx
