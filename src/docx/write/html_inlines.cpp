@@ -1,0 +1,245 @@
+// Runs as HTML: the tags a format needs, links, text, note marks and
+// pictures.
+#include "write/html_writer_impl.h"
+
+namespace docx {
+
+using namespace html_detail;
+
+void html_writer::impl::wanted_tags(const run_format& f, std::vector<open_tag>& v) {
+    v.clear();
+    // A link already looks like one; Word's blue underline would only
+    // fight the page's own link style.
+    bool in_link = link_open_ >= 0;
+    if (f.bold) v.push_back({"strong", "<strong>"});
+    if (f.italic) v.push_back({"em", "<em>"});
+    if (f.underline != underline_kind::none && !(in_link && f.underline == underline_kind::single)) {
+        const char* style = structure_only_ ? "" : f.underline == underline_kind::double_line ? " style=\"text-decoration-style:double\""
+                          : f.underline == underline_kind::dotted ? " style=\"text-decoration-style:dotted\""
+                          : f.underline == underline_kind::dashed ? " style=\"text-decoration-style:dashed\""
+                          : f.underline == underline_kind::wavy ? " style=\"text-decoration-style:wavy\""
+                                                                : "";
+        v.push_back({"u", std::string("<u") + style + ">"});
+    }
+    if (f.strike || f.double_strike)
+        v.push_back({"s", f.double_strike && !structure_only_ ? "<s style=\"text-decoration-style:double\">" : "<s>"});
+    if (f.vertical == vertical_kind::superscript) v.push_back({"sup", "<sup>"});
+    if (f.vertical == vertical_kind::subscript) v.push_back({"sub", "<sub>"});
+    std::string style;
+    auto add = [&](std::string_view s) {
+        if (!style.empty()) style += ';';
+        style += s;
+    };
+    if (f.color != no_color && !in_link) {
+        add("color:");
+        append_hex_color(style, f.color);
+    }
+    if (f.highlight != no_color || f.shading != no_color) {
+        add("background-color:");
+        append_hex_color(style, f.highlight != no_color ? f.highlight : f.shading);
+    }
+    // Superscripts and subscripts are made smaller by their tags.
+    if (f.vertical == vertical_kind::baseline)
+        if (int percent = size_percent(f.size, para_size_, 5)) add("font-size:" + std::to_string(percent) + "%");
+    switch (f.family) {
+        case font_family::serif: add("font-family:serif"); break;
+        case font_family::sans_serif: add("font-family:sans-serif"); break;
+        case font_family::monospace: add("font-family:monospace"); break;
+        case font_family::none: break;
+    }
+    if (f.small_caps) add("font-variant:small-caps");
+    if (f.all_caps) add("text-transform:uppercase");
+    switch (f.emphasis) {
+        case emphasis_kind::dot: add("text-emphasis:filled dot"); break;
+        case emphasis_kind::comma: add("text-emphasis:filled sesame"); break;
+        case emphasis_kind::circle: add("text-emphasis:open circle"); break;
+        case emphasis_kind::under_dot: add("text-emphasis:filled dot;text-emphasis-position:under right"); break;
+        case emphasis_kind::none: break;
+    }
+    if (!style.empty() && !structure_only_) v.push_back({"span", "<span style=\"" + style + "\">"});
+}
+
+void html_writer::impl::close_tags(std::size_t keep) {
+    while (tags_.size() > keep) {
+        out_ += "</";
+        out_ += tags_.back().name;
+        out_ += '>';
+        tags_.pop_back();
+    }
+    if (keep == 0) tags_format_ = run_format();
+}
+
+void html_writer::impl::set_link(int link) {
+    if (link == link_open_) return;
+    close_tags(0);
+    if (link_open_ >= 0) out_ += "</a>";
+    link_open_ = -1;
+    if (link < 0) return;
+    const std::string& href = doc_.links[static_cast<std::size_t>(link)].href;
+    if (href.size() > 1 && href[0] == '#') {
+        // The id it goes to is known once every bookmark is.
+        out_ += "<a href=\"#";
+        marks_.link_id(out_, static_cast<std::size_t>(link));
+        out_ += "\">";
+        link_open_ = link;
+        return;
+    }
+    if (!is_safe_link(href)) {
+        if (msgs_.first_time("unsafe link"))
+            msgs_.add("link with a scheme that is not allowed kept as text: " + clean_utf8(href.substr(0, 60)));
+        return;
+    }
+    make_room(href.size());
+    out_ += "<a href=\"";
+    append_attr(out_, href);
+    out_ += "\">";
+    link_open_ = link;
+}
+
+void html_writer::impl::set_format(const run_format& f) {
+    // Neighbouring items often differ only in link or kind: skip the
+    // tag comparison when nothing that decides the tags has changed.
+    bool in_link = link_open_ >= 0;
+    if (f == tags_format_ && in_link == tags_in_link_) return;
+    wanted_tags(f, want_);
+    std::size_t common = 0;
+    while (common < want_.size() && common < tags_.size() && want_[common] == tags_[common]) ++common;
+    close_tags(common);
+    for (std::size_t i = common; i < want_.size(); ++i) {
+        out_ += want_[i].open;
+        tags_.push_back(std::move(want_[i]));
+    }
+    tags_format_ = f;
+    tags_in_link_ = in_link;
+}
+
+void html_writer::impl::text(std::string_view s) {
+    // A tab shows as a gap of two em spaces, which editors keep.
+    for (std::size_t tab = s.find('\t'); tab != std::string_view::npos; tab = s.find('\t')) {
+        spaced_text(s.substr(0, tab));
+        out_ += "\u2003\u2003";
+        s.remove_prefix(tab + 1);
+    }
+    spaced_text(s);
+}
+
+void html_writer::impl::spaced_text(std::string_view s) {
+    // Runs of spaces are significant in Word; keep them visible: every
+    // second space of a run (and a space after one already written)
+    // becomes a no-break space.
+    std::string_view rest = s;
+    if (!rest.empty() && rest[0] == ' ' && html_marks::ends_in_space(out_)) {
+        out_ += "\xC2\xA0";
+        rest.remove_prefix(1);
+    }
+    for (std::size_t pair = rest.find("  "); pair != std::string_view::npos; pair = rest.find("  ")) {
+        append_text(out_, rest.substr(0, pair + 1));
+        out_ += "\xC2\xA0";
+        rest.remove_prefix(pair + 2);
+    }
+    append_text(out_, rest);
+}
+
+void html_writer::impl::inlines(const inline_list& content, std::size_t from, bool close) {
+    static const run_format plain;
+    for (std::size_t k = from; k < content.size(); ++k) {
+        const inline_item& it = content[k];
+        check_size();
+        if (const text_inline* t = it.as<text_inline>()) {
+            set_link(it.link);
+            set_format(it.format);
+            if (it.inserted) out_ += "<ins>";
+            make_room(t->text.size());
+            text(t->text);
+            if (it.inserted) out_ += "</ins>";
+        } else if (const deleted_inline* d = it.as<deleted_inline>()) {
+            set_link(it.link);
+            set_format(it.format);
+            out_ += "<del>";
+            make_room(d->text.size());
+            text(d->text);
+            out_ += "</del>";
+        } else if (it.is<line_break_inline>()) {
+            out_ += "<br>";
+        } else if (const image_inline* i = it.as<image_inline>()) {
+            set_link(it.link);
+            set_format(plain);
+            image_element(doc_.images[static_cast<std::size_t>(i->image)]);
+        } else if (const note_ref_inline* r = it.as<note_ref_inline>()) {
+            set_link(-1);
+            set_format(plain);
+            note_reference(static_cast<std::size_t>(r->note));
+        } else if (const math_inline* m = it.as<math_inline>()) {
+            set_link(it.link);
+            set_format(plain);
+            equations(m->equations);
+        } else if (const anchor_inline* a = it.as<anchor_inline>()) {
+            marks_.anchor(out_, a->name);
+        } else if (const ruby_inline* ruby = it.as<ruby_inline>()) {
+            set_link(it.link);
+            set_format(it.format);
+            out_ += "<ruby>";
+            text(ruby->base);
+            out_ += "<rt>";
+            text(ruby->annotation);
+            out_ += "</rt></ruby>";
+        }
+    }
+    if (!close) return;
+    set_link(-1);
+    close_tags(0);
+}
+
+void html_writer::impl::note_reference(std::size_t index) {
+    const note& n = doc_.notes[index];
+    if (refs_written_.size() <= index) refs_written_.resize(doc_.notes.size());  // notes come as they are read
+    int count = ++refs_written_[index];
+    std::string ref_id = "ref-" + n.id;
+    if (count > 1) ref_id += "-" + std::to_string(count);
+    make_room(n.mark.size());
+    out_ += "<sup><a href=\"#" + n.id + "\" id=\"" + ref_id + "\" class=\"note-ref\">";
+    // Numbered marks take their format from the last section's
+    // properties, known at the end; a custom mark is counted now.
+    marks_.note_mark(out_, index);
+    out_ += "</a></sup>";
+}
+
+const std::string& html_writer::impl::media_file(int index) {
+    // Pictures are read with the slices that show them.
+    if (file_of_media_.size() < doc_.media_parts.size()) file_of_media_.resize(doc_.media_parts.size(), -1);
+    int& f = file_of_media_[static_cast<std::size_t>(index)];
+    if (f < 0) {
+        const media& m = doc_.media_parts[static_cast<std::size_t>(index)];
+        std::string ext = m.mime.substr(m.mime.find('/') + 1);
+        if (ext == "svg+xml") ext = "svg";
+        files_->push_back({"image" + std::to_string(files_->size() + 1) + "." + ext, m.data});
+        f = static_cast<int>(files_->size()) - 1;
+    }
+    return (*files_)[static_cast<std::size_t>(f)].name;
+}
+
+void html_writer::impl::image_element(const image& img) {
+    out_ += "<img src=\"";
+    if (img.media >= 0 && files_ && !image_prefix_.empty()) {
+        append_attr(out_, image_prefix_ + media_file(img.media));
+    } else if (img.media >= 0) {
+        const media& m = doc_.media_parts[static_cast<std::size_t>(img.media)];
+        make_room(m.data.size() / 3 * 4 + 4);
+        out_ += "data:";
+        out_ += m.mime;
+        out_ += ";base64,";
+        append_base64(out_, m.data);
+    } else {
+        append_attr(out_, img.url);
+    }
+    out_ += "\" alt=\"";
+    append_attr(out_, img.alt);
+    out_ += '"';
+    if (img.width_px >= 1 && img.height_px >= 1 && img.width_px < limits::max_image_side_px && img.height_px < limits::max_image_side_px) {
+        out_ += " width=\"" + std::to_string(static_cast<long>(std::lround(img.width_px))) + "\"";
+        out_ += " height=\"" + std::to_string(static_cast<long>(std::lround(img.height_px))) + "\"";
+    }
+    out_ += '>';
+}
+
+}  // namespace docx
