@@ -5,21 +5,21 @@
 
 #include "write/html_writer.h"
 
-#include "text/base64.h"
-#include "write/css_color.h"
-#include "text/escape.h"
-#include "write/html_marks.h"
-#include "write/list_style.h"
-#include "write/table_markup.h"
-#include "write/mathml.h"
-#include "write/tex.h"
 #include "input_limits.h"
 #include "limit_error.h"
+#include "text/base64.h"
+#include "text/escape.h"
+#include "write/css_color.h"
+#include "write/html_marks.h"
+#include "write/list_style.h"
+#include "write/mathml.h"
+#include "write/table_markup.h"
+#include "write/tex.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
-
 #include <string>
 #include <string_view>
 #include <vector>
