@@ -1124,3 +1124,20 @@ TEST(Standalone, the_page_takes_the_body_texts_size) {
         EXPECT_EQ(docx::convert(bytes, opts).html.find("font-size"), std::string::npos);
     }
 }
+
+// A style whose name says nothing (renamed, or in another language) is
+// still a heading when its id is Word's "HeadingN".
+TEST(Headings, the_level_from_the_style_id_when_the_name_is_no_heading) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Heading3", "<h3>"}, {"heading2", "<h2>"}, {"HEADING9", "<h6>"},
+        {"Heading0", "<p>"},  {"Heading12", "<p>"}, {"Headings", "<p>"}, {"MyHeading1", "<p>"},
+    };
+    for (const auto& [id, tag] : cases) {
+        const std::string html = html_of(
+            docx_builder()
+                .styles(std::string("<w:style w:type=\"paragraph\" w:styleId=\"") + id +
+                        "\"><w:name w:val=\"Chapter title\"/></w:style>")
+                .body(std::string("<w:p><w:pPr><w:pStyle w:val=\"") + id + "\"/></w:pPr><w:r><w:t>t</w:t></w:r></w:p>"));
+        EXPECT_EQ(html.rfind(tag, 0), 0u) << id << ": " << html;
+    }
+}

@@ -796,6 +796,24 @@ TEST(MetafileWmf, MaskThenImageBecomesOneTransparentPng) {
     EXPECT_NE(png.find(std::string("\x00\xff\x00\x00\xff\x00\x00\x00\x00", 9)), std::string::npos);
 }
 
+// The same in an EMF, the image a 1-bit bitmap of two palette colours:
+// each pixel takes its own entry's red, green and blue.
+TEST(MetafileEmf, MaskedPaletteBitmapKeepsEachColour) {
+    dib mask = make_dib(2, 1, 1, std::string("\x00\0\0\0", 4), {0x000000, 0xffffff});  // both opaque
+    dib image = make_dib(2, 1, 1, std::string("\x40\0\0\0", 4), {0xff0000, 0x0000ff});  // red, then blue
+    emf e(96, 96);
+    e.record(STRETCHDIBITS, stretchdibits(0, 0, 96, 48, mask, 2, 1, 0x008800C6));
+    e.record(STRETCHDIBITS, stretchdibits(0, 0, 96, 48, image, 2, 1, 0x00EE0086));
+    auto s = render(e.done());
+    ASSERT_TRUE(s->ok);
+    auto images = all(*s, "//image");
+    ASSERT_EQ(images.size(), 1u) << s->image.data;
+    std::string mime;
+    std::string png = image_payload(images[0], &mime);
+    EXPECT_EQ(mime, "image/png");
+    EXPECT_NE(png.find(std::string("\x00\xff\x00\x00\xff\x00\x00\xff\xff", 9)), std::string::npos);
+}
+
 // A bitmap drawn through its mask is spelled out pixel by pixel (the mask,
 // the bitmap and the result): paid for before, per picture and from the
 // document's share, so that a few KB of 1-bit bitmaps can't claim gigabytes.
