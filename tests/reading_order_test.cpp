@@ -3,8 +3,11 @@
 // paragraph anchors come top to bottom, then left to right.
 #include "convert_in_slices.h"
 #include "docx_builder.h"
+#include "read/page_flow.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 
@@ -225,5 +228,43 @@ INSTANTIATE_TEST_SUITE_P(
                    alone(drawn_box("B", at("page", 2000000))) +
                        "<w:p><w:pPr><w:pageBreakBefore/></w:pPr>" + drawn_box("A", at("page", 0)) + "</w:p>",
                    "B A"}));
+
+// The width the page flow guesses for a line of text, in tenths of an em:
+// half an em for ASCII, a whole em for a character of three or four bytes,
+// 0.6 for one of two. One twip of width makes every unit its own line, so
+// the height gives the width back: lines * 13 * size with lines = width * size.
+struct width_case {
+    const char* name;
+    std::string text;
+    long long em10;
+};
+
+class TextWidth : public ::testing::TestWithParam<width_case> {};
+
+TEST_P(TextWidth, is_counted_by_character_kind_at_any_length) {
+    const width_case& c = GetParam();
+    docx::paragraph para;
+    para.size = 10;
+    para.content.emplace_back(docx::text_inline{std::pmr::string(c.text)});
+    const long long height = docx::estimated_height(para, 10, 1, {});
+    EXPECT_EQ(height, std::max(1LL, c.em10 * 10) * 130) << c.text;
+}
+
+std::string times(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextWidth,
+    ::testing::Values(width_case{"empty", "", 0}, width_case{"ascii_short", "abc", 15},
+                      width_case{"ascii_eight", "abcdefgh", 40}, width_case{"ascii_seventeen", times("a", 17), 85},
+                      width_case{"cjk_three", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", 30},
+                      width_case{"cjk_across_steps", "a" + times("\xE4\xB8\xAD", 7) + "bc", 85},
+                      width_case{"two_byte", times("\xC3\xA9", 5), 30},
+                      width_case{"four_byte_and_two_byte", times("\xF0\x9F\x98\x80\xC3\xA9", 3) + "x", 53},
+                      width_case{"highest_lead_bytes", times("\xDF\xBF\xEF\xBF\xBD", 4), 64}),
+    [](const ::testing::TestParamInfo<width_case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -394,6 +394,29 @@ TEST(Slicing, quoted_attribute_values_never_mislead_the_cuts) {
     }
 }
 
+TEST(Slicing, quotes_and_gt_at_every_offset_of_a_long_tag) {
+    // The tag scan looks at many bytes a step: a quote or '>' in a value may
+    // fall at any place in a step, first, last or across two.
+    for (int pad = 0; pad < 40; ++pad) {
+        const std::string fill(static_cast<std::size_t>(pad), 'x');
+        const std::string tricky = "<w:p><w:bookmarkStart w:id=\"5\" w:name=\"" + fill + "a>b/>\"/><w:r><w:t w:x='" + fill +
+                                   "\">'>t" + std::to_string(pad) + "</w:t></w:r><w:bookmarkEnd w:id=\"5\"/></w:p>";
+        const std::string xml = std::string("<w:document") + docx_test::ooxml_namespaces + "><w:body>" + p("first") +
+                                tricky + p("after") + "</w:body></w:document>";
+        bool ok = false;
+        const auto slices = slices_of(xml, 1, xml.size(), &ok);
+        EXPECT_TRUE(ok) << pad;
+        std::string all;
+        for (const auto& sl : slices) {
+            pugi::xml_document doc;
+            EXPECT_TRUE(doc.load_string(sl.xml.c_str())) << sl.xml;
+            all += sl.xml;
+        }
+        EXPECT_NE(all.find(">t" + std::to_string(pad) + "</w:t>"), std::string::npos) << pad;
+        EXPECT_NE(all.find("<w:t>after</w:t>"), std::string::npos) << pad;
+    }
+}
+
 TEST(Slicing, a_table_goes_on_with_its_start_tag_only) {
     // The properties and grid come once, in the table's first slice: a grid
     // of many columns repeated in every slice would cost its square.

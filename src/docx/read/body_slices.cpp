@@ -1,8 +1,11 @@
 #include "read/body_slices.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace docx {
 namespace {
@@ -16,56 +19,38 @@ std::string_view name_of(std::string_view tag_text) {
     return tag_text.substr(0, k);
 }
 
-// The lowest byte of `w` (as loaded from memory) equal to `c` has the high
-// bit set in the result; bytes above it may too (borrows), never below.
-inline std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    const std::uint64_t x = w ^ (ones * c);
-    return (x - ones) & ~x & highs;
-}
-
-inline unsigned lowest_byte(std::uint64_t m) {
-#if defined(__GNUC__) || defined(__clang__)
-    return static_cast<unsigned>(__builtin_ctzll(m)) >> 3;
-#else
-    unsigned n = 0;
-    while (!(m & 0x80)) m >>= 8, ++n;
-    return n;
-#endif
-}
-
-// The first of the bytes the tag scan stops at, from p: the open quote's
-// closing one, or else '>' or a quote; null when the text ends first.
-// Eight bytes a step: every byte of the body goes through here or memchr.
-inline const char* tag_stop(const char* p, const char* end, char quote) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        const std::uint64_t m = quote ? bytes_equal(w, static_cast<unsigned char>(quote))
-                                      : bytes_equal(w, '>') | bytes_equal(w, '"') | bytes_equal(w, '\'');
-        if (m) return p + lowest_byte(m);
-    }
-#endif
-    for (; p != end; ++p)
-        if (quote ? *p == quote : *p == '>' || *p == '"' || *p == '\'') return p;
-    return nullptr;
-}
-
 // The '>' that ends a tag whose text goes on from p, outside quoted
 // attribute values (where '>' is allowed); `quote` is the quote open at p,
 // or 0. Null when the text ends first, with `quote` as it then stands, so
 // that the scan goes on from the end with the next piece: a long tag (or a
 // stray quote) is looked through once, not again with every piece.
+// Every byte inside the body's tags passes here: sixteen at a step, each
+// step's quotes and '>'s taken from one mask without looking again.
 const char* tag_close(const char* p, const char* end, char& quote) {
-    for (;;) {
-        const char* at = tag_stop(p, end, quote);
-        if (!at) return nullptr;
-        if (quote) quote = 0;
-        else if (*at == '>') return at;
-        else quote = *at;
-        p = at + 1;
+    auto stop = [&quote](char c) {
+        if (quote) {
+            if (c == quote) quote = 0;
+            return false;
+        }
+        if (c == '>') return true;
+        if (c == '"' || c == '\'') quote = c;
+        return false;
+    };
+#if defined(__SSE2__)
+    const __m128i gt = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\'');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, dq)), _mm_cmpeq_epi8(v, sq))));
+        for (; m; m &= m - 1) {
+            const char* at = p + __builtin_ctz(m);
+            if (stop(*at)) return at;
+        }
     }
+#endif
+    for (; p != end; ++p)
+        if (stop(*p)) return p;
+    return nullptr;
 }
 
 std::string_view local_name(std::string_view qname) {

@@ -1,6 +1,8 @@
 #include "read/page_flow.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace docx {
 namespace {
@@ -11,7 +13,20 @@ constexpr long long twips_per_px = 15;
 // letters about half as wide.
 long long text_width_em10(std::string_view s) {
     long long w = 0;
-    for (unsigned char c : s) {
+    std::size_t i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight bytes a step: each byte's top bits say what it is, and the
+    // multiply adds up the bytes flagged in one mask.
+    constexpr std::uint64_t highs = 0x8080808080808080ull, ones = 0x0101010101010101ull;
+    auto count = [](std::uint64_t flags) { return static_cast<long long>((((flags >> 7) & ones) * ones) >> 56); };
+    for (; s.size() - i >= 8; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, s.data() + i, 8);
+        const std::uint64_t lead = x & (x << 1);  // 11xxxxxx: a sequence starts
+        w += 5 * count(~x & highs) + 6 * count(lead & highs) + 4 * count(lead & (x << 2) & highs);
+    }
+#endif
+    for (unsigned char c : s.substr(i)) {
         if (c < 0x80) w += 5;
         else if (c >= 0xE0) w += 10;  // a three- or four-byte sequence starts
         else if (c >= 0xC0) w += 6;

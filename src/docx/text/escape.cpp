@@ -2,6 +2,10 @@
 
 #include "text/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace docx {
 namespace {
 
@@ -37,6 +41,24 @@ void append_escaped(std::string& out, std::string_view text) {
         switch (table.at[c]) {
             case copy:
                 ++i;
+#if defined(__SSE2__)
+                // Sixteen printable ASCII bytes that need no entity at a step: most
+                // Latin text goes through here and nowhere else.
+                while (n - i >= 16) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+                    __m128i odd = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+                    odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+                    odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+                    odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+                    if (Attribute) odd = _mm_or_si128(odd, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+                    const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(odd));
+                    if (m) {
+                        i += static_cast<std::size_t>(__builtin_ctz(m));
+                        break;
+                    }
+                    i += 16;
+                }
+#endif
                 continue;
             case multibyte: {
                 // Three-byte characters (CJK text) first: valid, not a
