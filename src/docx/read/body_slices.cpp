@@ -251,6 +251,7 @@ bool body_slicer::scan() {
             if (last_ && handed_out_) cut(base_ + buf_.size(), false, {});
             return true;
         }
+        end_small_slices(scan_);
         if (phase_ == phase::body && open_tag_ != scan_) skip_inside_child();
         if (too_complex_) return false;
         // Tags mostly follow one another directly: look before calling memchr.
@@ -447,6 +448,7 @@ void body_slicer::skip_inside_child() {
             }
         }
         const std::size_t pos = base_ + static_cast<std::size_t>(p - begin);
+        if (late_bytes_ && pos >= small_until_) break;  // the general path switches sizes
         if (paragraph && !top && pos - parent_begin_ >= slice_bytes_) top = cut_depth();
         if (top && depth_ > top && pos >= next_look_) {
             descend(pos);
@@ -474,6 +476,7 @@ void body_slicer::cut(std::size_t at, bool in_parent, std::string_view tail) {
     // its first cut, while its text is still here.
     if (in_parent && parent_head_.empty()) parent_head_ = std::string(text(parent_begin_, parent_start_end_));
     slice s;
+    s.scanned_to = scan_;
     s.continues_parent = continues_parent_;
     s.ends_in_parent = in_parent;
     // After the body, text(from_, at) already runs through the document's end.

@@ -40,6 +40,7 @@ public:
         bool continues_parent = false;  // its first child goes on with the table or paragraph the last slice left open
         bool ends_in_parent = false;    // its last child is a table or paragraph the next slice goes on with
         bool whole = false;            // the part's text as it is, the only slice
+        std::size_t scanned_to = 0;    // how far into the part the scan was when it was cut
     };
 
     // `whole`: read the part as one slice from the start (a small part).
@@ -47,6 +48,14 @@ public:
     // elements stops the scan (too_complex()).
     body_slicer(std::size_t slice_bytes, bool whole, std::size_t max_elements = static_cast<std::size_t>(-1))
         : slice_bytes_(slice_bytes), max_elements_(max_elements), whole_(whole) {}
+
+    // Cuts as a slicer of `small` bytes would until the scan passes `until`
+    // bytes of the part: the start of the body, sliced as its sample is.
+    void small_slices_until(std::size_t small, std::size_t until) {
+        late_bytes_ = slice_bytes_;
+        slice_bytes_ = small;
+        small_until_ = until;
+    }
 
     // Where a whole part's text goes, to reserve its declared size in; null
     // when it is read in slices.
@@ -76,6 +85,10 @@ private:
     enum class tag { start, empty, end, other, more, bad };
 
     std::size_t slice_bytes_;
+    std::size_t late_bytes_ = 0, small_until_ = 0;  // see small_slices_until
+    void end_small_slices(std::size_t at) {
+        if (late_bytes_ && at >= small_until_) slice_bytes_ = late_bytes_, late_bytes_ = 0;
+    }
     std::size_t max_elements_;
     std::size_t elements_ = 0;  // start and empty tags since the last cut
     bool too_complex_ = false;

@@ -174,7 +174,15 @@ package_error reader::scan_fault(body_slicer& slicer) {
         return {error_kind::too_large, "too large or too complex: one table row, text box or other piece of the body "
                                        "that can't be read in parts holds more than " +
                                            std::to_string(limits::max_slice_elements) + " elements"};
+    for (const auto& sampled : sampled_)
+        if (sampled->parsed && !sampled->part.ok) return main_part_error(sampled->part);
     body_slicer::slice s;
+    for (auto& sampled : sampled_) {
+        if (sampled->parsed) continue;
+        xml_part before;
+        parse_xml(std::move(sampled->flags.xml), before, no_element_limit);
+        if (!before.ok) return main_part_error(before);
+    }
     while (slicer.take(s)) {
         xml_part before;
         parse_xml(std::move(s.xml), before, no_element_limit);
@@ -193,6 +201,10 @@ package_error reader::read_slice(body_slicer::slice s, std::vector<block>& out) 
     xml_part slice;
     // A slice of the body is counted as it is cut (max_slice_elements).
     parse_xml(std::move(s.xml), slice, no_element_limit);
+    return read_parsed_slice(s, slice, out);
+}
+
+package_error reader::read_parsed_slice(const body_slicer::slice& s, xml_part& slice, std::vector<block>& out) {
     pugi::xml_node body = slice.ok ? body_of(slice) : pugi::xml_node();
     if (!body) {
         if (!slice.ok) return main_part_error(slice);
@@ -292,28 +304,69 @@ package_error reader::read(document& out) {
 // one-slice case (see read/body_slices.h).
 package_error reader::read_body(document& out) {
     body_slicer slicer(slice_bytes_, ctx_.pkg.declared_size(part_) <= slice_bytes_, limits::max_slice_elements);
+    // The look of the body text is taken from the same start of the body
+    // however it is sliced, or read whole: slices wait until it is known.
+    // When slices are larger than the sample's, the body's start is cut as
+    // the sample is, and those slices are parsed once for both.
+    const std::size_t sample_slice = limits::body_look_sample_bytes / 8;
+    if (!slicer.whole_text() && slice_bytes_ > sample_slice) {
+        slicer.small_slices_until(sample_slice, limits::body_look_sample_bytes);
+        sample_count_ = std::make_unique<body_text_count>(ctx_.styles);
+    }
     package_error failed;
+    auto read_one = [&](parsed_slice& waiting) {
+        failed = waiting.parsed ? read_parsed_slice(waiting.flags, waiting.part, out.body)
+                                : read_slice(std::move(waiting.flags), out.body);
+        if (sink_ && failed.kind == error_kind::none) {
+            sink_(out.body);
+            out.body.clear();
+        }
+    };
+    auto read_sampled = [&] {
+        for (auto& waiting : sampled_) {
+            if (failed.kind == error_kind::none) read_one(*waiting);
+            waiting.reset();
+        }
+        sampled_.clear();
+        sample_count_.reset();
+    };
     auto read_ready = [&] {
         body_slicer::slice s;
         while (failed.kind == error_kind::none && slicer.take(s)) {
-            failed = read_slice(std::move(s), out.body);
-            if (sink_ && failed.kind == error_kind::none) {
-                sink_(out.body);
-                out.body.clear();
+            auto waiting = std::make_unique<parsed_slice>();
+            if (!body_looked_ && sample_count_ && !s.whole && s.scanned_to <= limits::body_look_sample_bytes) {
+                parse_xml(std::move(s.xml), waiting->part, no_element_limit);
+                waiting->parsed = true;
+                if (pugi::xml_node body = waiting->part.ok ? body_of(waiting->part) : pugi::xml_node())
+                    sample_count_->add(body);
             }
+            waiting->flags = std::move(s);
+            // The part read whole is its own sample (read_parsed_slice).
+            if (body_looked_ || waiting->flags.whole) read_one(*waiting);
+            else sampled_.push_back(std::move(waiting));
         }
         return failed.kind == error_kind::none;
     };
-    // The look of the body text is taken from the same start of the body
-    // however it is sliced, or read whole: slices wait until it is known.
     std::string sample;
     bool stopped = false;
     package_error e = ctx_.pkg.read(part_, [&](std::string_view piece) {
-        if (!body_looked_) {
-            sample.append(piece.substr(0, limits::body_look_sample_bytes - sample.size()));
-            if (sample.size() >= limits::body_look_sample_bytes) look_at_sample(sample, false);
+        const bool looking = !body_looked_;
+        if (looking) sample.append(piece.substr(0, limits::body_look_sample_bytes - sample.size()));
+        stopped = !slicer.feed(piece);
+        if (!stopped && !read_ready()) stopped = true;
+        if (looking && sample.size() >= limits::body_look_sample_bytes) {
+            // Every slice cut within the sample is out by now.
+            if (sample_count_ && !slicer.whole_text()) {
+                body_looked_ = true;
+                take_body_look(*sample_count_);
+            } else {
+                look_at_sample(sample, false);
+            }
+            if (!stopped) {
+                read_sampled();
+                stopped = !read_ready();
+            }
         }
-        stopped = !(slicer.feed(piece) && (body_looked_ ? read_ready() : true));
         return !stopped;
     }, slicer.whole_text());
     if (e.kind != error_kind::none) {
@@ -321,6 +374,10 @@ package_error reader::read_body(document& out) {
         return e;
     }
     if (!body_looked_ && !stopped && !slicer.whole_text()) look_at_sample(sample, true);
+    if (!stopped && body_looked_) {
+        read_sampled();
+        stopped = failed.kind != error_kind::none;
+    }
     if (!stopped) stopped = !(slicer.finish() && read_ready());
     if (stopped) return failed.kind != error_kind::none ? failed : scan_fault(slicer);
     if (open_table_ || open_paragraph_) return slicing_failed();

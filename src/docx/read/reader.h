@@ -119,6 +119,15 @@ private:
     // The document's body family, from body_run_.
     void note_body_family();
     void look_at_sample(const std::string& sample, bool complete);
+    // The body's first slices, cut as its sample is: parsed once, counted
+    // for the look, and read once the look is known.
+    struct parsed_slice {
+        body_slicer::slice flags;  // its text, until it is parsed into `part`
+        xml_part part;
+        bool parsed = false;
+    };
+    std::vector<std::unique_ptr<parsed_slice>> sampled_;
+    std::unique_ptr<body_text_count> sample_count_;
     std::vector<std::pair<int, int>> auto_marks_;  // note index → its number, for notes without a custom mark
     std::unique_ptr<table_reading> open_table_;    // a table cut between body slices
     // A paragraph cut between body slices: what its first slice set up.
@@ -172,6 +181,7 @@ private:
     package_error slicing_failed();
     package_error scan_fault(body_slicer& slicer);
     package_error read_slice(body_slicer::slice s, std::vector<block>& out);
+    package_error read_parsed_slice(const body_slicer::slice& s, xml_part& slice, std::vector<block>& out);
     void section_formats(const pugi::xml_node& sect);
 
     // blocks.cpp: paragraphs and what stands beside them
