@@ -288,6 +288,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "<table border=\"1\" style=\"border-collapse:collapse\">\n<tbody>\n<tr>\n"
                      "<td style=\"border-right:2px dashed #000000\">x</td>\n<td>y</td>\n</tr>\n<tr>\n"
                      "<td>z</td>\n<td>w</td>\n</tr>\n</tbody>\n</table>\n"},
+        // Left before start and right before end wherever they stand; of two
+        // of one side the first counts.
+        snippet_case{"cell_border_sides_by_name_not_by_place",
+                     "<w:tbl><w:tr>" +
+                         cell("<w:tcBorders><w:start w:val=\"dotted\" w:sz=\"4\" w:color=\"00FF00\"/>"
+                              "<w:left w:val=\"double\" w:sz=\"4\" w:color=\"0000FF\"/>"
+                              "<w:top w:val=\"single\" w:sz=\"4\" w:color=\"FF0000\"/><w:top w:val=\"dashed\" w:sz=\"24\"/>"
+                              "<w:end w:val=\"single\" w:sz=\"8\" w:color=\"00FF00\"/></w:tcBorders>",
+                              "x") +
+                         "</w:tr></w:tbl>",
+                     "<table style=\"border-collapse:collapse\">\n<tbody>\n<tr>\n<td style=\"border:none;border-top:1px solid "
+                     "#FF0000;border-right:1px solid #00FF00;border-left:3px double #0000FF\">x</td>\n</tr>\n</tbody>\n</table>\n"},
         snippet_case{"percent_widths_both_notations",
                      "<w:tbl><w:tblPr><w:tblW w:w=\"2500\" w:type=\"pct\"/></w:tblPr><w:tr>" +
                          cell("<w:tcW w:w=\"25%\" w:type=\"pct\"/>", "x") + "</w:tr></w:tbl>",

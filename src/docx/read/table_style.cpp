@@ -27,9 +27,7 @@ border read_border(const pugi::xml_node& b) {
     const char *val = nullptr, *color = nullptr, *size = nullptr;
     for (pugi::xml_attribute a = b.first_attribute(); a; a = a.next_attribute()) {
         const char* name = a.name();
-        if (name[0] != 'w' || name[1] != ':') continue;
-        std::string_view local = name + 2;
-        const char** slot = local == "val" ? &val : local == "color" ? &color : local == "sz" ? &size : nullptr;
+        const char** slot = name_is(name, "w:val") ? &val : name_is(name, "w:color") ? &color : name_is(name, "w:sz") ? &size : nullptr;
         if (slot && !*slot) *slot = a.value();
     }
     std::string_view v = val ? val : "";
@@ -53,9 +51,7 @@ border read_border(const pugi::xml_node& b) {
 
 namespace {
 
-std::optional<border> side(const pugi::xml_node& borders, const char* name, const char* alt = nullptr) {
-    pugi::xml_node b = borders.child(name);
-    if (!b && alt) b = borders.child(alt);
+std::optional<border> side(const pugi::xml_node& b) {
     if (!b) return std::nullopt;
     return read_border(b);
 }
@@ -84,12 +80,28 @@ int pattern_percent(std::string_view v) {
 border_set read_border_set(const pugi::xml_node& borders) {
     border_set s;
     if (!borders) return s;
-    s.top = side(borders, "w:top");
-    s.bottom = side(borders, "w:bottom");
-    s.left = side(borders, "w:left", "w:start");
-    s.right = side(borders, "w:right", "w:end");
-    s.inside_h = side(borders, "w:insideH");
-    s.inside_v = side(borders, "w:insideV");
+    // One pass over the sides, the first of each kind counting as with
+    // child(): every cell of a large table may carry its own set.
+    pugi::xml_node top, bottom, left, start, right, end, inside_h, inside_v;
+    for (pugi::xml_node c = borders.first_child(); c; c = c.next_sibling()) {
+        const char* name = c.name();
+        pugi::xml_node* slot = name_is(name, "w:top")       ? &top
+                             : name_is(name, "w:bottom")    ? &bottom
+                             : name_is(name, "w:left")      ? &left
+                             : name_is(name, "w:start")     ? &start
+                             : name_is(name, "w:right")     ? &right
+                             : name_is(name, "w:end")       ? &end
+                             : name_is(name, "w:insideH")   ? &inside_h
+                             : name_is(name, "w:insideV")   ? &inside_v
+                                                            : nullptr;
+        if (slot && !*slot) *slot = c;
+    }
+    s.top = side(top);
+    s.bottom = side(bottom);
+    s.left = side(left ? left : start);
+    s.right = side(right ? right : end);
+    s.inside_h = side(inside_h);
+    s.inside_v = side(inside_v);
     return s;
 }
 

@@ -43,6 +43,16 @@ void parse_xml(std::string buffer, xml_part& out, std::size_t max_elements = lim
 
 inline bool is(const pugi::xml_node& n, const char* qname) { return std::strcmp(n.name(), qname) == 0; }
 
+// Whether `name` is the literal `lit`, compared in line: names are short,
+// and the hottest loops look at every child's or attribute's. Stops at the
+// first difference, so a shorter name is never read past its end.
+template <std::size_t N>
+inline bool name_is(const char* name, const char (&lit)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (name[i] != lit[i]) return false;
+    return true;
+}
+
 // The part after the prefix: "w:p" → "p".
 inline const char* local_name(const char* qname) {
     const char* colon = std::strchr(qname, ':');
