@@ -54,6 +54,9 @@ struct options {
     std::string generator;
 };
 
+// A generic font family, as CSS names them.
+enum class generic_font : std::uint8_t { unknown, serif, sans_serif, monospace };
+
 struct output_file {
     std::string name;   // "image1.png": a plain file name, no folders
     std::string bytes;
@@ -64,9 +67,9 @@ struct result {
     std::string error_message;          // English, for logs and the command line
     std::string html;                   // the fragment; empty on error
     std::string title;                  // document title from docProps/core.xml, if any
-    // The body text's generic family ("serif" or "monospace"), which the
-    // fragment's runs are written against; empty for sans-serif or unknown.
-    std::string body_font;
+    // The body text's generic family, which the fragment's runs are
+    // written against: a page showing the fragment sets it on its body.
+    generic_font body_font = generic_font::unknown;
     std::vector<std::string> messages;  // what was skipped or approximated, one line each
     std::vector<output_file> files;     // images, when options::image_prefix is set
 

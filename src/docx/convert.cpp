@@ -42,8 +42,10 @@ result convert_in_slices(std::string_view bytes, const options& opts, std::size_
                 if (r.html.empty()) r.html = "<p></p>\n";
                 if (opts.standalone) r.html = html_page(r.html, doc.title, opts, doc.body_family, doc.body_size);
                 r.title = doc.title;
-                if (doc.body_family == font_family::serif) r.body_font = "serif";
-                else if (doc.body_family == font_family::monospace) r.body_font = "monospace";
+                r.body_font = doc.body_family == font_family::serif        ? generic_font::serif
+                            : doc.body_family == font_family::sans_serif   ? generic_font::sans_serif
+                            : doc.body_family == font_family::monospace    ? generic_font::monospace
+                                                                           : generic_font::unknown;
                 r.messages = msgs.take();
                 if (r.html.size() > limits::max_html_size) {
                     r.html.clear();

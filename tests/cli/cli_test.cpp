@@ -901,12 +901,14 @@ TEST_F(CliTest, temporaries_left_by_killed_runs_are_removed) {
 TEST_F(CliTest, standalone_page_takes_the_body_texts_family) {
     struct family_case {
         const char* face;
-        const char* body_font;  // what the library reports
+        docx::generic_font body_font;  // what the library reports
         const char* rule;       // what the page adds, "" for nothing
     };
-    for (const family_case& c : {family_case{"Times New Roman", "serif", "body { font-family: \"Times New Roman\""},
-                                 family_case{"Courier New", "monospace", "body { font-family: ui-monospace"},
-                                 family_case{"Arial", "", ""}}) {
+    for (const family_case& c :
+         {family_case{"Times New Roman", docx::generic_font::serif, "body { font-family: \"Times New Roman\""},
+          family_case{"Courier New", docx::generic_font::monospace, "body { font-family: ui-monospace"},
+          family_case{"Arial", docx::generic_font::sans_serif, ""},
+          family_case{"Quux Display", docx::generic_font::unknown, ""}}) {
         SCOPED_TRACE(c.face);
         const std::string doc =
             docx_builder()
