@@ -145,7 +145,30 @@ INSTANTIATE_TEST_SUITE_P(
                    grid({6000, 6000}), letter_page,
                    "<table style=\"width:90%;margin-left:10%\">\n<colgroup><col style=\"width:50%\">"
                    "<col style=\"width:50%\"></colgroup>\n"},
-        width_case{"right_to_left", "<w:bidiVisual/>", "", letter_page, "<table dir=\"rtl\">\n"}),
+        width_case{"right_to_left", "<w:bidiVisual/>", "", letter_page, "<table dir=\"rtl\">\n"},
+        // A fixed layout keeps its columns whatever the text in them; an
+        // autofit one (the cases above, and "autofit" said outright) lets them move.
+        width_case{"fixed_layout_keeps_its_columns",
+                   "<w:tblW w:w=\"5000\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/>", grid({1000, 4000}),
+                   letter_page,
+                   "<table style=\"width:53%;table-layout:fixed\">\n<colgroup><col style=\"width:20%\">"
+                   "<col style=\"width:80%\"></colgroup>\n"},
+        width_case{"fixed_layout_measured_by_its_grid",
+                   "<w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblLayout w:type=\"fixed\"/>", grid({2000, 1000}),
+                   letter_page,
+                   "<table style=\"width:32%;table-layout:fixed\">\n<colgroup><col style=\"width:67%\">"
+                   "<col style=\"width:33%\"></colgroup>\n"},
+        width_case{"fixed_layout_wider_than_the_text_is_held_to_it",
+                   "<w:tblW w:w=\"14000\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/>", grid({7000, 7000}),
+                   letter_page,
+                   "<table style=\"width:100%;table-layout:fixed\">\n<colgroup><col style=\"width:50%\">"
+                   "<col style=\"width:50%\"></colgroup>\n"},
+        width_case{"fixed_layout_without_any_width_says_nothing", "<w:tblLayout w:type=\"fixed\"/>", "",
+                   letter_page, "<table>\n"},
+        width_case{"autofit_said_outright", "<w:tblW w:w=\"5000\" w:type=\"dxa\"/><w:tblLayout w:type=\"autofit\"/>",
+                   grid({1000, 4000}), letter_page,
+                   "<table style=\"width:53%\">\n<colgroup><col style=\"width:20%\"><col style=\"width:80%\">"
+                   "</colgroup>\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tables, nested_table_fills_its_cell_by_its_own_grid) {

@@ -190,6 +190,7 @@ table_reading reader::begin_table(const pugi::xml_node& tbl) {
     t.width_twips = twips(tpr.child("w:tblW"), 0);
     t.indent_twips = twips(tpr.child("w:tblInd"), -limits::max_column_twips);
     t.rtl = on_off(tpr, "w:bidiVisual") == 1;
+    t.fixed_layout = std::string_view(attr(tpr.child("w:tblLayout"), "w:type")) == "fixed";
     if (const char* jc = child_val(tpr, "w:jc")) {
         std::string_view v = jc;
         if (v == "center") t.align = align_kind::center;

@@ -113,14 +113,60 @@ void html_writer::impl::set_format(const run_format& f) {
     tags_in_link_ = in_link;
 }
 
-void html_writer::impl::text(std::string_view s) {
+void html_writer::impl::text(std::string_view s, const inline_item* item, const char* wrap) {
     // A tab shows as a gap of two em spaces, which editors keep.
     for (std::size_t tab = s.find('\t'); tab != std::string_view::npos; tab = s.find('\t')) {
         spaced_text(s.substr(0, tab));
-        out_ += "\u2003\u2003";
         s.remove_prefix(tab + 1);
+        tab_mark m;
+        if (item && tab_next_ < tab_plan_.tabs.size()) m = tab_plan_.tabs[tab_next_++];
+        if (m.shown == tab_shown::nothing) continue;
+        if (m.shown == tab_shown::fill && tab_row_) tab_fill(m, *item, wrap);
+        else out_ += "\u2003\u2003";
     }
     spaced_text(s);
+}
+
+void html_writer::impl::tab_fill(const tab_mark& m, const inline_item& item, const char* wrap) {
+    if (wrap) out_ += std::string("</") + wrap + ">";
+    close_tags(0);
+    set_link(-1);
+    out_ += "</span><span style=\"flex:" + std::to_string(m.grow) + " 1 0;min-width:1em";
+    switch (m.leader) {
+        // Lines a page keeps when it is pasted with its styles; without
+        // them the gap's spaces are left, as for any tab.
+        case tab_leader::dot: out_ += ";border-bottom:2px dotted;margin-bottom:.3em"; break;
+        case tab_leader::middle_dot: out_ += ";border-bottom:2px dotted;align-self:center"; break;
+        case tab_leader::hyphen: out_ += ";border-bottom:1px dashed;margin-bottom:.3em"; break;
+        case tab_leader::underscore: out_ += ";border-bottom:1px solid"; break;
+        case tab_leader::heavy: out_ += ";border-bottom:2px solid"; break;
+        case tab_leader::none: break;
+    }
+    out_ += tab_segment_ == "<span>" ? "" : ";text-indent:0";
+    out_ += "\">\u2003\u2003</span>";
+    out_ += tab_segment_;
+    set_link(item.link);
+    set_format(item.format);
+    if (wrap) out_ += std::string("<") + wrap + ">";
+}
+
+void html_writer::impl::begin_tabs(const paragraph& p, bool row, double em_half_points) {
+    end_tabs();
+    if (p.tab_stops.empty() || !has_tab(p)) return;
+    int em = static_cast<int>(std::lround(em_half_points > 0 ? em_half_points : doc_.body_size));
+    tab_plan_ = plan_tabs(p, em, cell_depth_ ? 0 : doc_.text_width_twips);
+    // A row is one line: breaks in it, a list's marker or a part still to
+    // come would not survive it.
+    tab_row_ = row && tab_plan_.fills && !structure_only_ && !p.more_follows && !p.continued &&
+               std::none_of(p.content.begin(), p.content.end(), [](const inline_item& it) { return it.is<line_break_inline>(); });
+}
+
+void html_writer::impl::end_tabs() {
+    tab_plan_.tabs.clear();
+    tab_plan_.fills = false;
+    tab_plan_.trailing_grow = 0;
+    tab_next_ = 0;
+    tab_row_ = false;
 }
 
 void html_writer::impl::spaced_text(std::string_view s) {
@@ -150,14 +196,14 @@ void html_writer::impl::inlines(const inline_list& content, std::size_t from, bo
             set_format(it.format);
             if (it.inserted) out_ += "<ins>";
             make_room(t->text.size());
-            text(t->text);
+            text(t->text, &it, it.inserted ? "ins" : nullptr);
             if (it.inserted) out_ += "</ins>";
         } else if (const deleted_inline* d = it.as<deleted_inline>()) {
             set_link(it.link);
             set_format(it.format);
             out_ += "<del>";
             make_room(d->text.size());
-            text(d->text);
+            text(d->text, &it, "del");
             out_ += "</del>";
         } else if (it.is<line_break_inline>()) {
             out_ += "<br>";

@@ -72,6 +72,7 @@ table_frame frame_of(const table& t) {
     f.rounded = t.corner_px > 0 || t.oval;
     f.collapse = !f.rounded && (f.grid || has_lines(t));
     f.nested = t.nested;
+    f.fixed = t.fixed_layout;
     f.align = t.align;
     f.width_percent = t.width_percent;
     f.width_twips = t.width_twips;
@@ -101,6 +102,9 @@ std::string table_attributes(const table_frame& t, int text_width_twips) {
         width = std::min(width, 100 - indent);
         add(style, "width:");
         style += std::to_string(width) + "%";
+        // Long words and wide pictures wrap or are cut in their cell, as in
+        // Word, instead of pushing the columns apart.
+        if (t.fixed) add(style, "table-layout:fixed");
     }
     if (indent > 0) {
         add(style, "margin-left:");

@@ -13,7 +13,7 @@ namespace docx {
 // measured against the text width, which the section after it gives: the
 // frame is kept until then, where the table itself is not.
 struct table_frame {
-    bool grid = false, rtl = false, collapse = false, nested = false, rounded = false;
+    bool grid = false, rtl = false, collapse = false, nested = false, rounded = false, fixed = false;
     align_kind align = align_kind::none;
     int width_percent = 0;
     long long width_twips = 0, indent_twips = 0, grid_twips = 0;
