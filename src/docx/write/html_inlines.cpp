@@ -121,30 +121,59 @@ void html_writer::impl::text(std::string_view s, const inline_item* item, const 
         tab_mark m;
         if (item && tab_next_ < tab_plan_.tabs.size()) m = tab_plan_.tabs[tab_next_++];
         if (m.shown == tab_shown::nothing) continue;
-        if (m.shown == tab_shown::fill && tab_row_) tab_fill(m, *item, wrap);
+        if (m.shown == tab_shown::fill && tab_row_) tab_fill(m, *item, wrap, !s.empty());
         else out_ += "\u2003\u2003";
     }
     spaced_text(s);
 }
 
-void html_writer::impl::tab_fill(const tab_mark& m, const inline_item& item, const char* wrap) {
+namespace {
+
+// The line a fill draws: its bottom border, raised from the bottom of the
+// line to about where the text's baseline or underline is. Lines a page
+// keeps when pasted with its styles; without them the fill's spaces are
+// left, as for any tab.
+std::string leader_css(tab_leader leader, underline_kind underline) {
+    switch (leader) {
+        case tab_leader::dot: return ";border-bottom:2px dotted;margin-bottom:.3em";
+        case tab_leader::middle_dot: return ";border-bottom:2px dotted;align-self:center";
+        case tab_leader::hyphen: return ";border-bottom:1px dashed;margin-bottom:.3em";
+        case tab_leader::underscore: return ";border-bottom:1px solid;margin-bottom:.2em";
+        case tab_leader::heavy: return ";border-bottom:2px solid;margin-bottom:.2em";
+        case tab_leader::none: break;
+    }
+    // An underlined tab is a form's line to write on.
+    switch (underline) {
+        case underline_kind::none: return {};
+        case underline_kind::double_line: return ";border-bottom:3px double;margin-bottom:.2em";
+        case underline_kind::dotted: return ";border-bottom:1px dotted;margin-bottom:.2em";
+        case underline_kind::dashed: return ";border-bottom:1px dashed;margin-bottom:.2em";
+        default: return ";border-bottom:1px solid;margin-bottom:.2em";
+    }
+}
+
+}  // namespace
+
+void html_writer::impl::tab_fill(const tab_mark& m, const inline_item& item, const char* wrap, bool more) {
     if (wrap) out_ += std::string("</") + wrap + ">";
+    // Tags opened for the tab alone would be left empty.
+    while (!wrap && !tags_.empty() && std::string_view(out_).substr(out_.size() - std::min(out_.size(), tags_.back().open.size())) == tags_.back().open) {
+        out_.resize(out_.size() - tags_.back().open.size());
+        tags_.pop_back();
+    }
     close_tags(0);
     set_link(-1);
     out_ += "</span><span style=\"flex:" + std::to_string(m.grow) + " 1 0;min-width:1em";
-    switch (m.leader) {
-        // Lines a page keeps when it is pasted with its styles; without
-        // them the gap's spaces are left, as for any tab.
-        case tab_leader::dot: out_ += ";border-bottom:2px dotted;margin-bottom:.3em"; break;
-        case tab_leader::middle_dot: out_ += ";border-bottom:2px dotted;align-self:center"; break;
-        case tab_leader::hyphen: out_ += ";border-bottom:1px dashed;margin-bottom:.3em"; break;
-        case tab_leader::underscore: out_ += ";border-bottom:1px solid"; break;
-        case tab_leader::heavy: out_ += ";border-bottom:2px solid"; break;
-        case tab_leader::none: break;
-    }
+    // A link's single underline is the link's look, as for its text.
+    underline_kind under = item.format.underline;
+    if (item.link >= 0 && under == underline_kind::single) under = underline_kind::none;
+    out_ += leader_css(m.leader, under);
     out_ += tab_segment_ == "<span>" ? "" : ";text-indent:0";
     out_ += "\">\u2003\u2003</span>";
     out_ += tab_segment_;
+    // The item's text after the tab goes on in its link and format; with
+    // none, the next item opens its own.
+    if (!more && !wrap) return;
     set_link(item.link);
     set_format(item.format);
     if (wrap) out_ += std::string("<") + wrap + ">";

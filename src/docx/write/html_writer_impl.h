@@ -254,8 +254,8 @@ private:
     void begin_tabs(const paragraph& p, bool row, double em_half_points);
     void end_tabs();
     // Ends the segment before a fill, draws it, and opens the next one
-    // with the item's link and format.
-    void tab_fill(const tab_mark& m, const inline_item& item, const char* wrap);
+    // (in the item's link and format when `more` of its text follows).
+    void tab_fill(const tab_mark& m, const inline_item& item, const char* wrap, bool more);
 
     void spaced_text(std::string_view s);
 

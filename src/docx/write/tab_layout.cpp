@@ -112,7 +112,10 @@ tab_plan plan_tabs(const paragraph& p, int em_half_points, int line_twips) {
         }
         tab_mark mark;
         const bool aligned = stop.align != tab_align::left;
-        if (aligned || stop.leader != tab_leader::none) {
+        // A stop short of where the other lines start places a hanging
+        // label (a bullet set right against its text): no room to stretch.
+        const bool stretches = stop.leader != tab_leader::none || (aligned && stop.position_twips > left);
+        if (stretches) {
             mark.shown = tab_shown::fill;
             mark.leader = stop.leader;
             long long from = last_fill_stop >= 0 ? last_fill_stop : line_start;
