@@ -185,6 +185,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "<p><a href=\"#_Toc1\">Intro\u2003\u2003" "3</a></p>\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A paragraph keeps its first 64 stops: a right stop after 63 others still
+// counts, after 64 it is gone and the tab goes to a default stop.
+TEST(Tabs, stops_past_the_sixty_fourth_are_dropped) {
+    for (int before : {63, 64}) {
+        std::string stops;
+        for (int i = 1; i <= before; ++i) stops += stop("left", i);
+        std::string html =
+            html_of(docx_builder().body(para(tabs(stops + stop("right", 9350, "dot")), r("abc") + tab + r("1")) + letter_page));
+        if (before == 63) EXPECT_EQ(html, row + "<span>abc" + fill(93, dots) + "<span>1</span></p>\n");
+        else EXPECT_EQ(html, "<p>abc\u2003\u2003" "1</p>\n");
+    }
+}
+
 TEST(Tabs, first_line_indent_stays_with_the_first_segment) {
     std::string html = html_of(docx_builder().body(
         para(tabs(stop("right", 9350, "dot")) + "<w:ind w:firstLine=\"420\"/>", r("a") + tab + r("1")) + letter_page));

@@ -18,21 +18,23 @@ tab_leader leader_of(std::string_view v) {
     return tab_leader::none;
 }
 
+// A style sets a handful; a document that sets thousands gains nothing from
+// them, and every paragraph of the style would copy them.
+constexpr std::size_t most = 64;
+
 }  // namespace
 
 void read_tab_settings(const pugi::xml_node& tabs, std::vector<tab_setting>& out) {
-    // A style sets a handful; a document that sets thousands gains nothing from them.
-    constexpr std::size_t most = 64;
     for (pugi::xml_node t = tabs.child("w:tab"); t && out.size() < most; t = t.next_sibling("w:tab")) {
-        tab_setting s;
         std::string_view val = attr(t, "w:val");
+        // A bar tab draws a line down the paragraph, not a gap: nothing to lead to.
+        if (val == "bar") continue;
+        tab_setting s;
         s.clear = val == "clear";
         s.stop.align = val == "right" || val == "end"  ? tab_align::right
                      : val == "center"                  ? tab_align::center
                      : val == "decimal"                 ? tab_align::decimal
-                                                        : tab_align::left;  // left, start, bar, num
-        // A bar tab draws a line down the paragraph, not a gap: nothing to lead to.
-        if (val == "bar") continue;
+                                                        : tab_align::left;  // left, start, num
         s.stop.leader = leader_of(attr(t, "w:leader"));
         s.stop.position_twips =
             static_cast<int>(parse_int(attr(t, "w:pos"), 0, -limits::max_indent_twips, limits::max_indent_twips));
@@ -44,7 +46,7 @@ void merge_tab_settings(std::vector<tab_setting>& base, const std::vector<tab_se
     for (const tab_setting& o : over) {
         auto same = [&](const tab_setting& b) { return b.stop.position_twips == o.stop.position_twips; };
         base.erase(std::remove_if(base.begin(), base.end(), same), base.end());
-        base.push_back(o);
+        if (base.size() < most) base.push_back(o);
     }
 }
 
