@@ -92,6 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
         tab_case{"trailing_underlined_tab_draws_the_line",
                  para(tabs(stop("right", 9350)), r("Name:") + "<w:r><w:rPr><w:u w:val=\"single\"/></w:rPr><w:tab/></w:r>"),
                  row + "<span>Name:" + fill(93, ";border-bottom:1px solid;margin-bottom:.2em") + "<span></span></p>\n"},
+        // A line to write on is a paragraph of its own; a tab that draws
+        // nothing leaves an empty paragraph, which is left out.
+        tab_case{"a_leader_alone_shows", para(tabs(stop("right", 9350, "underscore")), tab),
+                 row + "<span>" + fill(93, ";border-bottom:1px solid;margin-bottom:.2em") + "<span></span></p>\n"},
+        tab_case{"an_underlined_tab_alone_shows",
+                 para(tabs(stop("center", 4680)), "<w:r><w:rPr><w:u w:val=\"single\"/></w:rPr><w:tab/></w:r>"),
+                 row + "<span>" + fill(46, ";border-bottom:1px solid;margin-bottom:.2em") + "<span></span>" + room(46) +
+                     "</p>\n"},
+        // (After a paragraph: a document that shows nothing still gets one.)
+        tab_case{"a_plain_tab_alone_is_empty", para("", r("x")) + para(tabs(stop("right", 9350)), tab), "<p>x</p>\n"},
+        tab_case{"an_underlined_tab_alone_to_a_left_stop_is_empty",
+                 para("", r("x")) +
+                     para(tabs(stop("left", 4680)), "<w:r><w:rPr><w:u w:val=\"single\"/></w:rPr><w:tab/></w:r>"),
+                 "<p>x</p>\n"},
         // A line break would not survive a row: the tab is a gap.
         tab_case{"line_break_keeps_the_gap",
                  para(tabs(stop("right", 9350, "dot")), r("a") + tab + r("1") + "<w:r><w:br/></w:r>" + r("b")),

@@ -248,7 +248,7 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
     bool other_content = false;
     for (const inline_item& it : para.content) {
         if (it.is<anchor_inline>()) continue;
-        if (shows_nothing(it)) continue;
+        if (shows_nothing(it) && !tab_may_draw_a_line(para.tab_stops, it)) continue;
         visible = true;
         if (const math_inline* m = it.as<math_inline>(); m && m->display)
             only_display_math = true;

@@ -59,4 +59,14 @@ std::vector<tab_stop> tab_stops_of(const std::vector<tab_setting>& settings) {
     return stops;
 }
 
+bool tab_may_draw_a_line(const std::vector<tab_stop>& stops, const inline_item& it) {
+    if (stops.empty()) return false;
+    const text_inline* t = it.as<text_inline>();
+    if (!t || t->text.find('\t') == std::string::npos) return false;
+    for (const tab_stop& s : stops)
+        if (s.leader != tab_leader::none || (it.format.underline != underline_kind::none && s.align != tab_align::left))
+            return true;
+    return false;
+}
+
 }  // namespace docx

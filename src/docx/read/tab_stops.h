@@ -25,4 +25,8 @@ void merge_tab_settings(std::vector<tab_setting>& base, const std::vector<tab_se
 // The stops that are left, by position.
 std::vector<tab_stop> tab_stops_of(const std::vector<tab_setting>& settings);
 
+// Whether a tab in the item may draw a line across its gap, so that a
+// paragraph of nothing else still shows: a form's line to write on.
+bool tab_may_draw_a_line(const std::vector<tab_stop>& stops, const inline_item& it);
+
 }  // namespace docx
