@@ -72,7 +72,8 @@ table_frame frame_of(const table& t) {
     f.rounded = t.corner_px > 0 || t.oval;
     f.collapse = !f.rounded && (f.grid || has_lines(t));
     f.nested = t.nested;
-    f.fixed = t.fixed_layout;
+    // A width in twips is a width Word keeps, whatever the text in it.
+    f.fixed = t.fixed_layout || t.width_twips > 0;
     f.align = t.align;
     f.width_percent = t.width_percent;
     f.width_twips = t.width_twips;
