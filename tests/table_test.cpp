@@ -185,6 +185,34 @@ TEST(Tables, nested_table_fills_its_cell_by_its_own_grid) {
     EXPECT_NE(html.find("<td>\n<table style=\"width:100%;table-layout:fixed\">"), std::string::npos) << html;
 }
 
+// A nested table of a set width is a share of its cell's text width (the
+// cell's grid columns less its margins), not stretched across it.
+TEST(Tables, nested_table_is_a_share_of_its_cell) {
+    struct {
+        const char* name;
+        std::string outer_grid, cell_props;
+        const char* expected;
+    } cases[] = {
+        {"narrower_than_its_cell", grid({6216, 2000}), "", "<td>\n<table style=\"width:33%;table-layout:fixed\">"},
+        {"cell_spanning_two_columns", grid({3000, 3216}), "<w:gridSpan w:val=\"2\"/>",
+         "<td colspan=\"2\">\n<table style=\"width:33%;table-layout:fixed\">"},
+        {"no_margins_nothing_taken_off", grid({4000, 2000}),
+         "<w:tcMar><w:left w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"0\" w:type=\"dxa\"/></w:tcMar>",
+         "<table style=\"width:50%;table-layout:fixed\">"},
+        {"wider_than_its_cell_is_held_to_it", grid({1500, 2000}), "", "<td>\n<table style=\"width:100%;table-layout:fixed\">"},
+        {"no_grid_takes_the_cells_own_width", "", "<w:tcW w:w=\"4216\" w:type=\"dxa\"/>",
+         "<td>\n<table style=\"width:50%;table-layout:fixed\">"},
+    };
+    for (const auto& c : cases) {
+        std::string inner = "<w:tbl><w:tblPr><w:tblW w:w=\"2000\" w:type=\"dxa\"/></w:tblPr>" + grid({1000, 1000}) +
+                            "<w:tr>" + tc("", "x") + tc("", "y") + "</w:tr></w:tbl>";
+        std::string body = "<w:tbl>" + c.outer_grid + "<w:tr><w:tc><w:tcPr>" + c.cell_props + "</w:tcPr>" + inner +
+                           "<w:p/></w:tc></w:tr></w:tbl>" + letter_page;
+        std::string html = html_of(docx_builder().body(body));
+        EXPECT_NE(html.find(c.expected), std::string::npos) << c.name << "\n" << html;
+    }
+}
+
 TEST(Tables, row_heights_as_minimum_heights) {
     std::string body = "<w:tbl>"
                        "<w:tr><w:trPr><w:trHeight w:val=\"600\"/></w:trPr>" + tc("", "least") + "</w:tr>"

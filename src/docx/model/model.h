@@ -241,6 +241,7 @@ struct table {
     align_kind align = align_kind::none;
     bool rtl = false;  // w:bidiVisual: columns run right to left
     bool nested = false;
+    int cell_twips = 0;  // nested: the text width of the cell it stands in; 0: not known
     bool fixed_layout = false;  // w:tblLayout fixed: the columns keep their widths whatever the text
     border grid;  // set when every line around and between the cells is this one
     // A shape around a text box, drawn by its one cell: rounded corners, or an ellipse.

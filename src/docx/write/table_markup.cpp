@@ -79,6 +79,7 @@ table_frame frame_of(const table& t) {
     f.width_twips = t.width_twips;
     f.indent_twips = t.indent_twips;
     f.grid_twips = grid_total(t);
+    f.cell_twips = t.cell_twips;
     return f;
 }
 
@@ -89,9 +90,12 @@ std::string table_attributes(const table_frame& t, int text_width_twips) {
     if (t.collapse) add(style, "border-collapse:collapse");
     // Said outright: pages and editors often collapse every table's borders.
     if (t.rounded) add(style, "border-collapse:separate;border-spacing:0");
-    // A nested table is measured against its own grid: its cell is what it fills.
+    // A nested table is measured against its cell, or where that is not
+    // known against its own grid: its cell is what it fills.
     const long long total = t.grid_twips;
-    const long long page = !t.nested && text_width_twips > 0 ? text_width_twips : total;
+    const long long page = !t.nested && text_width_twips > 0 ? text_width_twips
+                         : t.nested && t.cell_twips > 0   ? t.cell_twips
+                                                          : total;
     int indent = page > 0 && t.align == align_kind::none && t.indent_twips > 0 ? share(t.indent_twips, page) : 0;
     int width = std::min(t.width_percent, 100);
     if (width == 0 && page > 0) {

@@ -16,7 +16,7 @@ struct table_frame {
     bool grid = false, rtl = false, collapse = false, nested = false, rounded = false, fixed = false;
     align_kind align = align_kind::none;
     int width_percent = 0;
-    long long width_twips = 0, indent_twips = 0, grid_twips = 0;
+    long long width_twips = 0, indent_twips = 0, grid_twips = 0, cell_twips = 0;
 };
 table_frame frame_of(const table& t);
 
