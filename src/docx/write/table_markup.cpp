@@ -80,6 +80,7 @@ table_frame frame_of(const table& t) {
     f.indent_twips = t.indent_twips;
     f.grid_twips = grid_total(t);
     f.cell_twips = t.cell_twips;
+    f.columns = static_cast<int>(t.column_twips.size());
     return f;
 }
 
@@ -108,8 +109,13 @@ std::string table_attributes(const table_frame& t, int text_width_twips) {
         add(style, "width:");
         style += std::to_string(width) + "%";
         // Long words and wide pictures wrap or are cut in their cell, as in
-        // Word, instead of pushing the columns apart.
-        if (t.fixed) add(style, "table-layout:fixed");
+        // Word, instead of pushing the columns apart; but no column is
+        // narrower than a short word (3em, as a page's cells are), so a
+        // phone scrolls a wide table instead of breaking every word.
+        if (t.fixed) {
+            add(style, "table-layout:fixed");
+            if (t.columns > 1) style += ";min-width:" + std::to_string(3 * std::min(t.columns, 1000)) + "em";
+        }
     }
     if (indent > 0) {
         add(style, "margin-left:");

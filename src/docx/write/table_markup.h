@@ -17,6 +17,7 @@ struct table_frame {
     align_kind align = align_kind::none;
     int width_percent = 0;
     long long width_twips = 0, indent_twips = 0, grid_twips = 0, cell_twips = 0;
+    int columns = 0;  // of its grid
 };
 table_frame frame_of(const table& t);
 
