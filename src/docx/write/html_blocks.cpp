@@ -218,7 +218,6 @@ void html_writer::impl::paragraph_element(const paragraph& p, const std::string&
     // taking the room between them, the last line of each at the bottom.
     begin_tabs(p, true, shown);
     if (tab_row_) add("display:flex;align-items:flex-end");
-    tab_segment_ = "<span>";
     if (!p.heading) {
         int left = std::clamp(p.left_indent_em10, 0, limits::max_text_indent_em10);
         int first = std::clamp(p.first_line_indent_em10, -left, limits::max_text_indent_em10);
@@ -231,7 +230,7 @@ void html_writer::impl::paragraph_element(const paragraph& p, const std::string&
         if (hang) add((p.rtl ? "padding-right:" : "padding-left:") + em_css(hang));
         if (first) add("text-indent:" + em_css(first));
         // Only the first segment starts the first line.
-        if (first) tab_segment_ = "<span style=\"text-indent:0\">";
+        tab_reset_indent_ = first != 0;
     }
     // Its lines; the sides follow the paragraph's direction as its indents do.
     const std::pair<const char*, const border*> sides[] = {

@@ -157,7 +157,10 @@ std::string leader_css(tab_leader leader, underline_kind underline) {
 void html_writer::impl::tab_fill(const tab_mark& m, const inline_item& item, const char* wrap, bool more) {
     if (wrap) out_ += std::string("</") + wrap + ">";
     // Tags opened for the tab alone would be left empty.
-    while (!wrap && !tags_.empty() && std::string_view(out_).substr(out_.size() - std::min(out_.size(), tags_.back().open.size())) == tags_.back().open) {
+    auto just_opened = [&](const std::string& open) {
+        return out_.size() >= open.size() && out_.compare(out_.size() - open.size(), open.size(), open) == 0;
+    };
+    while (!wrap && !tags_.empty() && just_opened(tags_.back().open)) {
         out_.resize(out_.size() - tags_.back().open.size());
         tags_.pop_back();
     }
@@ -168,9 +171,9 @@ void html_writer::impl::tab_fill(const tab_mark& m, const inline_item& item, con
     underline_kind under = item.format.underline;
     if (item.link >= 0 && under == underline_kind::single) under = underline_kind::none;
     out_ += leader_css(m.leader, under);
-    out_ += tab_segment_ == "<span>" ? "" : ";text-indent:0";
+    if (tab_reset_indent_) out_ += ";text-indent:0";
     out_ += "\">\u2003\u2003</span>";
-    out_ += tab_segment_;
+    out_ += tab_reset_indent_ ? "<span style=\"text-indent:0\">" : "<span>";
     // The item's text after the tab goes on in its link and format; with
     // none, the next item opens its own.
     if (!more && !wrap) return;
@@ -196,6 +199,7 @@ void html_writer::impl::end_tabs() {
     tab_plan_.trailing_grow = 0;
     tab_next_ = 0;
     tab_row_ = false;
+    tab_reset_indent_ = false;
 }
 
 void html_writer::impl::spaced_text(std::string_view s) {

@@ -146,7 +146,7 @@ private:
     tab_plan tab_plan_;
     std::size_t tab_next_ = 0;
     bool tab_row_ = false;
-    std::string tab_segment_;  // opens the segment after a fill
+    bool tab_reset_indent_ = false;  // the segments after the first undo the first line's indent
     int cell_depth_ = 0;
 
     // Checked after every block and inline item: one picture, mark or link
