@@ -136,7 +136,7 @@ namespace {
 std::string leader_css(tab_leader leader, underline_kind underline) {
     switch (leader) {
         case tab_leader::dot: return ";border-bottom:2px dotted;margin-bottom:.3em";
-        case tab_leader::middle_dot: return ";border-bottom:2px dotted;align-self:center";
+        case tab_leader::middle_dot: return ";border-bottom:2px dotted;align-self:center;height:0";
         case tab_leader::hyphen: return ";border-bottom:1px dashed;margin-bottom:.3em";
         case tab_leader::underscore: return ";border-bottom:1px solid;margin-bottom:.2em";
         case tab_leader::heavy: return ";border-bottom:2px solid;margin-bottom:.2em";
@@ -173,7 +173,9 @@ void html_writer::impl::tab_fill(const tab_mark& m, const inline_item& item, con
     out_ += leader_css(m.leader, under);
     if (tab_reset_indent_) out_ += ";text-indent:0";
     out_ += "\">\u2003\u2003</span>";
-    out_ += tab_reset_indent_ ? "<span style=\"text-indent:0\">" : "<span>";
+    if (!tab_reset_indent_ && !m.short_after) out_ += "<span>";
+    else if (!m.short_after) out_ += "<span style=\"text-indent:0\">";
+    else out_ += tab_reset_indent_ ? "<span style=\"flex-shrink:0;text-indent:0\">" : "<span style=\"flex-shrink:0\">";
     // The item's text after the tab goes on in its link and format; with
     // none, the next item opens its own.
     if (!more && !wrap) return;

@@ -10,6 +10,8 @@ namespace {
 
 // Word's own distance between default stops (settings' w:defaultTabStop).
 constexpr int default_stop_twips = 720;
+// Up to this many ems, the text after a fill is short enough to keep whole.
+constexpr int short_ems = 5;
 
 // Ideographs, kana, hangul and full-width forms take a whole em; anything
 // else about half of one.
@@ -120,6 +122,7 @@ tab_plan plan_tabs(const paragraph& p, int em_half_points, int line_twips) {
             mark.leader = stop.leader;
             long long from = last_fill_stop >= 0 ? last_fill_stop : line_start;
             mark.grow = static_cast<int>(std::clamp<long long>((stop.position_twips - from) / 100, 1, 1000));
+            mark.short_after = carried <= static_cast<long long>(short_ems) * em_half_points * 10;
             plan.fills = true;
             last_fill_stop = stop.position_twips;
             last_fill_align = stop.align;

@@ -20,6 +20,9 @@ struct tab_mark {
     tab_shown shown = tab_shown::gap;
     tab_leader leader = tab_leader::none;
     int grow = 1;  // the share of the line's free room a fill takes
+    // What follows a fill up to the next tab is short (a page number, a
+    // word): it keeps its width on a narrow screen, the text before it wraps.
+    bool short_after = false;
 };
 
 struct tab_plan {
