@@ -151,12 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"_Ref1\"/><w:r><w:t>Fig 1</w:t></w:r></w:p>"
                      "<w:p><w:fldSimple w:instr=\" REF _Ref1 \\h \"><w:r><w:t>Fig 1</w:t></w:r></w:fldSimple></w:p>",
                      "<p id=\"_Ref1\">Fig 1</p>\n<p><a href=\"#_Ref1\">Fig 1</a></p>\n"},
-        snippet_case{"toc_entry_keeps_link_drops_page_number",
+        snippet_case{"toc_entry_keeps_link_and_page_number",
                      "<w:p><w:hyperlink w:anchor=\"_Toc1\"><w:r><w:t>Intro</w:t></w:r><w:r><w:tab/></w:r>"
                      "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGEREF _Toc1 \\h </w:instrText></w:r>"
                      "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>3</w:t></w:r>"
                      "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:hyperlink></w:p>",
-                     "<p><a href=\"#_Toc1\">Intro</a></p>\n"},
+                     "<p><a href=\"#_Toc1\">Intro\u2003\u2003" "3</a></p>\n"},
         snippet_case{"tracked_changes_accepted",
                      "<w:p><w:r><w:t xml:space=\"preserve\">keep </w:t></w:r><w:del w:id=\"1\"><w:r><w:delText>old</w:delText></w:r></w:del>"
                      "<w:ins w:id=\"2\"><w:r><w:t>new</w:t></w:r></w:ins><w:moveFrom><w:r><w:t>moved</w:t></w:r></w:moveFrom></w:p>",

@@ -175,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Contents lines as Word writes them: a TOC field whose result is one
-// paragraph per entry, each a link with a page number after a tab (left
-// out: pages mean nothing on a web page). Their
+// paragraph per entry, each a link with a page number after a tab (kept,
+// as printed; with no stop of their own the tab is a plain gap). Their
 // levels are the left indents of the TOC styles, through basedOn.
 TEST(TableOfContents, levels_keep_their_style_indents) {
     const std::string styles =
@@ -207,13 +207,13 @@ TEST(TableOfContents, levels_keep_their_style_indents) {
         std::string paragraph;
         std::string expected;
     } cases[] = {
-        {"first_line_holds_the_field_start", entry(style("TOC1"), "One", field_begin), "<p><a href=\"#_Toc1\">One</a></p>\n"},
-        {"level_two_in_characters", entry(style("TOC2"), "Two"), "<p style=\"margin-left:2em\"><a href=\"#_Toc1\">Two</a></p>\n"},
-        {"level_three_by_id_and_name", entry(style("30"), "Three"), "<p style=\"margin-left:4em\"><a href=\"#_Toc1\">Three</a></p>\n"},
+        {"first_line_holds_the_field_start", entry(style("TOC1"), "One", field_begin), "<p><a href=\"#_Toc1\">One\u2003\u20033</a></p>\n"},
+        {"level_two_in_characters", entry(style("TOC2"), "Two"), "<p style=\"margin-left:2em\"><a href=\"#_Toc1\">Two\u2003\u20033</a></p>\n"},
+        {"level_three_by_id_and_name", entry(style("30"), "Three"), "<p style=\"margin-left:4em\"><a href=\"#_Toc1\">Three\u2003\u20033</a></p>\n"},
         {"chinese_named_style_based_on_a_level", entry(style("a5"), "Four", "", field_end),
-         "<p style=\"margin-left:2em\"><a href=\"#_Toc1\">Four</a></p>\n"},
+         "<p style=\"margin-left:2em\"><a href=\"#_Toc1\">Four\u2003\u20033</a></p>\n"},
         {"right_to_left_indent_on_the_right", entry(style("TOC2") + "<w:bidi/>", "Five"),
-         "<p style=\"margin-right:2em\" dir=\"rtl\"><a href=\"#_Toc1\">Five</a></p>\n"},
+         "<p style=\"margin-right:2em\" dir=\"rtl\"><a href=\"#_Toc1\">Five\u2003\u20033</a></p>\n"},
     };
     for (const auto& c : cases) {
         docx_builder b;

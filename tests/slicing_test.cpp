@@ -234,7 +234,7 @@ TEST(Slicing, tables_and_long_paragraphs_cut_anywhere_read_the_same) {
     const std::string bytes = docx_builder().body(body).build();
     const docx::result reference = read_sliced(bytes, whole);
     ASSERT_EQ(reference.error, docx::error_kind::none) << reference.error_message;
-    for (const char* text : {"<table style=\"width:50%\">", "text-align:center", "<strong>bold5 </strong>", "href=\"#end\"",
+    for (const char* text : {"<table style=\"width:50%;table-layout:fixed\">", "text-align:center", "<strong>bold5 </strong>", "href=\"#end\"",
                              "href=\"https://example.com/\""})
         EXPECT_NE(reference.html.find(text), std::string::npos) << text << " missing from\n" << reference.html;
     for (std::size_t slice = 1; slice < 1200; slice += 37) {

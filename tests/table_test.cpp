@@ -97,14 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         width_case{"fixed_grid_filling_the_page", "<w:tblW w:w=\"9360\" w:type=\"dxa\"/>", grid({6240, 3120}),
                    letter_page,
-                   "<table style=\"width:100%\">\n<colgroup><col style=\"width:67%\"><col style=\"width:33%\">"
+                   "<table style=\"width:100%;table-layout:fixed;min-width:6em\">\n<colgroup><col style=\"width:67%\"><col style=\"width:33%\">"
                    "</colgroup>\n"},
         width_case{"nearly_the_text_width_fills_it", "<w:tblW w:w=\"9000\" w:type=\"dxa\"/>", grid({4500, 4500}),
                    letter_page,
-                   "<table style=\"width:100%\">\n<colgroup><col style=\"width:50%\"><col style=\"width:50%\">"
+                   "<table style=\"width:100%;table-layout:fixed;min-width:6em\">\n<colgroup><col style=\"width:50%\"><col style=\"width:50%\">"
                    "</colgroup>\n"},
         width_case{"half_the_page", "<w:tblW w:w=\"4680\" w:type=\"dxa\"/>", grid({2340, 2340}), letter_page,
-                   "<table style=\"width:50%\">\n<colgroup><col style=\"width:50%\"><col style=\"width:50%\">"
+                   "<table style=\"width:50%;table-layout:fixed;min-width:6em\">\n<colgroup><col style=\"width:50%\"><col style=\"width:50%\">"
                    "</colgroup>\n"},
         width_case{"auto_width_measured_by_its_grid", "<w:tblW w:w=\"0\" w:type=\"auto\"/>", grid({2000, 1000}),
                    letter_page,
@@ -115,26 +115,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "</colgroup>\n"},
         width_case{"no_section_measures_by_the_grid", "<w:tblW w:w=\"3000\" w:type=\"dxa\"/>", grid({1000, 2000}),
                    "",
-                   "<table style=\"width:100%\">\n<colgroup><col style=\"width:33%\"><col style=\"width:67%\">"
+                   "<table style=\"width:100%;table-layout:fixed;min-width:6em\">\n<colgroup><col style=\"width:33%\"><col style=\"width:67%\">"
                    "</colgroup>\n"},
         width_case{"no_grid_no_sizes", "", "", letter_page, "<table>\n"},
         width_case{"indent_as_a_share_and_the_width_stays_inside",
                    "<w:tblW w:w=\"9360\" w:type=\"dxa\"/><w:tblInd w:w=\"936\" w:type=\"dxa\"/>", grid({4680, 4680}),
                    letter_page,
-                   "<table style=\"width:90%;margin-left:10%\">\n<colgroup><col style=\"width:50%\">"
+                   "<table style=\"width:90%;table-layout:fixed;min-width:6em;margin-left:10%\">\n<colgroup><col style=\"width:50%\">"
                    "<col style=\"width:50%\"></colgroup>\n"},
         width_case{"centred", "<w:tblW w:w=\"4680\" w:type=\"dxa\"/><w:jc w:val=\"center\"/>", grid({2340, 2340}),
                    letter_page,
-                   "<table style=\"width:50%;margin-left:auto;margin-right:auto\">\n<colgroup><col style=\"width:50%\">"
+                   "<table style=\"width:50%;table-layout:fixed;min-width:6em;margin-left:auto;margin-right:auto\">\n<colgroup><col style=\"width:50%\">"
                    "<col style=\"width:50%\"></colgroup>\n"},
         width_case{"right_aligned_ignores_indent",
                    "<w:tblW w:w=\"4680\" w:type=\"dxa\"/><w:jc w:val=\"right\"/><w:tblInd w:w=\"900\" w:type=\"dxa\"/>",
                    grid({2340, 2340}), letter_page,
-                   "<table style=\"width:50%;margin-left:auto\">\n<colgroup><col style=\"width:50%\">"
+                   "<table style=\"width:50%;table-layout:fixed;min-width:6em;margin-left:auto\">\n<colgroup><col style=\"width:50%\">"
                    "<col style=\"width:50%\"></colgroup>\n"},
         width_case{"wider_than_the_text_is_held_to_it", "<w:tblW w:w=\"12000\" w:type=\"dxa\"/>",
                    grid({6000, 6000}), letter_page,
-                   "<table style=\"width:100%\">\n<colgroup><col style=\"width:50%\"><col style=\"width:50%\">"
+                   "<table style=\"width:100%;table-layout:fixed;min-width:6em\">\n<colgroup><col style=\"width:50%\"><col style=\"width:50%\">"
                    "</colgroup>\n"},
         width_case{"grid_wider_than_the_text_is_held_to_it", "<w:tblW w:w=\"0\" w:type=\"auto\"/>",
                    grid({9000, 3000}), letter_page,
@@ -143,9 +143,44 @@ INSTANTIATE_TEST_SUITE_P(
         width_case{"wider_and_indented_stays_inside",
                    "<w:tblW w:w=\"12000\" w:type=\"dxa\"/><w:tblInd w:w=\"936\" w:type=\"dxa\"/>",
                    grid({6000, 6000}), letter_page,
-                   "<table style=\"width:90%;margin-left:10%\">\n<colgroup><col style=\"width:50%\">"
+                   "<table style=\"width:90%;table-layout:fixed;min-width:6em;margin-left:10%\">\n<colgroup><col style=\"width:50%\">"
                    "<col style=\"width:50%\"></colgroup>\n"},
-        width_case{"right_to_left", "<w:bidiVisual/>", "", letter_page, "<table dir=\"rtl\">\n"}),
+        width_case{"right_to_left", "<w:bidiVisual/>", "", letter_page, "<table dir=\"rtl\">\n"},
+        // A fixed layout, or a width in twips (the cases above), keeps its
+        // columns whatever the text in them; a width left to the text
+        // (auto or a share) lets them move, also with "autofit" said outright.
+        width_case{"fixed_layout_keeps_its_columns",
+                   "<w:tblW w:w=\"5000\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/>", grid({1000, 4000}),
+                   letter_page,
+                   "<table style=\"width:53%;table-layout:fixed;min-width:6em\">\n<colgroup><col style=\"width:20%\">"
+                   "<col style=\"width:80%\"></colgroup>\n"},
+        width_case{"fixed_layout_measured_by_its_grid",
+                   "<w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblLayout w:type=\"fixed\"/>", grid({2000, 1000}),
+                   letter_page,
+                   "<table style=\"width:32%;table-layout:fixed;min-width:6em\">\n<colgroup><col style=\"width:67%\">"
+                   "<col style=\"width:33%\"></colgroup>\n"},
+        width_case{"fixed_layout_wider_than_the_text_is_held_to_it",
+                   "<w:tblW w:w=\"14000\" w:type=\"dxa\"/><w:tblLayout w:type=\"fixed\"/>", grid({7000, 7000}),
+                   letter_page,
+                   "<table style=\"width:100%;table-layout:fixed;min-width:6em\">\n<colgroup><col style=\"width:50%\">"
+                   "<col style=\"width:50%\"></colgroup>\n"},
+        width_case{"fixed_layout_without_any_width_says_nothing", "<w:tblLayout w:type=\"fixed\"/>", "",
+                   letter_page, "<table>\n"},
+        width_case{"autofit_said_outright", "<w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblLayout w:type=\"autofit\"/>",
+                   grid({1000, 4000}), letter_page,
+                   "<table style=\"width:53%\">\n<colgroup><col style=\"width:20%\"><col style=\"width:80%\">"
+                   "</colgroup>\n"},
+        // Each column at least 3em, so a phone scrolls a wide table.
+        width_case{"many_columns_at_least_3em_each", "<w:tblW w:w=\"9360\" w:type=\"dxa\"/>",
+                   grid({780, 780, 780, 780, 780, 780, 780, 780, 780, 780, 780, 780}), letter_page,
+                   "<table style=\"width:100%;table-layout:fixed;min-width:36em\">\n<colgroup>" +
+                       docx_test::repeat("<col style=\"width:8%\">", 12) + "</colgroup>\n"},
+        width_case{"one_column_needs_no_floor", "<w:tblW w:w=\"4680\" w:type=\"dxa\"/>", grid({4680}), letter_page,
+                   "<table style=\"width:50%;table-layout:fixed\">\n"},
+        width_case{"a_width_in_twips_keeps_its_columns_without_a_layout", "<w:tblW w:w=\"5000\"/>",
+                   grid({1000, 4000}), letter_page,
+                   "<table style=\"width:53%;table-layout:fixed;min-width:6em\">\n<colgroup><col style=\"width:20%\">"
+                   "<col style=\"width:80%\"></colgroup>\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tables, nested_table_fills_its_cell_by_its_own_grid) {
@@ -154,7 +189,35 @@ TEST(Tables, nested_table_fills_its_cell_by_its_own_grid) {
     std::string body = "<w:tbl>" + grid({2200}) + "<w:tr><w:tc>" + inner + "<w:p/></w:tc></w:tr></w:tbl>" + letter_page;
     std::string html = html_of(docx_builder().body(body));
     EXPECT_NE(html.find("<table style=\"width:24%\">"), std::string::npos) << html;
-    EXPECT_NE(html.find("<td>\n<table style=\"width:100%\">"), std::string::npos) << html;
+    EXPECT_NE(html.find("<td>\n<table style=\"width:100%;table-layout:fixed;min-width:6em\">"), std::string::npos) << html;
+}
+
+// A nested table of a set width is a share of its cell's text width (the
+// cell's grid columns less its margins), not stretched across it.
+TEST(Tables, nested_table_is_a_share_of_its_cell) {
+    struct {
+        const char* name;
+        std::string outer_grid, cell_props;
+        const char* expected;
+    } cases[] = {
+        {"narrower_than_its_cell", grid({6216, 2000}), "", "<td>\n<table style=\"width:33%;table-layout:fixed;min-width:6em\">"},
+        {"cell_spanning_two_columns", grid({3000, 3216}), "<w:gridSpan w:val=\"2\"/>",
+         "<td colspan=\"2\">\n<table style=\"width:33%;table-layout:fixed;min-width:6em\">"},
+        {"no_margins_nothing_taken_off", grid({4000, 2000}),
+         "<w:tcMar><w:left w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"0\" w:type=\"dxa\"/></w:tcMar>",
+         "<table style=\"width:50%;table-layout:fixed;min-width:6em\">"},
+        {"wider_than_its_cell_is_held_to_it", grid({1500, 2000}), "", "<td>\n<table style=\"width:100%;table-layout:fixed;min-width:6em\">"},
+        {"no_grid_takes_the_cells_own_width", "", "<w:tcW w:w=\"4216\" w:type=\"dxa\"/>",
+         "<td>\n<table style=\"width:50%;table-layout:fixed;min-width:6em\">"},
+    };
+    for (const auto& c : cases) {
+        std::string inner = "<w:tbl><w:tblPr><w:tblW w:w=\"2000\" w:type=\"dxa\"/></w:tblPr>" + grid({1000, 1000}) +
+                            "<w:tr>" + tc("", "x") + tc("", "y") + "</w:tr></w:tbl>";
+        std::string body = "<w:tbl>" + c.outer_grid + "<w:tr><w:tc><w:tcPr>" + c.cell_props + "</w:tcPr>" + inner +
+                           "<w:p/></w:tc></w:tr></w:tbl>" + letter_page;
+        std::string html = html_of(docx_builder().body(body));
+        EXPECT_NE(html.find(c.expected), std::string::npos) << c.name << "\n" << html;
+    }
 }
 
 TEST(Tables, row_heights_as_minimum_heights) {

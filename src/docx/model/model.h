@@ -164,6 +164,16 @@ struct border {
     std::uint8_t width_px = 1;  // 1..6
 };
 
+// A tab stop (w:tabs) and what is drawn across the gap up to it.
+enum class tab_align : std::uint8_t { left, center, right, decimal };
+enum class tab_leader : std::uint8_t { none, dot, hyphen, underscore, heavy, middle_dot };
+
+struct tab_stop {
+    int position_twips = 0;  // from the start margin; may be negative
+    tab_align align = tab_align::left;
+    tab_leader leader = tab_leader::none;
+};
+
 struct paragraph {
     int heading = 0;  // 1..6, 0 for body text
     align_kind align = align_kind::none;
@@ -179,6 +189,9 @@ struct paragraph {
     border top, bottom, left, right;  // w:pBdr, style's and its own; none: no line
     list_info list;
     std::string number_label;  // a numbered heading's label
+    // Its styles' stops and its own, cleared ones gone, by position. Set
+    // only where its text holds a tab.
+    std::vector<tab_stop> tab_stops;
     inline_list content;
 
     paragraph() = default;
@@ -228,6 +241,8 @@ struct table {
     align_kind align = align_kind::none;
     bool rtl = false;  // w:bidiVisual: columns run right to left
     bool nested = false;
+    int cell_twips = 0;  // nested: the text width of the cell it stands in; 0: not known
+    bool fixed_layout = false;  // w:tblLayout fixed: the columns keep their widths whatever the text
     border grid;  // set when every line around and between the cells is this one
     // A shape around a text box, drawn by its one cell: rounded corners, or an ellipse.
     std::uint8_t corner_px = 0;

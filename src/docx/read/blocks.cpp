@@ -132,6 +132,7 @@ reader::paragraph_reading reader::begin_paragraph(const pugi::xml_node& p) {
     para.right = pp.borders.right.value_or(border{});
     int heading = ctx_.styles.heading_level(style);
     para.heading = std::min(heading, 6);
+    if (!pp.tabs.empty()) para.tab_stops = tab_stops_of(pp.tabs);
 
     // A paragraph mark deleted (or inserted) and the change taken joins the
     // paragraph to the next one: its number is not shown, nor counted.
@@ -190,9 +191,9 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
     // left unfinished, and must not hide the rest of the document.
     if (fields_.close_unfinished()) warn_once("unfinished field ignored", place());
 
-    // Tabs that end a line lead to nothing shown: a contents line whose
-    // page number is left out, a right-aligned field left empty.
-    for (std::size_t i = para.content.size(); i-- > 0;) {
+    // Tabs that end a line lead to nothing shown, unless a stop of its own
+    // may draw a leader up to them (the writer decides).
+    for (std::size_t i = para.tab_stops.empty() ? para.content.size() : 0; i-- > 0;) {
         if (para.content[i].is<anchor_inline>()) continue;
         text_inline* t = para.content[i].as<text_inline>();
         if (!t || t->text.empty() || t->text.back() != '\t') break;
@@ -247,7 +248,7 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
     bool other_content = false;
     for (const inline_item& it : para.content) {
         if (it.is<anchor_inline>()) continue;
-        if (shows_nothing(it)) continue;
+        if (shows_nothing(it) && !tab_may_draw_a_line(para.tab_stops, it)) continue;
         visible = true;
         if (const math_inline* m = it.as<math_inline>(); m && m->display)
             only_display_math = true;

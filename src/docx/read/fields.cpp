@@ -93,12 +93,8 @@ void reader::field_instruction(field& f, const inline_state& st, paragraph* show
         bool hyperlinked = false;
         for (const std::string& w : words) hyperlinked = hyperlinked || w == "\\h" || w == "\\H";
         bool in_link = current_link(st) >= 0;
-        if (kind == "PAGEREF" && in_link) {
-            // A table of contents: the entry is already a link, and page
-            // numbers mean nothing on a web page.
-            f.hide_result = true;
-            return;
-        }
+        // A contents entry's page number stays, as printed: the entry is already a link.
+        if (kind == "PAGEREF" && in_link) return;
         if (hyperlinked && words.size() > 1 && !in_link) f.link = add_link("#" + words[1]);
     } else if (kind == "EQ" || kind.rfind("EQ\\", 0) == 0) {
         // Word's legacy equations: shown as an equation in place of the

@@ -101,6 +101,7 @@ private:
     void mark_box(const pugi::xml_node& element);
     int paragraph_number_ = 0;
     int depth_ = 0;
+    int cell_twips_ = 0;  // the text width of the table cell being read; 0: none or not known
     // Defaults + paragraph style + run style of the last run read: runs
     // side by side nearly always share them, so they are merged once.
     struct run_base {

@@ -79,6 +79,7 @@ void para_props::merge(const para_props& o) {
     if (o.indent_set) indent_set = true, indent_in_chars = o.indent_in_chars, first_line = o.first_line;
     if (o.left_set) left_set = true, left_in_chars = o.left_in_chars, left = o.left;
     borders.merge(o.borders);
+    if (!o.tabs.empty()) merge_tab_settings(tabs, o.tabs);
 }
 
 namespace {
@@ -319,6 +320,8 @@ para_props read_para_props(const pugi::xml_node& ppr) {
             if (const char* id = child_val(c, "w:numId")) p.num_id = static_cast<int>(parse_int(id, 0, 0, 1 << 30));
             if (const char* lv = child_val(c, "w:ilvl"))
                 p.ilvl = static_cast<int>(parse_int(lv, 0, 0, limits::max_list_level));
+        } else if (local == "tabs") {
+            read_tab_settings(c, p.tabs);
         } else if (local == "pBdr") {
             if (borders_seen) continue;
             borders_seen = true;

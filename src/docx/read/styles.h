@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "model/model.h"
 #include "read/border_set.h"
+#include "read/tab_stops.h"
 
 #include <pugixml.hpp>
 
@@ -49,6 +50,7 @@ struct para_props {
     bool left_in_chars = false;  // w:leftChars/startChars
     int left = 0;                // twips, or hundredths of a character
     border_set borders;          // w:pBdr: top, bottom, left, right
+    std::vector<tab_setting> tabs;  // w:tabs
 
     // The first-line and left indents in tenths of an em at the given font size.
     int first_line_em10(int font_size_half_points) const;

@@ -26,6 +26,17 @@ int twips(const pugi::xml_node& w, long long lo) {
     return static_cast<int>(parse_int(attr(w, "w:w"), 0, lo, limits::max_column_twips));
 }
 
+// A cell's width less its margins: its grid columns', or its own w:tcW
+// where the grid does not say; 0 when neither does.
+int cell_text_twips(const table& t, int col, int span, const pugi::xml_node& tc_w, const cell_margins& m) {
+    long long width = 0;
+    if (col + span <= static_cast<int>(t.column_twips.size()))
+        for (int k = col; k < col + span; ++k) width += t.column_twips[static_cast<std::size_t>(k)];
+    if (width <= 0) width = twips(tc_w, 0);
+    width -= m.left + m.right;
+    return width > 0 ? static_cast<int>(width) : 0;
+}
+
 // The cell properties the reader uses, found in one pass over w:tcPr (the
 // first of each, as child() would find): every cell has one.
 struct cell_props_nodes {
@@ -186,10 +197,12 @@ table_reading reader::begin_table(const pugi::xml_node& tbl) {
     table& t = *tr.t;
     pugi::xml_node tpr = tbl.child("w:tblPr");
     t.nested = depth_ > 1;
+    if (t.nested) t.cell_twips = cell_twips_;
     t.width_percent = percent(tpr.child("w:tblW"));
     t.width_twips = twips(tpr.child("w:tblW"), 0);
     t.indent_twips = twips(tpr.child("w:tblInd"), -limits::max_column_twips);
     t.rtl = on_off(tpr, "w:bidiVisual") == 1;
+    t.fixed_layout = std::string_view(attr(tpr.child("w:tblLayout"), "w:type")) == "fixed";
     if (const char* jc = child_val(tpr, "w:jc")) {
         std::string_view v = jc;
         if (v == "center") t.align = align_kind::center;
@@ -363,7 +376,11 @@ void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
             c.margins = tr.margins;
             read_cell_margins(props.margins, c.margins);
             c.width_percent = percent(props.width);
+            // A table in the cell is measured against the cell's text width.
+            const int saved_cell_twips = cell_twips_;
+            cell_twips_ = cell_text_twips(*t, col, span, props.width, c.margins);
             read_blocks(tc, c.blocks);
+            cell_twips_ = saved_cell_twips;
             if (!beyond)
                 for (int k = col; k < col + span; ++k) {
                     merge_owner[k] = vmerge ? std::make_pair(row_index, static_cast<int>(r.cells.size())) : std::make_pair(-1, -1);

@@ -98,7 +98,9 @@ void html_writer::impl::blocks(const std::vector<block>& list, std::vector<open_
             append_text(out_, label);
             out_ += ' ';
         }
+        begin_tabs(*p, false, 0);
         inlines(p->content, lead, !p->more_follows);
+        end_tabs();
         // Editors drop an item with nothing in it, and its number with it.
         if (p->blank) out_ += "<br>";
     }
@@ -212,6 +214,10 @@ void html_writer::impl::paragraph_element(const paragraph& p, const std::string&
     // Runs are measured against what most of the text shows at.
     para_size_ = shown;
     if (percent) add("font-size:" + std::to_string(percent) + "%");
+    // A line with fills is a row: its segments side by side, the fills
+    // taking the room between them, the last line of each at the bottom.
+    begin_tabs(p, true, shown);
+    if (tab_row_) add("display:flex;align-items:flex-end");
     if (!p.heading) {
         int left = std::clamp(p.left_indent_em10, 0, limits::max_text_indent_em10);
         int first = std::clamp(p.first_line_indent_em10, -left, limits::max_text_indent_em10);
@@ -223,6 +229,8 @@ void html_writer::impl::paragraph_element(const paragraph& p, const std::string&
         if (left - hang) add((p.rtl ? "margin-right:" : "margin-left:") + em_css(left - hang));
         if (hang) add((p.rtl ? "padding-right:" : "padding-left:") + em_css(hang));
         if (first) add("text-indent:" + em_css(first));
+        // Only the first segment starts the first line.
+        tab_reset_indent_ = first != 0;
     }
     // Its lines; the sides follow the paragraph's direction as its indents do.
     const std::pair<const char*, const border*> sides[] = {
@@ -237,6 +245,7 @@ void html_writer::impl::paragraph_element(const paragraph& p, const std::string&
     style_attr(style);
     if (p.rtl) out_ += " dir=\"rtl\"";
     out_ += '>';
+    if (tab_row_) out_ += "<span>";
     if (!prefix_.empty()) {
         out_ += prefix_;
         prefix_.clear();
@@ -247,10 +256,16 @@ void html_writer::impl::paragraph_element(const paragraph& p, const std::string&
     }
     if (p.more_follows) {
         inlines(p.content, lead, false);
+        end_tabs();
         open_tag_ = tag;
         return;
     }
     inlines(p.content, lead);
+    if (tab_row_) {
+        out_ += "</span>";
+        if (tab_plan_.trailing_grow) out_ += "<span style=\"flex:" + std::to_string(tab_plan_.trailing_grow) + " 1 0\"></span>";
+    }
+    end_tabs();
     para_size_ = doc_.body_size;
     out_ += "</" + tag + ">\n";
 }
@@ -306,6 +321,13 @@ void html_writer::impl::cell_element(const cell& c, const table& t) {
     // One plain paragraph goes straight into the cell.
     const paragraph* only = c.blocks.size() == 1 ? c.blocks[0].as<paragraph>() : nullptr;
     bool simple = only && only->heading == 0 && only->list.list < 0 && only->number_label.empty();
+    ++cell_depth_;
+    // A line with fills needs an element of its own to be a row.
+    if (simple && !only->tab_stops.empty()) begin_tabs(*only, false, shown_size(*only));
+    if (simple && tab_plan_.fills && !structure_only_) {
+        simple = false;
+        end_tabs();
+    }
     if (simple) {
         if (const char* a = align_css(only->align)) add("text-align:") += a;
         // Browsers centre a header cell; Word starts its text at the side.
@@ -320,6 +342,7 @@ void html_writer::impl::cell_element(const cell& c, const table& t) {
     out_ += '>';
     if (simple) {
         inlines(only->content, lead);
+        end_tabs();
     } else if (!c.blocks.empty()) {
         out_ += '\n';
         blocks(c.blocks);
@@ -327,6 +350,7 @@ void html_writer::impl::cell_element(const cell& c, const table& t) {
         // Word gives an empty cell a line; a browser would collapse its row.
         out_ += "<br>";
     }
+    --cell_depth_;
     out_ += "</";
     out_ += tag;
     out_ += ">\n";

@@ -113,14 +113,95 @@ void html_writer::impl::set_format(const run_format& f) {
     tags_in_link_ = in_link;
 }
 
-void html_writer::impl::text(std::string_view s) {
+void html_writer::impl::text(std::string_view s, const inline_item* item, const char* wrap) {
     // A tab shows as a gap of two em spaces, which editors keep.
     for (std::size_t tab = s.find('\t'); tab != std::string_view::npos; tab = s.find('\t')) {
         spaced_text(s.substr(0, tab));
-        out_ += "\u2003\u2003";
         s.remove_prefix(tab + 1);
+        tab_mark m;
+        if (item && tab_next_ < tab_plan_.tabs.size()) m = tab_plan_.tabs[tab_next_++];
+        if (m.shown == tab_shown::nothing) continue;
+        if (m.shown == tab_shown::fill && tab_row_) tab_fill(m, *item, wrap, !s.empty());
+        else out_ += "\u2003\u2003";
     }
     spaced_text(s);
+}
+
+namespace {
+
+// The line a fill draws: its bottom border, raised from the bottom of the
+// line to about where the text's baseline or underline is. Lines a page
+// keeps when pasted with its styles; without them the fill's spaces are
+// left, as for any tab.
+std::string leader_css(tab_leader leader, underline_kind underline) {
+    switch (leader) {
+        case tab_leader::dot: return ";border-bottom:2px dotted;margin-bottom:.3em";
+        case tab_leader::middle_dot: return ";border-bottom:2px dotted;align-self:center;height:0";
+        case tab_leader::hyphen: return ";border-bottom:1px dashed;margin-bottom:.3em";
+        case tab_leader::underscore: return ";border-bottom:1px solid;margin-bottom:.2em";
+        case tab_leader::heavy: return ";border-bottom:2px solid;margin-bottom:.2em";
+        case tab_leader::none: break;
+    }
+    // An underlined tab is a form's line to write on.
+    switch (underline) {
+        case underline_kind::none: return {};
+        case underline_kind::double_line: return ";border-bottom:3px double;margin-bottom:.2em";
+        case underline_kind::dotted: return ";border-bottom:1px dotted;margin-bottom:.2em";
+        case underline_kind::dashed: return ";border-bottom:1px dashed;margin-bottom:.2em";
+        default: return ";border-bottom:1px solid;margin-bottom:.2em";
+    }
+}
+
+}  // namespace
+
+void html_writer::impl::tab_fill(const tab_mark& m, const inline_item& item, const char* wrap, bool more) {
+    if (wrap) out_ += std::string("</") + wrap + ">";
+    // Tags opened for the tab alone would be left empty.
+    auto just_opened = [&](const std::string& open) {
+        return out_.size() >= open.size() && out_.compare(out_.size() - open.size(), open.size(), open) == 0;
+    };
+    while (!wrap && !tags_.empty() && just_opened(tags_.back().open)) {
+        out_.resize(out_.size() - tags_.back().open.size());
+        tags_.pop_back();
+    }
+    close_tags(0);
+    set_link(-1);
+    out_ += "</span><span style=\"flex:" + std::to_string(m.grow) + " 1 0;min-width:1em";
+    // A link's single underline is the link's look, as for its text.
+    underline_kind under = item.format.underline;
+    if (item.link >= 0 && under == underline_kind::single) under = underline_kind::none;
+    out_ += leader_css(m.leader, under);
+    if (tab_reset_indent_) out_ += ";text-indent:0";
+    out_ += "\">\u2003\u2003</span>";
+    if (!tab_reset_indent_ && !m.short_after) out_ += "<span>";
+    else if (!m.short_after) out_ += "<span style=\"text-indent:0\">";
+    else out_ += tab_reset_indent_ ? "<span style=\"flex-shrink:0;text-indent:0\">" : "<span style=\"flex-shrink:0\">";
+    // The item's text after the tab goes on in its link and format; with
+    // none, the next item opens its own.
+    if (!more && !wrap) return;
+    set_link(item.link);
+    set_format(item.format);
+    if (wrap) out_ += std::string("<") + wrap + ">";
+}
+
+void html_writer::impl::begin_tabs(const paragraph& p, bool row, double em_half_points) {
+    end_tabs();
+    if (p.tab_stops.empty() || !has_tab(p)) return;
+    int em = static_cast<int>(std::lround(em_half_points > 0 ? em_half_points : doc_.body_size));
+    tab_plan_ = plan_tabs(p, em, cell_depth_ ? 0 : doc_.text_width_twips);
+    // A row is one line: breaks in it, a list's marker or a part still to
+    // come would not survive it.
+    tab_row_ = row && tab_plan_.fills && !structure_only_ && !p.more_follows && !p.continued &&
+               std::none_of(p.content.begin(), p.content.end(), [](const inline_item& it) { return it.is<line_break_inline>(); });
+}
+
+void html_writer::impl::end_tabs() {
+    tab_plan_.tabs.clear();
+    tab_plan_.fills = false;
+    tab_plan_.trailing_grow = 0;
+    tab_next_ = 0;
+    tab_row_ = false;
+    tab_reset_indent_ = false;
 }
 
 void html_writer::impl::spaced_text(std::string_view s) {
@@ -150,14 +231,14 @@ void html_writer::impl::inlines(const inline_list& content, std::size_t from, bo
             set_format(it.format);
             if (it.inserted) out_ += "<ins>";
             make_room(t->text.size());
-            text(t->text);
+            text(t->text, &it, it.inserted ? "ins" : nullptr);
             if (it.inserted) out_ += "</ins>";
         } else if (const deleted_inline* d = it.as<deleted_inline>()) {
             set_link(it.link);
             set_format(it.format);
             out_ += "<del>";
             make_room(d->text.size());
-            text(d->text);
+            text(d->text, &it, "del");
             out_ += "</del>";
         } else if (it.is<line_break_inline>()) {
             out_ += "<br>";

@@ -13,6 +13,7 @@
 #include "write/html_marks.h"
 #include "write/list_style.h"
 #include "write/mathml.h"
+#include "write/tab_layout.h"
 #include "write/table_markup.h"
 #include "write/tex.h"
 
@@ -140,6 +141,13 @@ private:
     std::string open_tag_;  // of a paragraph whose next part is still to come
     std::string prefix_;  // a note's back link, put before its first paragraph's text
     double para_size_ = 0;  // half-points the text around the runs shows at; the body's until a paragraph sets it
+    // The tabs of the paragraph being written: which comes next, and whether
+    // its element is a row of segments that fills stretch apart.
+    tab_plan tab_plan_;
+    std::size_t tab_next_ = 0;
+    bool tab_row_ = false;
+    bool tab_reset_indent_ = false;  // the segments after the first undo the first line's indent
+    int cell_depth_ = 0;
 
     // Checked after every block and inline item: one picture, mark or link
     // shown many times grows the HTML without growing the model, so the
@@ -237,7 +245,17 @@ private:
 
     void set_format(const run_format& f);
 
-    void text(std::string_view s);
+    // `item`: the paragraph's own text (text or deleted), whose tabs are
+    // planned; `wrap`: the tag around it ("ins", "del"), closed at a fill.
+    void text(std::string_view s, const inline_item* item = nullptr, const char* wrap = nullptr);
+
+    // Plans the tabs of a paragraph about to be written; `row`: its fills
+    // may make its element a row. end_tabs() when its text is written.
+    void begin_tabs(const paragraph& p, bool row, double em_half_points);
+    void end_tabs();
+    // Ends the segment before a fill, draws it, and opens the next one
+    // (in the item's link and format when `more` of its text follows).
+    void tab_fill(const tab_mark& m, const inline_item& item, const char* wrap, bool more);
 
     void spaced_text(std::string_view s);
 

@@ -72,11 +72,15 @@ table_frame frame_of(const table& t) {
     f.rounded = t.corner_px > 0 || t.oval;
     f.collapse = !f.rounded && (f.grid || has_lines(t));
     f.nested = t.nested;
+    // A width in twips is a width Word keeps, whatever the text in it.
+    f.fixed = t.fixed_layout || t.width_twips > 0;
     f.align = t.align;
     f.width_percent = t.width_percent;
     f.width_twips = t.width_twips;
     f.indent_twips = t.indent_twips;
     f.grid_twips = grid_total(t);
+    f.cell_twips = t.cell_twips;
+    f.columns = static_cast<int>(t.column_twips.size());
     return f;
 }
 
@@ -87,9 +91,12 @@ std::string table_attributes(const table_frame& t, int text_width_twips) {
     if (t.collapse) add(style, "border-collapse:collapse");
     // Said outright: pages and editors often collapse every table's borders.
     if (t.rounded) add(style, "border-collapse:separate;border-spacing:0");
-    // A nested table is measured against its own grid: its cell is what it fills.
+    // A nested table is measured against its cell, or where that is not
+    // known against its own grid: its cell is what it fills.
     const long long total = t.grid_twips;
-    const long long page = !t.nested && text_width_twips > 0 ? text_width_twips : total;
+    const long long page = !t.nested && text_width_twips > 0 ? text_width_twips
+                         : t.nested && t.cell_twips > 0   ? t.cell_twips
+                                                          : total;
     int indent = page > 0 && t.align == align_kind::none && t.indent_twips > 0 ? share(t.indent_twips, page) : 0;
     int width = std::min(t.width_percent, 100);
     if (width == 0 && page > 0) {
@@ -101,6 +108,14 @@ std::string table_attributes(const table_frame& t, int text_width_twips) {
         width = std::min(width, 100 - indent);
         add(style, "width:");
         style += std::to_string(width) + "%";
+        // Long words and wide pictures wrap or are cut in their cell, as in
+        // Word, instead of pushing the columns apart; but no column is
+        // narrower than a short word (3em, as a page's cells are), so a
+        // phone scrolls a wide table instead of breaking every word.
+        if (t.fixed) {
+            add(style, "table-layout:fixed");
+            if (t.columns > 1) style += ";min-width:" + std::to_string(3 * std::min(t.columns, 1000)) + "em";
+        }
     }
     if (indent > 0) {
         add(style, "margin-left:");

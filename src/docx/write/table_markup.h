@@ -13,10 +13,11 @@ namespace docx {
 // measured against the text width, which the section after it gives: the
 // frame is kept until then, where the table itself is not.
 struct table_frame {
-    bool grid = false, rtl = false, collapse = false, nested = false, rounded = false;
+    bool grid = false, rtl = false, collapse = false, nested = false, rounded = false, fixed = false;
     align_kind align = align_kind::none;
     int width_percent = 0;
-    long long width_twips = 0, indent_twips = 0, grid_twips = 0;
+    long long width_twips = 0, indent_twips = 0, grid_twips = 0, cell_twips = 0;
+    int columns = 0;  // of its grid
 };
 table_frame frame_of(const table& t);
 
