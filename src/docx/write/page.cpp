@@ -12,7 +12,8 @@ namespace {
 // its own box instead of widening the page. In a cell words stay whole
 // and the cell is never narrower than a short word, so that a wide table
 // scrolls rather than breaks its words or squeezes its columns to a letter
-// each.
+// each. Browsers never break an equation, so a paragraph holding one
+// scrolls sideways when it is wider than the screen.
 const char* const style_sheet = R"(body {
   max-width: 50em;
   margin: 2em auto;
@@ -30,7 +31,7 @@ table { border-collapse: collapse; margin: 1em 0; }
 td, th { padding: 0.25em 0.5em; vertical-align: top; min-width: 3em; overflow-wrap: break-word; }
 table[border] td, table[border] th { border: 1px solid; }
 img { max-width: 100%; height: auto; }
-p:has(> math[display="block"]) { overflow-x: auto; overflow-y: hidden; }
+p:has(math) { overflow-x: auto; overflow-y: hidden; }
 pre { white-space: pre-wrap; }
 .footnotes, .endnotes, .comments { font-size: 0.875em; }
 a.note-ref, a.note-back { text-decoration: none; }
