@@ -135,7 +135,9 @@ TEST(Metafile, DetectsBothFormatsAndNothingElse) {
     for (const std::string& junk : {std::string(), std::string("BM"), png, std::string(200, 'x'), e.substr(0, 60)}) {
         EXPECT_FALSE(docx::is_emf(junk));
         EXPECT_FALSE(docx::is_wmf(junk));
-        EXPECT_TRUE(docx::convert_metafile(junk).mime.empty());
+        const docx::converted_image img = docx::convert_metafile(junk);
+        EXPECT_TRUE(img.mime.empty());
+        EXPECT_EQ(img.why, docx::converted_image::failure::not_drawn);
     }
 }
 
@@ -666,7 +668,9 @@ TEST(MetafileEmf, NothingDrawnIsNotConverted) {
     e.rec(SELECTOBJECT, {stock(NULL_BRUSH)});
     e.rec(SELECTOBJECT, {stock(NULL_PEN)});
     e.rec(RECTANGLE, {0, 0, 4, 4});  // invisible
-    EXPECT_TRUE(docx::convert_metafile(e.done()).mime.empty());
+    const docx::converted_image img = docx::convert_metafile(e.done());
+    EXPECT_TRUE(img.mime.empty());
+    EXPECT_EQ(img.why, docx::converted_image::failure::not_drawn);
 }
 
 // ------------------------------------------------------------ WMF
@@ -851,13 +855,13 @@ TEST(MetafileEmf, MaskedBitmapsArePaidForBeforeTheyAreSpelledOut) {
         const std::uint64_t cost = 2ull * c.w * c.h + std::uint64_t(c.sw) * c.sh;
         if (c.drawn) {
             EXPECT_FALSE(img.mime.empty());
-            EXPECT_FALSE(img.bitmaps_too_large);
+            EXPECT_EQ(img.why, docx::converted_image::failure::none);
             if (c.share != none) {
                 EXPECT_EQ(share, c.share - cost) << "the share pays for what was spelled out";
             }
         } else {
             EXPECT_TRUE(img.mime.empty());
-            EXPECT_TRUE(img.bitmaps_too_large);
+            EXPECT_EQ(img.why, docx::converted_image::failure::bitmaps_too_large);
             EXPECT_EQ(share, c.share) << "nothing spent on a refused picture";
         }
     }

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <new>
+#include <stdexcept>
 
 namespace docx {
 namespace metafile_detail {
@@ -689,13 +691,26 @@ bool is_wmf(std::string_view bytes) {
 }
 
 converted_image convert_metafile(std::string_view bytes, std::uint64_t* mask_pixels_left) {
+    // One picture that can't be drawn costs that picture, not the document,
+    // and the caller is told which way it failed.
+    converted_image failed;
     try {
-        if (is_emf(bytes)) return metafile_detail::play_emf(bytes, mask_pixels_left);
-        if (is_wmf(bytes)) return metafile_detail::play_wmf(bytes, mask_pixels_left);
-    } catch (const std::exception&) {
-        // Out of memory on a hostile picture: treat it as unconvertible.
+        if (is_emf(bytes) || is_wmf(bytes)) {
+            converted_image c = is_emf(bytes) ? metafile_detail::play_emf(bytes, mask_pixels_left)
+                                              : metafile_detail::play_wmf(bytes, mask_pixels_left);
+            if (c.mime.empty() && c.why == converted_image::failure::none) c.why = converted_image::failure::not_drawn;
+            return c;
+        }
+        failed.why = converted_image::failure::not_drawn;
+    } catch (const std::bad_alloc&) {
+        failed.why = converted_image::failure::out_of_memory;
+    } catch (const std::length_error&) {
+        failed.why = converted_image::failure::out_of_memory;
+    } catch (const std::exception& e) {
+        failed.why = converted_image::failure::player_fault;
+        failed.fault = e.what();
     }
-    return {};
+    return failed;
 }
 
 }  // namespace docx

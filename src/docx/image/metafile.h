@@ -12,8 +12,15 @@ namespace docx {
 struct converted_image {
     std::string mime;  // "image/svg+xml", "image/bmp", "image/png" or "image/jpeg"; empty on failure
     std::string data;  // the file's bytes (SVG text for image/svg+xml)
-    // Left out because its masked bitmaps would take more pixels than allowed.
-    bool bitmaps_too_large = false;
+    // Why the mime is empty.
+    enum class failure : std::uint8_t {
+        none,
+        not_drawn,          // not a metafile, damaged, nothing drawable, or output far larger than input
+        bitmaps_too_large,  // its masked bitmaps would take more pixels than allowed
+        out_of_memory,      // drawing it ran out of memory
+        player_fault,       // the player failed on it (`fault` says how)
+    } why = failure::none;
+    std::string fault;
 };
 
 // Converts an EMF or WMF picture. The mime is empty when the bytes are not a

@@ -399,7 +399,7 @@ converted_image svg_player::finish() {
     flush_mask();
     if (failed_) {
         converted_image none;
-        none.bitmaps_too_large = bitmaps_too_large_;
+        none.why = bitmaps_too_large_ ? converted_image::failure::bitmaps_too_large : converted_image::failure::not_drawn;
         return none;
     }
     if (single_bitmap_ok_ && single_bitmap_) return {single_bitmap_->mime, single_bitmap_->data};

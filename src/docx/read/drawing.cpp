@@ -95,8 +95,12 @@ void reader::add_image(const std::string& rel_id, bool linked, double w, double 
                 if (!c.mime.empty()) {
                     m.mime = std::move(c.mime);
                     bytes = std::move(c.data);
-                } else if (c.bitmaps_too_large) {
+                } else if (c.why == converted_image::failure::bitmaps_too_large) {
                     why = "its masked bitmaps are too large to draw";
+                } else if (c.why == converted_image::failure::out_of_memory) {
+                    why = "drawing it takes more memory than is available";
+                } else if (c.why == converted_image::failure::player_fault) {
+                    why = "it can't be drawn (" + c.fault + ")";
                 }
             }
             if (e.kind != error_kind::none) {
