@@ -1,0 +1,32 @@
+// What every part of the .doc reader shares: the streams, the tables read
+// from them, and the document, options and messages being filled.
+#pragma once
+
+#include "doc/fib.h"
+#include "doc/formatted_runs.h"
+#include "doc/piece_table.h"
+#include "doc/style_sheet.h"
+#include "docx/convert.h"
+#include "messages.h"
+#include "model/model.h"
+
+#include <string_view>
+#include <vector>
+
+namespace docx::doc {
+
+struct doc_context {
+    std::string_view word_document;
+    std::string_view table;
+    fib header;
+    piece_table pieces;
+    formatted_runs chars;
+    formatted_runs paragraphs;
+    style_sheet styles;
+    std::vector<font_family> fonts;
+    const options& opts;
+    messages& msgs;
+    document& doc;
+};
+
+}  // namespace docx::doc
