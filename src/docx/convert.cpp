@@ -113,7 +113,7 @@ const char* describe(error_kind kind) {
     switch (kind) {
         case error_kind::none: return "no error";
         case error_kind::not_a_zip: return "not a Word document";
-        case error_kind::legacy_doc: return "legacy Word 97-2003 document";
+        case error_kind::legacy_doc: return "Word 95 or older document, or not a Word document";
         case error_kind::encrypted: return "password-protected document";
         case error_kind::no_main_document: return "no main document";
         case error_kind::damaged: return "damaged document";

@@ -1,5 +1,6 @@
 // The main window driven through its real file dialog and message boxes.
 #include "docx/convert.h"
+#include "tests/support/doc_builder.h"
 #include "tests/support/docx_builder.h"
 #include "src/export_path.h"
 #include "fd_capture.h"
@@ -160,6 +161,14 @@ QByteArray ole2_with_stream(const QString& stream) {
     }
     bytes.replace(512, name.size(), name);
     return bytes;
+}
+
+// A Word 95 document: a FIB older than Word 97's in a real compound file.
+QByteArray word95_doc() {
+    docx_test::doc_spec s;
+    s.pieces = {{u"old\r"}};
+    s.nfib = 0x0065;
+    return QByteArray::fromStdString(docx_test::doc_file(s));
 }
 
 bool write_file(const QString& path, const QByteArray& bytes) {
@@ -500,8 +509,7 @@ private slots:
         QTest::addColumn<QStringList>("says");      // pieces the box text must contain
         QTest::newRow("document gone") << two_paragraphs("x") << true
                                        << QStringList{"无法读取", "@path"};
-        QTest::newRow("Word 97-2003 .doc") << ole2_with_stream("WordDocument") << false
-                                           << QStringList{"97-2003", "另存为", ".docx"};
+        QTest::newRow("Word 95 .doc") << word95_doc() << false << QStringList{"Word 95", "另存为", ".docx"};
         QTest::newRow("password-protected") << ole2_with_stream("EncryptedPackage") << false
                                             << QStringList{"密码", "去掉密码"};
         QTest::newRow("plain text") << QByteArray("just some text\r\n") << false

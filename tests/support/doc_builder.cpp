@@ -1,0 +1,227 @@
+#include "doc_builder.h"
+
+#include "cfb_writer.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace docx_test {
+
+namespace {
+
+constexpr std::size_t fib_size = 900, text_start = 1024, page = 512;
+
+void append_u16(std::string& s, std::uint16_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>(v >> 8);
+}
+void append_u32(std::string& s, std::uint32_t v) {
+    append_u16(s, static_cast<std::uint16_t>(v & 0xFFFF));
+    append_u16(s, static_cast<std::uint16_t>(v >> 16));
+}
+
+struct fc_range {
+    std::uint32_t start, end;
+    std::string props;  // what the page stores for it
+};
+
+// A range of characters as byte ranges of the stream, one per piece it touches.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> byte_ranges(const doc_spec& spec, const std::vector<std::uint32_t>& piece_fc,
+                                                                 std::uint32_t cp_start, std::uint32_t cp_end) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    std::uint32_t cp = 0;
+    for (std::size_t i = 0; i < spec.pieces.size(); ++i) {
+        const std::uint32_t len = static_cast<std::uint32_t>(spec.pieces[i].text.size());
+        const std::uint32_t from = std::max(cp, cp_start), to = std::min(cp + len, cp_end);
+        const std::uint32_t width = spec.pieces[i].compressed ? 1 : 2;
+        if (from < to) out.emplace_back(piece_fc[i] + (from - cp) * width, piece_fc[i] + (to - cp) * width);
+        cp += len;
+    }
+    return out;
+}
+
+// One formatted disk page holding `ranges` (sorted, not overlapping), gaps
+// filled with ranges that have no properties.
+std::string page_of(std::vector<fc_range> ranges, bool paragraphs) {
+    std::sort(ranges.begin(), ranges.end(), [](const fc_range& a, const fc_range& b) { return a.start < b.start; });
+    std::vector<fc_range> all;
+    for (const fc_range& r : ranges) {
+        if (!all.empty() && all.back().end < r.start) all.push_back({all.back().end, r.start, {}});
+        all.push_back(r);
+    }
+    std::string p(page, '\0');
+    const std::size_t n = all.size();
+    const std::size_t entry = paragraphs ? 13 : 1;
+    std::size_t free_end = page - 1;
+    for (std::size_t k = 0; k < n; ++k) {
+        put_u32(p, 4 * k, all[k].start);
+        if (k + 1 == n) put_u32(p, 4 * (k + 1), all[k].end);
+        if (all[k].props.empty()) continue;
+        std::string stored;
+        if (paragraphs) {
+            // istd then the list, sized in words with the odd byte first.
+            std::string body;
+            append_u16(body, static_cast<std::uint16_t>(static_cast<unsigned char>(all[k].props[0]) |
+                                                        static_cast<unsigned char>(all[k].props[1]) << 8));
+            body += all[k].props.substr(2);
+            if (body.size() % 2) body += '\0';
+            stored = std::string(1, '\0') + static_cast<char>(body.size() / 2) + body;
+        } else {
+            stored = static_cast<char>(all[k].props.size()) + all[k].props;
+        }
+        std::size_t at = (free_end - stored.size()) & ~std::size_t{1};
+        if (at < 4 * (n + 1) + entry * n) throw std::length_error("the test's properties don't fit one page");
+        p.replace(at, stored.size(), stored);
+        free_end = at;
+        p[4 * (n + 1) + entry * k] = static_cast<char>(at / 2);
+    }
+    p[page - 1] = static_cast<char>(n);
+    return p;
+}
+
+std::string style_sheet(const std::vector<doc_style>& styles) {
+    std::string s;
+    std::string header;
+    append_u16(header, static_cast<std::uint16_t>(styles.size()));
+    append_u16(header, 10);  // style headers of the Word 97 size
+    header.append(14, '\0');
+    append_u16(s, static_cast<std::uint16_t>(header.size()));
+    s += header;
+    for (const doc_style& st : styles) {
+        std::string d;
+        append_u16(d, st.builtin);
+        append_u16(d, static_cast<std::uint16_t>(st.kind | st.base << 4));
+        append_u16(d, static_cast<std::uint16_t>(st.kind == 1 ? 2 : 1));
+        append_u16(d, 0);
+        append_u16(d, 0);
+        append_u16(d, static_cast<std::uint16_t>(st.name.size()));
+        for (char c : st.name) append_u16(d, static_cast<unsigned char>(c));
+        append_u16(d, 0);
+        auto upx = [&d](const std::string& bytes) {
+            if (d.size() % 2) d += '\0';
+            append_u16(d, static_cast<std::uint16_t>(bytes.size()));
+            d += bytes;
+        };
+        if (st.kind == 1) {
+            std::string istd_and_props;
+            append_u16(istd_and_props, 0);
+            upx(istd_and_props + st.para_grpprl);
+        }
+        upx(st.char_grpprl);
+        if (d.size() % 2) d += '\0';
+        append_u16(s, static_cast<std::uint16_t>(d.size()));
+        s += d;
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string sprm_bytes(std::uint16_t code, const std::string& operand) {
+    std::string s;
+    append_u16(s, code);
+    return s + operand;
+}
+
+std::string sprm(std::uint16_t code, std::uint32_t operand) {
+    static const int sizes[8] = {1, 1, 2, 4, 2, 2, 1, 3};
+    std::string op;
+    for (int i = 0; i < sizes[code >> 13]; ++i) op += static_cast<char>(operand >> (8 * i) & 0xFF);
+    return sprm_bytes(code, op);
+}
+
+doc_streams doc_stream_bytes(const doc_spec& spec) {
+    doc_streams out;
+    std::string& wd = out.word_document;
+    wd.assign(text_start, '\0');
+    std::vector<std::uint32_t> piece_fc;
+    std::uint32_t cp_total = 0;
+    for (const doc_piece& p : spec.pieces) {
+        piece_fc.push_back(static_cast<std::uint32_t>(wd.size()));
+        for (char16_t c : p.text) {
+            if (p.compressed) wd += static_cast<char>(c & 0xFF);
+            else append_u16(wd, static_cast<std::uint16_t>(c));
+        }
+        cp_total += static_cast<std::uint32_t>(p.text.size());
+    }
+    // The formatted pages, each on a page boundary.
+    auto add_page = [&](const std::vector<doc_range>& ranges, bool paragraphs, std::string& bin) {
+        std::vector<fc_range> fcs;
+        for (const doc_range& r : ranges)
+            for (auto [a, b] : byte_ranges(spec, piece_fc, r.cp_start, r.cp_end)) {
+                std::string props;
+                if (paragraphs) append_u16(props, r.style);
+                fcs.push_back({a, b, props + r.grpprl});
+            }
+        if (fcs.empty()) return;
+        wd.resize((wd.size() + page - 1) / page * page, '\0');
+        const std::uint32_t pn = static_cast<std::uint32_t>(wd.size() / page);
+        std::string pg = page_of(fcs, paragraphs);
+        wd += pg;
+        std::uint32_t lo = fcs.front().start, hi = fcs.front().end;
+        for (const fc_range& r : fcs) lo = std::min(lo, r.start), hi = std::max(hi, r.end);
+        append_u32(bin, lo);
+        append_u32(bin, hi);
+        append_u32(bin, pn);
+    };
+    std::string chpx_bin, papx_bin;
+    add_page(spec.chars, false, chpx_bin);
+    add_page(spec.paragraphs, true, papx_bin);
+
+    std::string& t = out.table;
+    // The piece table, with no property lists before it.
+    std::string plc;
+    std::uint32_t cp = 0;
+    for (const doc_piece& p : spec.pieces) {
+        append_u32(plc, cp);
+        cp += static_cast<std::uint32_t>(p.text.size());
+    }
+    append_u32(plc, cp);
+    for (std::size_t i = 0; i < spec.pieces.size(); ++i) {
+        append_u16(plc, 0);
+        append_u32(plc, spec.pieces[i].compressed ? (piece_fc[i] * 2) | 0x40000000u : piece_fc[i]);
+        append_u16(plc, 0);
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(93, {0, 0});
+    auto place = [&](int index, const std::string& bytes) {
+        pairs[index] = {static_cast<std::uint32_t>(t.size()), static_cast<std::uint32_t>(bytes.size())};
+        t += bytes;
+    };
+    std::string clx(1, '\x02');
+    append_u32(clx, static_cast<std::uint32_t>(plc.size()));
+    place(33, clx + plc);
+    if (!chpx_bin.empty()) place(12, chpx_bin);
+    if (!papx_bin.empty()) place(13, papx_bin);
+    if (!spec.styles.empty()) place(1, style_sheet(spec.styles));
+
+    // The FIB: base, 14 16-bit values, 22 32-bit values, 93 pairs.
+    std::string fib;
+    append_u16(fib, 0xA5EC);
+    append_u16(fib, spec.nfib);
+    fib.append(6, '\0');
+    append_u16(fib, static_cast<std::uint16_t>(spec.flags | 0x0200));
+    fib.append(20, '\0');
+    append_u16(fib, 14);
+    fib.append(28, '\0');
+    append_u16(fib, 22);
+    std::string lw(88, '\0');
+    put_u32(lw, 0, static_cast<std::uint32_t>(wd.size()));
+    put_u32(lw, 12, cp_total);
+    fib += lw;
+    append_u16(fib, 93);
+    for (auto [fc, lcb] : pairs) {
+        append_u32(fib, fc);
+        append_u32(fib, lcb);
+    }
+    append_u16(fib, 0);
+    if (fib.size() != fib_size) throw std::logic_error("test FIB of the wrong size");
+    wd.replace(0, fib.size(), fib);
+    return out;
+}
+
+std::string doc_file(const doc_spec& spec) {
+    doc_streams s = doc_stream_bytes(spec);
+    return compound_file_bytes({{"WordDocument", s.word_document}, {"1Table", s.table}});
+}
+
+}  // namespace docx_test

@@ -1,0 +1,55 @@
+// Writes small Word 97-2003 documents for tests: text in pieces (8-bit or
+// UTF-16), character and paragraph properties as property lists, and a
+// style sheet, inside a compound file from cfb_writer.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace docx_test {
+
+struct doc_piece {
+    std::u16string text;
+    bool compressed = true;  // stored as 8-bit cp1252
+};
+
+// Characters [cp_start, cp_end) and their properties; for paragraphs the
+// range ends after the paragraph's mark.
+struct doc_range {
+    std::uint32_t cp_start = 0, cp_end = 0;
+    std::string grpprl;
+    std::uint16_t style = 0;  // paragraphs only
+};
+
+struct doc_style {
+    std::string name;  // ASCII
+    std::uint16_t base = 0x0FFF;
+    std::uint8_t kind = 1;  // 1 paragraph, 2 character
+    std::uint16_t builtin = 0x0FFE;
+    std::string para_grpprl, char_grpprl;
+};
+
+struct doc_spec {
+    std::vector<doc_piece> pieces;  // the main text, in order
+    std::uint16_t nfib = 0x00C1;
+    std::uint16_t flags = 0;  // FibBase flags besides the table stream's
+    std::vector<doc_range> chars;
+    std::vector<doc_range> paragraphs;
+    std::vector<doc_style> styles;  // by istd
+};
+
+// The WordDocument and 1Table streams.
+struct doc_streams {
+    std::string word_document;
+    std::string table;
+};
+doc_streams doc_stream_bytes(const doc_spec& spec);
+// The whole .doc file.
+std::string doc_file(const doc_spec& spec);
+
+// Property modifiers: a 16-bit code and its operand.
+std::string sprm(std::uint16_t code, std::uint32_t operand);
+std::string sprm_bytes(std::uint16_t code, const std::string& operand);
+
+}  // namespace docx_test
