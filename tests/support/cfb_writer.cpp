@@ -1,6 +1,8 @@
 #include "cfb_writer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace docx_test {
 
@@ -22,11 +24,21 @@ void put_u32(std::string& b, std::size_t at, std::uint32_t v) {
 
 std::string compound_file_bytes(const std::vector<std::pair<std::string, std::string>>& streams, cfb_layout* layout) {
     cfb_layout l;
-    // Sector 0 is the allocation table; then the directory, the mini
-    // allocation table, the mini stream and the large streams.
-    std::vector<std::uint32_t> fat(sector / 4, free_sector);
-    std::string body;  // sectors after the header
-    std::uint32_t next = 1;
+    // The allocation table's sectors come first (as many as it takes, up to
+    // the 109 the header lists); then the directory, the mini allocation
+    // table, the mini stream and the large streams.
+    std::size_t data_sectors = sectors_for((streams.size() + 1) * 128, sector);
+    std::size_t mini_bytes = 0, mini_count = 0;
+    for (const auto& [name, data] : streams) {
+        if (data.size() >= cutoff) data_sectors += std::max<std::size_t>(1, sectors_for(data.size(), sector));
+        else mini_bytes += sectors_for(data.size(), mini) * mini, mini_count += sectors_for(data.size(), mini);
+    }
+    data_sectors += sectors_for(mini_bytes, sector) + sectors_for(mini_count * 4, sector);
+    std::uint32_t fat_sectors = 1;
+    while (fat_sectors * (sector / 4) < data_sectors + fat_sectors) ++fat_sectors;
+    if (fat_sectors > 109) throw std::length_error("the test's compound file needs a DIFAT, which the writer doesn't make");
+    std::vector<std::uint32_t> fat(fat_sectors * (sector / 4), free_sector);
+    std::uint32_t next = fat_sectors;
     auto place = [&](const std::string& data) {
         const std::uint32_t first = next;
         const std::size_t n = std::max<std::size_t>(1, sectors_for(data.size(), sector));
@@ -60,7 +72,7 @@ std::string compound_file_bytes(const std::vector<std::pair<std::string, std::st
     const std::uint32_t mini_stream_start = mini_stream.empty() ? end_of_chain : place(mini_stream);
     for (std::size_t i = 0; i < streams.size(); ++i)
         if (streams[i].second.size() >= cutoff) starts[i] = l.first_sector[streams[i].first] = place(streams[i].second);
-    fat[0] = fat_marker;
+    for (std::uint32_t i = 0; i < fat_sectors; ++i) fat[i] = fat_marker;
 
     auto write_entry = [&](std::size_t index, const std::string& name, std::uint8_t type, std::uint32_t start,
                            std::uint64_t size) {
@@ -89,13 +101,13 @@ std::string compound_file_bytes(const std::vector<std::pair<std::string, std::st
     put_u16(out, 28, 0xFFFE);
     put_u16(out, 30, 9);
     put_u16(out, 32, 6);
-    put_u32(out, 44, 1);
+    put_u32(out, 44, fat_sectors);
     put_u32(out, 48, l.directory_sector);
     put_u32(out, 56, cutoff);
     put_u32(out, 60, l.mini_fat_sector);
     put_u32(out, 64, mini_fat.empty() ? 0 : static_cast<std::uint32_t>(sectors_for(mini_fat_bytes.size(), sector)));
     put_u32(out, 68, end_of_chain);
-    for (std::size_t i = 0; i < 109; ++i) put_u32(out, 76 + 4 * i, i == 0 ? 0 : free_sector);
+    for (std::uint32_t i = 0; i < 109; ++i) put_u32(out, 76 + 4 * i, i < fat_sectors ? i : free_sector);
     for (std::size_t i = 0; i < fat.size(); ++i) put_u32(out, cfb_sector_offset(0) + 4 * i, fat[i]);
     auto copy = [&](std::uint32_t first, const std::string& data) { std::memcpy(&out[cfb_sector_offset(first)], data.data(), data.size()); };
     copy(l.directory_sector, directory);

@@ -13,7 +13,7 @@
 namespace docx_test {
 
 struct cfb_layout {
-    std::uint32_t fat_sector = 0;        // the one allocation table sector
+    std::uint32_t fat_sector = 0;        // the first allocation table sector (the rest follow it)
     std::uint32_t directory_sector = 0;  // the first directory sector
     std::uint32_t mini_fat_sector = 0;   // 0xFFFFFFFE when there is none
     std::map<std::string, std::uint32_t> first_sector;  // large streams' first sector
