@@ -3,12 +3,14 @@
 #pragma once
 
 #include "doc/fib.h"
+#include "doc/font_table.h"
 #include "doc/formatted_runs.h"
 #include "doc/piece_table.h"
 #include "doc/style_sheet.h"
 #include "docx/convert.h"
 #include "messages.h"
 #include "model/model.h"
+#include "read/numbering.h"
 
 #include <string_view>
 #include <vector>
@@ -23,7 +25,8 @@ struct doc_context {
     formatted_runs chars;
     formatted_runs paragraphs;
     style_sheet styles;
-    std::vector<font_family> fonts;
+    std::vector<font> fonts;
+    numbering lists;
     const options& opts;
     messages& msgs;
     document& doc;

@@ -3,6 +3,7 @@
 #include "doc/doc_context.h"
 #include "doc/doc_error.h"
 #include "doc/font_table.h"
+#include "doc/list_tables.h"
 #include "doc/notes.h"
 #include "doc/text_builder.h"
 
@@ -37,18 +38,20 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
                         formatted_runs(table, header.fc(fc_lcb::plcf_bte_papx), header.lcb(fc_lcb::plcf_bte_papx), word_document, true),
                         style_sheet(table, header.fc(fc_lcb::stshf), header.lcb(fc_lcb::stshf)),
                         {},
+                        {},
                         opts,
                         msgs,
                         doc};
         // A font table that can't be read costs only the fonts' families.
         try {
-            ctx.fonts = read_font_families(table, header.fc(fc_lcb::sttbf_ffn), header.lcb(fc_lcb::sttbf_ffn));
+            ctx.fonts = read_fonts(table, header.fc(fc_lcb::sttbf_ffn), header.lcb(fc_lcb::sttbf_ffn));
         } catch (const doc_error& e) {
             msgs.add(std::string("font families left out: ") + e.what());
         }
         const style& normal = ctx.styles.at(0);
         doc.body_size = normal.chars.half_points;
-        if (normal.chars.font < ctx.fonts.size()) doc.body_family = ctx.fonts[normal.chars.font];
+        if (normal.chars.font < ctx.fonts.size()) doc.body_family = ctx.fonts[normal.chars.font].family;
+        load_lists(ctx);
 
         const note_lookup note_at = read_notes(ctx);
         doc.body = build_blocks(ctx, 0, header.ccp_text, note_at);

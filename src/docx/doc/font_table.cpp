@@ -12,8 +12,8 @@ namespace {
 constexpr const char* where = "the font table";
 }  // namespace
 
-std::vector<font_family> read_font_families(std::string_view table, std::uint32_t fc, std::uint32_t lcb) {
-    std::vector<font_family> out;
+std::vector<font> read_fonts(std::string_view table, std::uint32_t fc, std::uint32_t lcb) {
+    std::vector<font> out;
     if (lcb == 0) return out;
     std::string_view s = slice(table, fc, lcb, where);
     const std::uint16_t count = u16(s, 0, where);
@@ -44,7 +44,7 @@ std::vector<font_family> read_font_families(std::string_view table, std::uint32_
         // Asian fonts leave unset; the same rule as for .docx.
         font_family by_name = generic_family(name);
         if (by_name != font_family::none) family = by_name;
-        out.push_back(family);
+        out.push_back({std::move(name), family});
     }
     return out;
 }

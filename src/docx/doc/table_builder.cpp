@@ -6,11 +6,11 @@
 
 namespace docx::doc {
 
-void table_builder::paragraph(docx::paragraph&& para, const para_props& props, bool cell_mark) {
+void table_builder::paragraph(docx::paragraph&& para, const para_props& props, bool cell_mark, bool keep) {
     const std::size_t depth = static_cast<std::size_t>(std::max(props.depth, 0));
     to_depth(depth);
     if (depth == 0) {
-        body_.emplace_back(std::move(para));
+        if (keep) body_.emplace_back(std::move(para));
         return;
     }
     // The outermost table ends cells and rows with cell marks; tables
@@ -20,7 +20,7 @@ void table_builder::paragraph(docx::paragraph&& para, const para_props& props, b
         end_row(props);
         return;
     }
-    container().emplace_back(std::move(para));
+    if (keep) container().emplace_back(std::move(para));
     if (depth == 1 ? cell_mark : props.inner_cell_end || cell_mark) end_cell();
 }
 

@@ -15,8 +15,9 @@ class table_builder {
 public:
     explicit table_builder(std::vector<block>& body) : body_(body) {}
     // `cell_mark`: the paragraph ends with a cell mark rather than a
-    // paragraph mark.
-    void paragraph(docx::paragraph&& para, const para_props& props, bool cell_mark);
+    // paragraph mark. `keep`: the paragraph itself is shown (its marks
+    // count either way).
+    void paragraph(docx::paragraph&& para, const para_props& props, bool cell_mark, bool keep);
     // Ends every open table (at the end of the text).
     void close_all();
 

@@ -102,6 +102,8 @@ private:
 
     char_props char_props_at(std::size_t i, const style& para_style) const {
         char_props c = para_style.chars;
+        // A heading's bold is what h1-h6 already show.
+        if (para_style.heading) c.bold = false;
         const formatted_range* r = ctx_.chars.at(text_.fcs[i]);
         const std::string_view direct = r ? r->grpprl : std::string_view{};
         // A character style between the paragraph's and the direct ones.
@@ -130,7 +132,7 @@ private:
         f.color = c.color == 0 ? no_color : c.color;
         f.highlight = c.highlight;
         f.size = c.half_points;
-        if (c.font < ctx_.fonts.size() && ctx_.fonts[c.font] != ctx_.doc.body_family) f.family = ctx_.fonts[c.font];
+        if (c.font < ctx_.fonts.size() && ctx_.fonts[c.font].family != ctx_.doc.body_family) f.family = ctx_.fonts[c.font].family;
         return f;
     }
 
@@ -224,8 +226,16 @@ private:
         para.size = ps.chars.half_points;
         para.left_indent_em10 = em10(pp.left_twips, para.size);
         para.first_line_indent_em10 = em10(pp.first_line_twips, para.size);
-        if (pp.list > 0) ctx_.msgs.add_once("list numbering left out (lists in .doc files are not read yet)");
+        if (pp.list > 0 && from < mark) {
+            // A list item's label; a numbered heading keeps its number as text.
+            list_info info = ctx_.lists.next(pp.list, std::clamp(pp.list_level, 0, limits::max_list_level));
+            if (info.list >= 0) {
+                if (para.heading) para.number_label = info.label;
+                else para.list = std::move(info);
+            }
+        }
 
+        bool visible = false;
         const formatted_range* last_range = nullptr;
         std::uint16_t last_prm = 0;
         char_props cp;
@@ -261,10 +271,14 @@ private:
             const bool deleted = cp.deleted && show_changes;
             const bool inserted = cp.inserted && show_changes;
             if (cp.special && c < 0x20) {
+                const std::size_t before = para.content.size();
                 special_char(para, fmt, i);
+                visible = visible || para.content.size() > before;
                 continue;
             }
             char32_t out = c;
+            // Spaces alone, of any width, show nothing.
+            if (c != ' ' && c != 0x09 && c != 0xA0 && c != 0x3000 && c != 0x0B) visible = true;
             if (c >= 0xD800 && c <= 0xDBFF && i + 1 < mark && text_.chars[i + 1] >= 0xDC00 && text_.chars[i + 1] <= 0xDFFF) {
                 out = 0x10000 + ((c - 0xD800) << 10) + (text_.chars[i + 1] - 0xDC00);
                 ++i;
@@ -284,7 +298,12 @@ private:
             add_text(para, fmt, deleted, inserted, out);
         }
         const char16_t mark_char = mark < text_.chars.size() ? text_.chars[mark] : paragraph_mark;
-        tables_.paragraph(std::move(para), pp, mark_char == cell_mark);
+        // Word shows an empty list item's or heading's number; other empty
+        // paragraphs are left out unless asked for (cell and row marks
+        // still count).
+        para.blank = !visible && (para.list.list >= 0 || !para.number_label.empty());
+        const bool keep = visible || para.blank || ctx_.opts.keep_empty_paragraphs;
+        tables_.paragraph(std::move(para), pp, mark_char == cell_mark, keep);
     }
 
     void report() {
