@@ -82,6 +82,14 @@ doc_spec hidden_text() {
     return s;
 }
 
+// Three paragraphs, the first two in list 1, the third in list 2.
+doc_spec two_lists(doc_list first, doc_list second) {
+    doc_spec s = text_doc({{u"one\rtwo\rthree\r"}});
+    s.lists = {first, second};
+    s.paragraphs = {{0, 4, sprm(0x460B, 1)}, {4, 8, sprm(0x460B, 1)}, {8, 14, sprm(0x460B, 2)}};
+    return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DocReader,
     ::testing::Values(
@@ -104,6 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         doc_case{"centred_paragraph", centred(), {"center"}, {}},
         doc_case{"table_cells_and_row", two_by_one_table(), {"<table>", "<td>a</td>", "<td>b</td>", "<p>after</p>"}, {"\x07"}},
         doc_case{"heading_style_and_one_based_on_it", styled_heading(), {"<h1", ">Title</h1>", "<p>Body</p>"}, {}},
+        doc_case{"numbered_and_bulleted_lists", two_lists({0, std::u16string(1, u'\0') + u".", 1}, {23, u"\u2022", 1}),
+                 {"<ol>", "<li>one</li>", "<li>two</li>", "<ul>", "<li>three</li>"}, {}},
+        // The label as .docx lists give it: 三、 after starting at 3.
+        doc_case{"chinese_counting_list", two_lists({37, std::u16string(1, u'\0') + u"\u3001", 3}, {23, u"\u2022", 1}),
+                 {"\u4E09\u3001"}, {}},
         doc_case{"style_chain_that_loops", styles_based_on_each_other(), {"Loop"}, {}}),
     [](const ::testing::TestParamInfo<doc_case>& info) { return std::string(info.param.name); });
 

@@ -115,6 +115,39 @@ std::string style_sheet(const std::vector<doc_style>& styles) {
     return s;
 }
 
+// The list definitions with their one level each, and an override per
+// list that changes nothing.
+std::pair<std::string, std::string> list_tables(const std::vector<doc_list>& lists) {
+    std::string lst, lfo;
+    append_u16(lst, static_cast<std::uint16_t>(lists.size()));
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        append_u32(lst, static_cast<std::uint32_t>(100 + i));
+        append_u32(lst, 0);
+        for (int k = 0; k < 9; ++k) append_u16(lst, 0x0FFF);
+        lst += '\x01';  // one level
+        lst += '\0';
+    }
+    for (const doc_list& l : lists) {
+        append_u32(lst, static_cast<std::uint32_t>(l.start));
+        lst += static_cast<char>(l.format);
+        lst += '\0';
+        std::string places(9, '\0');
+        const std::size_t at = l.text.find(u'\0');
+        if (at != std::u16string::npos) places[0] = static_cast<char>(at + 1);
+        lst += places;
+        lst.append(13, '\0');  // follow, saved indent, unused, the two list sizes, restart, grfhic
+        append_u16(lst, static_cast<std::uint16_t>(l.text.size()));
+        for (char16_t c : l.text) append_u16(lst, static_cast<std::uint16_t>(c));
+    }
+    append_u32(lfo, static_cast<std::uint32_t>(lists.size()));
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        append_u32(lfo, static_cast<std::uint32_t>(100 + i));
+        lfo.append(12, '\0');
+    }
+    for (std::size_t i = 0; i < lists.size(); ++i) append_u32(lfo, 0xFFFFFFFFu);
+    return {lst, lfo};
+}
+
 }  // namespace
 
 std::string sprm_bytes(std::uint16_t code, const std::string& operand) {
@@ -193,6 +226,11 @@ doc_streams doc_stream_bytes(const doc_spec& spec) {
     if (!chpx_bin.empty()) place(12, chpx_bin);
     if (!papx_bin.empty()) place(13, papx_bin);
     if (!spec.styles.empty()) place(1, style_sheet(spec.styles));
+    if (!spec.lists.empty()) {
+        auto [lst, lfo] = list_tables(spec.lists);
+        place(73, lst);
+        place(74, lfo);
+    }
 
     // The FIB: base, 14 16-bit values, 22 32-bit values, 93 pairs.
     std::string fib;

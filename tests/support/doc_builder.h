@@ -30,6 +30,15 @@ struct doc_style {
     std::string para_grpprl, char_grpprl;
 };
 
+// A one-level list: its number format (Word's code: 0 decimal, 23 bullet,
+// 37 chineseCounting ...), its text with \x00 where the number goes, and
+// its first number. Paragraphs name it by its 1-based place (sprm 0x460B).
+struct doc_list {
+    std::uint8_t format = 0;
+    std::u16string text = std::u16string(1, u'\0') + u".";
+    std::int32_t start = 1;
+};
+
 struct doc_spec {
     std::vector<doc_piece> pieces;  // the main text, in order
     std::uint16_t nfib = 0x00C1;
@@ -37,6 +46,7 @@ struct doc_spec {
     std::vector<doc_range> chars;
     std::vector<doc_range> paragraphs;
     std::vector<doc_style> styles;  // by istd
+    std::vector<doc_list> lists;
 };
 
 // The WordDocument and 1Table streams.
