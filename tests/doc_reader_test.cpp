@@ -3,6 +3,7 @@
 // cell marks, fields, formatting and styles, and the files it must refuse.
 #include "cfb_writer.h"
 #include "doc_builder.h"
+#include "wordml.h"
 
 #include "docx/convert.h"
 
@@ -186,6 +187,28 @@ TEST(DocReader, PiecePointingPastItsStreamLosesOnlyItsText) {
     ASSERT_TRUE(r.ok()) << r.error_message;
     EXPECT_NE(r.html.find("kept"), std::string::npos);
     EXPECT_EQ(r.html.find("lost"), std::string::npos);
+}
+
+TEST(DocReader, InlinePictureIsShownAtItsSize) {
+    doc_spec s = text_doc({{u"see \x01 here\r"}});
+    const std::string png = docx_test::noise_png(200);
+    s.data = std::string(8, '\0') + png_picture_record(png, 1500, 750);
+    s.chars = {{4, 5, sprm(0x0855, 1) + sprm(0x6A03, 8)}};
+    docx::result r = docx::convert(doc_file(s));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    EXPECT_NE(r.html.find("<img src=\"data:image/png;base64,"), std::string::npos) << r.html.substr(0, 300);
+    EXPECT_NE(r.html.find("width=\"100\" height=\"50\""), std::string::npos) << r.html.substr(0, 300);
+    EXPECT_TRUE(r.messages.empty());
+}
+
+TEST(DocReader, PictureOutsideTheDataStreamIsLeftOutWithAMessage) {
+    doc_spec s = text_doc({{u"see \x01 here\r"}});
+    s.data = png_picture_record(docx_test::noise_png(200), 1500, 750);
+    s.chars = {{4, 5, sprm(0x0855, 1) + sprm(0x6A03, 1u << 20)}};
+    docx::result r = docx::convert(doc_file(s));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    EXPECT_EQ(r.html.find("<img"), std::string::npos);
+    ASSERT_FALSE(r.messages.empty());
 }
 
 TEST(DocReader, LeftOutContentIsNamedInTheMessages) {

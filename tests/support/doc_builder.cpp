@@ -259,7 +259,38 @@ doc_streams doc_stream_bytes(const doc_spec& spec) {
 
 std::string doc_file(const doc_spec& spec) {
     doc_streams s = doc_stream_bytes(spec);
-    return compound_file_bytes({{"WordDocument", s.word_document}, {"1Table", s.table}});
+    std::vector<std::pair<std::string, std::string>> streams = {{"WordDocument", s.word_document}, {"1Table", s.table}};
+    if (!spec.data.empty()) streams.emplace_back("Data", spec.data);
+    return compound_file_bytes(streams);
+}
+
+std::string png_picture_record(const std::string& png, std::uint16_t width_twips, std::uint16_t height_twips) {
+    // The file in a BLIP record (instance 0x6E0: one id), in a store entry.
+    std::string blip;
+    append_u16(blip, 0x6E0 << 4);
+    append_u16(blip, 0xF01E);
+    append_u32(blip, static_cast<std::uint32_t>(17 + png.size()));
+    blip.append(17, '\0');
+    blip += png;
+    std::string entry;
+    append_u16(entry, 0x0002);
+    append_u16(entry, 0xF007);
+    append_u32(entry, static_cast<std::uint32_t>(36 + blip.size()));
+    entry.append(36, '\0');
+    entry += blip;
+    std::string shape;  // an empty shape record
+    append_u16(shape, 0x000F);
+    append_u16(shape, 0xF004);
+    append_u32(shape, 0);
+    std::string header(0x44, '\0');
+    put_u32(header, 0, static_cast<std::uint32_t>(0x44 + shape.size() + entry.size()));
+    put_u16(header, 4, 0x44);
+    put_u16(header, 6, 0x0064);
+    put_u16(header, 28, width_twips);
+    put_u16(header, 30, height_twips);
+    put_u16(header, 32, 1000);
+    put_u16(header, 34, 1000);
+    return header + shape + entry;
 }
 
 }  // namespace docx_test

@@ -47,7 +47,12 @@ struct doc_spec {
     std::vector<doc_range> paragraphs;
     std::vector<doc_style> styles;  // by istd
     std::vector<doc_list> lists;
+    std::string data;  // the Data stream, when not empty
 };
+
+// An inline picture's record for the Data stream: the picture header
+// (size in twips) and a picture store entry embedding `png`.
+std::string png_picture_record(const std::string& png, std::uint16_t width_twips, std::uint16_t height_twips);
 
 // The WordDocument and 1Table streams.
 struct doc_streams {

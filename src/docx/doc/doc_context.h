@@ -20,6 +20,7 @@ namespace docx::doc {
 struct doc_context {
     std::string_view word_document;
     std::string_view table;
+    std::string_view data;  // the Data stream: pictures; empty when there is none
     fib header;
     piece_table pieces;
     formatted_runs chars;

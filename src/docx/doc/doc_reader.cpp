@@ -30,8 +30,10 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
             return {error_kind::damaged, "the Word 97-2003 document has no " + header.table_stream + " stream"};
         const std::string table = file.read_stream(header.table_stream);
 
+        const std::string data = file.has_stream("Data") ? file.read_stream("Data") : std::string();
         doc_context ctx{word_document,
                         table,
+                        data,
                         header,
                         read_piece_table(table, header.fc(fc_lcb::clx), header.lcb(fc_lcb::clx)),
                         formatted_runs(table, header.fc(fc_lcb::plcf_bte_chpx), header.lcb(fc_lcb::plcf_bte_chpx), word_document, false),

@@ -64,6 +64,8 @@ void apply_char_sprms(std::string_view grpprl, char_props& c, const char_props& 
             case 0x2A53: c.double_strike = toggle(op, style.double_strike); break;
             case 0x0855: c.special = operand_u(op) != 0; break;
             case 0x080A: c.ole2 = operand_u(op) != 0; break;
+            case 0x0806: c.data = operand_u(op) != 0; break;
+            case 0x6A03: c.picture = operand_u(op); break;
             case 0x0800: c.deleted = operand_u(op) != 0; break;
             case 0x0801: c.inserted = operand_u(op) != 0; break;
             case 0x2A3E: c.underline = static_cast<std::uint8_t>(operand_u(op)); break;

@@ -13,6 +13,8 @@ struct char_props {
     bool small_caps = false, all_caps = false, hidden = false;
     bool special = false;  // the character is a placeholder (picture, note mark, ...)
     bool ole2 = false;     // an embedded object's placeholder
+    bool data = false;     // the placeholder's data is a form field's, not a picture
+    std::uint32_t picture = 0xFFFFFFFFu;  // where the picture lies in the Data stream
     bool deleted = false, inserted = false;  // tracked changes
     std::uint8_t underline = 0;  // Word's underline code; 0: none
     std::uint8_t position = 0;   // 1: superscript, 2: subscript

@@ -1,6 +1,7 @@
 #include "doc/text_builder.h"
 
 #include "doc/field_code.h"
+#include "doc/pictures.h"
 #include "doc/table_builder.h"
 #include "input_limits.h"
 #include "text/utf8.h"
@@ -78,6 +79,7 @@ private:
     std::vector<block> body_;
     table_builder tables_{body_};
     std::vector<open_field> fields_;
+    char_props last_props_;  // the character's being placed
     int pictures_ = 0, drawings_ = 0, comment_marks_ = 0, hidden_ = 0;
 
     // The properties a piece adds through a property list of the piece table.
@@ -195,7 +197,19 @@ private:
 
     void special_char(paragraph& para, const run_format& fmt, std::size_t i) {
         switch (text_.chars[i]) {
-            case 0x01: ++pictures_; break;
+            case 0x01: {
+                const char_props& c = last_props_;
+                const int image = c.data || c.picture == 0xFFFFFFFFu ? -1 : read_inline_picture(ctx_, c.picture);
+                if (image < 0) {
+                    ++pictures_;
+                    break;
+                }
+                inline_item item{image_inline{image}};
+                item.format = fmt;
+                item.link = current_link();
+                para.content.push_back(std::move(item));
+                break;
+            }
             case 0x08: ++drawings_; break;
             case 0x05: ++comment_marks_; break;
             case 0x02: {
@@ -257,6 +271,7 @@ private:
             const formatted_range* r = ctx_.chars.at(text_.fcs[i]);
             if (i == from || r != last_range || text_.prms[i] != last_prm) {
                 cp = char_props_at(i, ps);
+                last_props_ = cp;
                 fmt = format_of(cp);
                 last_range = r;
                 last_prm = text_.prms[i];
