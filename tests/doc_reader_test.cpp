@@ -91,6 +91,18 @@ doc_spec two_lists(doc_list first, doc_list second) {
     return s;
 }
 
+// A wide cell over two narrow ones: the first spans the two columns the
+// second row's edges make.
+doc_spec cell_over_two() {
+    doc_spec s = text_doc({{u"wide\x07\x07" u"a\x07" u"b\x07\x07"}});
+    s.paragraphs = {{0, 5, in_table},
+                    {5, 6, row_end + sprm_table_definition({0, 2000})},
+                    {6, 8, in_table},
+                    {8, 10, in_table},
+                    {10, 11, row_end + sprm_table_definition({0, 1000, 2000})}};
+    return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DocReader,
     ::testing::Values(
@@ -112,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         doc_case{"hidden_run", hidden_text(), {"shown"}, {"secret"}},
         doc_case{"centred_paragraph", centred(), {"center"}, {}},
         doc_case{"table_cells_and_row", two_by_one_table(), {"<table>", "<td>a</td>", "<td>b</td>", "<p>after</p>"}, {"\x07"}},
+        doc_case{"cell_spanning_the_columns_below", cell_over_two(), {"<td colspan=\"2\"", ">wide</td>", ">a</td>", ">b</td>"}, {}},
         doc_case{"heading_style_and_one_based_on_it", styled_heading(), {"<h1", ">Title</h1>", "<p>Body</p>"}, {}},
         doc_case{"numbered_and_bulleted_lists", two_lists({0, std::u16string(1, u'\0') + u".", 1}, {23, u"\u2022", 1}),
                  {"<ol>", "<li>one</li>", "<li>two</li>", "<ul>", "<li>three</li>"}, {}},

@@ -156,6 +156,16 @@ std::string sprm_bytes(std::uint16_t code, const std::string& operand) {
     return s + operand;
 }
 
+std::string sprm_table_definition(const std::vector<std::int16_t>& edges) {
+    // Cell count, the edges, then a 20-byte description a cell (all zero).
+    std::string op(1, static_cast<char>(edges.size() - 1));
+    for (std::int16_t e : edges) append_u16(op, static_cast<std::uint16_t>(e));
+    op.append(20 * (edges.size() - 1), '\0');
+    std::string size;
+    append_u16(size, static_cast<std::uint16_t>(op.size() + 1));
+    return sprm_bytes(0xD608, size + op);
+}
+
 std::string sprm(std::uint16_t code, std::uint32_t operand) {
     static const int sizes[8] = {1, 1, 2, 4, 2, 2, 1, 3};
     std::string op;

@@ -66,5 +66,7 @@ std::string doc_file(const doc_spec& spec);
 // Property modifiers: a 16-bit code and its operand.
 std::string sprm(std::uint16_t code, std::uint32_t operand);
 std::string sprm_bytes(std::uint16_t code, const std::string& operand);
+// A table row's definition: its cells' edges in twips, left to right.
+std::string sprm_table_definition(const std::vector<std::int16_t>& edges);
 
 }  // namespace docx_test

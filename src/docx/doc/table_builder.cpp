@@ -47,6 +47,7 @@ void table_builder::end_row(const para_props& props) {
     if (!o.cell_blocks.empty()) end_cell();
     row r;
     r.header = props.header_row;
+    std::vector<std::pair<int, int>> edges;
     const std::vector<cell_def>& defs = props.cells;
     const int total = defs.empty() ? 0 : defs.back().right_twips - defs.front().left_twips;
     const std::size_t row_index = o.t.rows.size();
@@ -54,6 +55,7 @@ void table_builder::end_row(const para_props& props) {
         cell& c = o.current.cells[i];
         if (i >= defs.size()) {
             r.cells.push_back(std::move(c));
+            edges.emplace_back(0, 0);
             continue;
         }
         const cell_def& d = defs[i];
@@ -62,6 +64,7 @@ void table_builder::end_row(const para_props& props) {
             cell& prev = r.cells.back();
             if (prev.colspan < limits::max_grid_span) ++prev.colspan;
             for (block& b : c.blocks) prev.blocks.push_back(std::move(b));
+            edges.back().second = d.right_twips;
             continue;
         }
         if (d.vert_merged && !d.vert_restart) {
@@ -80,9 +83,32 @@ void table_builder::end_row(const para_props& props) {
             c.width_percent = static_cast<std::uint16_t>(width * 100 / total);
         }
         r.cells.push_back(std::move(c));
+        edges.emplace_back(d.left_twips, d.right_twips);
     }
     o.current.cells.clear();
-    if (!r.cells.empty()) o.t.rows.push_back(std::move(r));
+    if (!r.cells.empty()) {
+        o.t.rows.push_back(std::move(r));
+        o.edges.push_back(std::move(edges));
+    }
+}
+
+void table_builder::set_grid(open_table& o) {
+    std::vector<int> grid;
+    for (const auto& row_edges : o.edges)
+        for (auto [left, right] : row_edges)
+            if (left < right) grid.push_back(left), grid.push_back(right);
+    std::sort(grid.begin(), grid.end());
+    grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
+    if (grid.size() < 2 || grid.size() > static_cast<std::size_t>(limits::max_table_columns) + 1) return;
+    for (std::size_t i = 1; i < grid.size(); ++i) o.t.column_twips.push_back(grid[i] - grid[i - 1]);
+    auto column = [&grid](int edge) { return std::lower_bound(grid.begin(), grid.end(), edge) - grid.begin(); };
+    for (std::size_t r = 0; r < o.edges.size() && r < o.t.rows.size(); ++r)
+        for (std::size_t k = 0; k < o.edges[r].size() && k < o.t.rows[r].cells.size(); ++k) {
+            auto [left, right] = o.edges[r][k];
+            if (left >= right) continue;
+            const auto span = column(right) - column(left);
+            o.t.rows[r].cells[k].colspan = static_cast<std::uint16_t>(std::clamp<long>(span, 1, limits::max_grid_span));
+        }
 }
 
 void table_builder::close_innermost() {
@@ -96,6 +122,7 @@ void table_builder::close_innermost() {
     }
     if (!o.current.cells.empty()) o.t.rows.push_back(std::move(o.current));
     if (o.t.rows.empty()) return;
+    set_grid(o);
     container().emplace_back(std::move(o.t));
 }
 

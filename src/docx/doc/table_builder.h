@@ -28,6 +28,9 @@ private:
         std::vector<block> cell_blocks;
         // The cell that starts a vertical merge, by its left edge: row and cell index.
         std::map<int, std::pair<std::size_t, std::size_t>> merge_owner;
+        // Each kept cell's left and right edge in twips, row by row, for
+        // the column grid the table is closed with; {0, 0}: not known.
+        std::vector<std::vector<std::pair<int, int>>> edges;
     };
     std::vector<block>& body_;
     std::vector<open_table> open_;
@@ -37,6 +40,9 @@ private:
     void end_cell();
     void end_row(const para_props& props);
     void close_innermost();
+    // Columns from every edge of every row; each cell spans the columns
+    // between its edges.
+    static void set_grid(open_table& o);
 };
 
 }  // namespace docx::doc
