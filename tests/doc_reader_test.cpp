@@ -103,6 +103,20 @@ doc_spec cell_over_two() {
     return s;
 }
 
+doc_spec link_to_a_bookmark() {
+    doc_spec s = text_doc({{u"\x13 HYPERLINK \\l \"there\" \x14go\x15\rtarget\r"}});
+    s.bookmarks = {{"there", 28}};
+    return s;
+}
+
+// A page reference under a French name: the field table says what it is.
+doc_spec page_reference_in_french(bool with_field_table) {
+    doc_spec s = text_doc({{u"\x13 RENVOIPAGE there \\h \x14" u"5\x15\rtarget\r"}});
+    s.bookmarks = {{"there", 26}};
+    if (with_field_table) s.field_types = {{0, 37}};
+    return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DocReader,
     ::testing::Values(
@@ -116,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
         doc_case{"hyperlink_field",
                  text_doc({{u"go \x13 HYPERLINK \"http://example.com/\" \x14site\x15 now\r"}}),
                  {"href=\"http://example.com/\"", ">site</a>", " now"}, {"HYPERLINK"}},
+        doc_case{"link_to_a_bookmark", link_to_a_bookmark(), {"href=\"#there\"", "id=\"there\"", ">go</a>"}, {}},
+        doc_case{"page_reference_by_its_kind", page_reference_in_french(true), {"href=\"#there\"", ">5</a>"}, {"RENVOIPAGE"}},
+        doc_case{"unknown_field_name_without_its_kind", page_reference_in_french(false), {">5<"}, {"href=", "RENVOIPAGE"}},
         doc_case{"field_keeps_its_result_only", text_doc({{u"page \x13PAGE\x14" u"7\x15\r"}}), {"page 7"}, {"PAGE"}},
         doc_case{"nested_field_in_the_code", text_doc({{u"\x13IF \x13PAGE\x14" u"1\x15 = 1 \"yes\"\x14yes\x15\r"}}),
                  {"<p>yes</p>"}, {"IF", "PAGE"}},

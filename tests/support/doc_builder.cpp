@@ -236,6 +236,35 @@ doc_streams doc_stream_bytes(const doc_spec& spec) {
     if (!chpx_bin.empty()) place(12, chpx_bin);
     if (!papx_bin.empty()) place(13, papx_bin);
     if (!spec.styles.empty()) place(1, style_sheet(spec.styles));
+    if (!spec.bookmarks.empty()) {
+        // Names (a string table), starts (positions and an entry each), ends.
+        std::string names, starts, ends;
+        append_u16(names, 0xFFFF);
+        append_u16(names, static_cast<std::uint16_t>(spec.bookmarks.size()));
+        append_u16(names, 0);
+        for (const auto& [name, cp] : spec.bookmarks) {
+            append_u16(names, static_cast<std::uint16_t>(name.size()));
+            for (char c : name) append_u16(names, static_cast<unsigned char>(c));
+            append_u32(starts, cp);
+            append_u32(ends, cp + 1);
+        }
+        append_u32(starts, cp_total);
+        append_u32(ends, cp_total);
+        for (std::size_t i = 0; i < spec.bookmarks.size(); ++i) append_u32(starts, static_cast<std::uint32_t>(i));
+        place(21, names);
+        place(22, starts);
+        place(23, ends);
+    }
+    if (!spec.field_types.empty()) {
+        std::string plc;
+        for (const auto& [cp, type] : spec.field_types) append_u32(plc, cp);
+        append_u32(plc, cp_total);
+        for (const auto& [cp, type] : spec.field_types) {
+            plc += '\x13';
+            plc += static_cast<char>(type);
+        }
+        place(16, plc);
+    }
     if (!spec.lists.empty()) {
         auto [lst, lfo] = list_tables(spec.lists);
         place(73, lst);

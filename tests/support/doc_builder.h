@@ -48,6 +48,8 @@ struct doc_spec {
     std::vector<doc_style> styles;  // by istd
     std::vector<doc_list> lists;
     std::string data;  // the Data stream, when not empty
+    std::vector<std::pair<std::string, std::uint32_t>> bookmarks;  // name (ASCII) and its first character
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> field_types;  // a field's begin character and Word's number for its kind
 };
 
 // An inline picture's record for the Data stream: the picture header

@@ -12,6 +12,8 @@
 #include "model/model.h"
 #include "read/numbering.h"
 
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,11 +28,15 @@ struct doc_context {
     formatted_runs chars;
     formatted_runs paragraphs;
     style_sheet styles;
-    std::vector<font> fonts;
-    numbering lists;
     const options& opts;
     messages& msgs;
     document& doc;
+    // Read after the rest, each on its own: one that can't be read costs
+    // only itself.
+    std::vector<font> fonts;
+    numbering lists;
+    std::map<std::uint32_t, std::vector<std::string>> bookmarks;  // main text: names by starting character
+    std::map<std::uint32_t, int> field_types;  // main text: Word's number for each field's kind, by its start
 };
 
 }  // namespace docx::doc

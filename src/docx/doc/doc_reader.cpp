@@ -1,6 +1,7 @@
 #include "doc/doc_reader.h"
 
 #include "doc/doc_context.h"
+#include "doc/bookmarks.h"
 #include "doc/doc_error.h"
 #include "doc/font_table.h"
 #include "doc/list_tables.h"
@@ -39,11 +40,13 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
                         formatted_runs(table, header.fc(fc_lcb::plcf_bte_chpx), header.lcb(fc_lcb::plcf_bte_chpx), word_document, false),
                         formatted_runs(table, header.fc(fc_lcb::plcf_bte_papx), header.lcb(fc_lcb::plcf_bte_papx), word_document, true),
                         style_sheet(table, header.fc(fc_lcb::stshf), header.lcb(fc_lcb::stshf)),
-                        {},
-                        {},
                         opts,
                         msgs,
-                        doc};
+                        doc,
+                        {},
+                        {},
+                        {},
+                        {}};
         // A font table that can't be read costs only the fonts' families.
         try {
             ctx.fonts = read_fonts(table, header.fc(fc_lcb::sttbf_ffn), header.lcb(fc_lcb::sttbf_ffn));
@@ -54,6 +57,12 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
         doc.body_size = normal.chars.half_points;
         if (normal.chars.font < ctx.fonts.size()) doc.body_family = ctx.fonts[normal.chars.font].family;
         load_lists(ctx);
+        try {
+            ctx.field_types = read_field_types(ctx);
+            ctx.bookmarks = read_bookmarks(ctx);
+        } catch (const doc_error& e) {
+            msgs.add(std::string("bookmarks left out: ") + e.what());
+        }
 
         const note_lookup note_at = read_notes(ctx);
         doc.body = build_blocks(ctx, 0, header.ccp_text, note_at);

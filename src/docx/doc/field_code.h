@@ -7,9 +7,12 @@
 
 namespace docx::doc {
 
-// The address of a HYPERLINK field ("HYPERLINK \"http://x\" \o tip"), or ""
-// for any other field and for links to places inside the document (\l),
-// whose bookmarks are not read.
-std::string hyperlink_target(std::string_view code);
+// Where a field's result links to: a HYPERLINK's address ("HYPERLINK
+// \"http://x\" \o tip"), with the place in it (\l name) after a '#'; for a
+// cross-reference (REF, PAGEREF, NOTEREF) with \h the bookmark it names,
+// unless the result is inside a link already. `type` is Word's number for
+// the field's kind (from the field table; -1 when not known), which also
+// covers names Word wrote in other languages (RENVOIPAGE).
+std::string field_link(std::string_view code, int type, bool in_link);
 
 }  // namespace docx::doc

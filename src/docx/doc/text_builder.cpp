@@ -49,6 +49,7 @@ int em10(std::int32_t twips, int half_points) {
 
 struct open_field {
     std::string code;
+    int type = -1;  // Word's number for the field's kind; -1: not known
     bool in_result = false;
     int link = -1;
 };
@@ -149,14 +150,21 @@ private:
         return -1;
     }
 
-    void field_char(char16_t c) {
+    void field_char(char16_t c, std::size_t i) {
         if (c == field_begin) {
-            if (fields_.size() < max_field_nesting) fields_.push_back({});
+            if (fields_.size() < max_field_nesting) {
+                fields_.push_back({});
+                auto type = ctx_.field_types.find(text_.cps[i]);
+                if (type != ctx_.field_types.end() && text_.cps[i] < ctx_.header.ccp_text) fields_.back().type = type->second;
+            }
         } else if (c == field_separator) {
             if (fields_.empty() || fields_.back().in_result) return;
             open_field& f = fields_.back();
             f.in_result = true;
-            std::string target = hyperlink_target(f.code);
+            // The link this field's own result makes, not the one around it.
+            f.link = -1;
+            const bool in_link = current_link() >= 0;
+            std::string target = field_link(f.code, f.type, in_link);
             if (!target.empty()) {
                 f.link = static_cast<int>(ctx_.doc.links.size());
                 ctx_.doc.links.push_back({target, {}});
@@ -254,10 +262,17 @@ private:
         std::uint16_t last_prm = 0;
         char_props cp;
         run_format fmt;
-        for (std::size_t i = from; i < mark; ++i) {
+        for (std::size_t i = from; i <= mark && i < text_.chars.size(); ++i) {
+            // Bookmarks that start here, also at the paragraph's mark.
+            if (!ctx_.bookmarks.empty()) {
+                auto b = ctx_.bookmarks.find(text_.cps[i]);
+                if (b != ctx_.bookmarks.end() && (i == from || text_.cps[i - 1] != text_.cps[i]))
+                    for (const std::string& name : b->second) para.content.push_back(inline_item{anchor_inline{name}});
+            }
+            if (i == mark) break;
             const char16_t c = text_.chars[i];
             if (c == field_begin || c == field_separator || c == field_end) {
-                field_char(c);
+                field_char(c, i);
                 continue;
             }
             if (hidden_by_field()) {
