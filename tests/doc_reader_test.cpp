@@ -241,6 +241,21 @@ TEST(DocReader, PictureOutsideTheDataStreamIsLeftOutWithAMessage) {
     ASSERT_FALSE(r.messages.empty());
 }
 
+TEST(DocReader, TextBoxFollowsItsAnchorsParagraph) {
+    doc_spec s = text_doc({{u"before \x08" u"after\rnext\r"}});
+    s.chars = {{7, 8, sprm(0x0855, 1)}};
+    s.box_text = u"in the box\r";
+    s.boxes = {{7, 0, 11}};
+    docx::result r = docx::convert(doc_file(s));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    const std::size_t anchor = r.html.find("after</p>"), box = r.html.find("<p>in the box</p>"), next = r.html.find("<p>next</p>");
+    ASSERT_NE(box, std::string::npos) << r.html;
+    EXPECT_LT(anchor, box) << r.html;
+    EXPECT_LT(box, next) << r.html;
+    // The box's text shows once, not also after the main text.
+    EXPECT_EQ(r.html.find("in the box", box + 4), std::string::npos) << r.html;
+}
+
 TEST(DocReader, LeftOutContentIsNamedInTheMessages) {
     doc_spec s = text_doc({{u"pic \x01 end\r"}});
     s.chars = {{4, 5, sprm(0x0855, 1)}};

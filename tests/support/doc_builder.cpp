@@ -179,7 +179,9 @@ doc_streams doc_stream_bytes(const doc_spec& spec) {
     wd.assign(text_start, '\0');
     std::vector<std::uint32_t> piece_fc;
     std::uint32_t cp_total = 0;
-    for (const doc_piece& p : spec.pieces) {
+    std::vector<doc_piece> all_pieces = spec.pieces;
+    if (!spec.box_text.empty()) all_pieces.push_back({spec.box_text, false});
+    for (const doc_piece& p : all_pieces) {
         piece_fc.push_back(static_cast<std::uint32_t>(wd.size()));
         for (char16_t c : p.text) {
             if (p.compressed) wd += static_cast<char>(c & 0xFF);
@@ -215,16 +217,17 @@ doc_streams doc_stream_bytes(const doc_spec& spec) {
     // The piece table, with no property lists before it.
     std::string plc;
     std::uint32_t cp = 0;
-    for (const doc_piece& p : spec.pieces) {
+    for (const doc_piece& p : all_pieces) {
         append_u32(plc, cp);
         cp += static_cast<std::uint32_t>(p.text.size());
     }
     append_u32(plc, cp);
-    for (std::size_t i = 0; i < spec.pieces.size(); ++i) {
+    for (std::size_t i = 0; i < all_pieces.size(); ++i) {
         append_u16(plc, 0);
-        append_u32(plc, spec.pieces[i].compressed ? (piece_fc[i] * 2) | 0x40000000u : piece_fc[i]);
+        append_u32(plc, all_pieces[i].compressed ? (piece_fc[i] * 2) | 0x40000000u : piece_fc[i]);
         append_u16(plc, 0);
     }
+    const std::uint32_t main_cps = cp_total - static_cast<std::uint32_t>(spec.box_text.size());
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(93, {0, 0});
     auto place = [&](int index, const std::string& bytes) {
         pairs[index] = {static_cast<std::uint32_t>(t.size()), static_cast<std::uint32_t>(bytes.size())};
@@ -265,6 +268,27 @@ doc_streams doc_stream_bytes(const doc_spec& spec) {
         }
         place(16, plc);
     }
+    if (!spec.boxes.empty()) {
+        // Anchored shapes (position, then 26 bytes each, the id first) and
+        // the boxes' texts (positions, then 22 bytes each, the id at 14).
+        std::string shapes, texts;
+        for (const doc_spec::box& b : spec.boxes) append_u32(shapes, b.anchor);
+        append_u32(shapes, main_cps);
+        for (std::size_t i = 0; i < spec.boxes.size(); ++i) {
+            std::string fspa(26, '\0');
+            put_u32(fspa, 0, static_cast<std::uint32_t>(1025 + i));
+            shapes += fspa;
+        }
+        for (const doc_spec::box& b : spec.boxes) append_u32(texts, b.start);
+        append_u32(texts, spec.boxes.back().end);
+        for (std::size_t i = 0; i < spec.boxes.size(); ++i) {
+            std::string ftxbxs(22, '\0');
+            put_u32(ftxbxs, 14, static_cast<std::uint32_t>(1025 + i));
+            texts += ftxbxs;
+        }
+        place(40, shapes);
+        place(56, texts);
+    }
     if (!spec.lists.empty()) {
         auto [lst, lfo] = list_tables(spec.lists);
         place(73, lst);
@@ -283,7 +307,8 @@ doc_streams doc_stream_bytes(const doc_spec& spec) {
     append_u16(fib, 22);
     std::string lw(88, '\0');
     put_u32(lw, 0, static_cast<std::uint32_t>(wd.size()));
-    put_u32(lw, 12, cp_total);
+    put_u32(lw, 12, main_cps);
+    put_u32(lw, 36, static_cast<std::uint32_t>(spec.box_text.size()));
     fib += lw;
     append_u16(fib, 93);
     for (auto [fc, lcb] : pairs) {

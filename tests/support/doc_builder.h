@@ -49,7 +49,15 @@ struct doc_spec {
     std::vector<doc_list> lists;
     std::string data;  // the Data stream, when not empty
     std::vector<std::pair<std::string, std::uint32_t>> bookmarks;  // name (ASCII) and its first character
-    std::vector<std::pair<std::uint32_t, std::uint8_t>> field_types;  // a field's begin character and Word's number for its kind
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> field_types;
+    // Text boxes: their text (after the main text, each box's ending with a
+    // paragraph mark) and, for each box, the position of its anchor (a
+    // special 0x08 character in the main text) and its [start, end) in `box_text`.
+    std::u16string box_text;
+    struct box {
+        std::uint32_t anchor, start, end;
+    };
+    std::vector<box> boxes;  // a field's begin character and Word's number for its kind
 };
 
 // An inline picture's record for the Data stream: the picture header

@@ -6,6 +6,7 @@
 #include "doc/font_table.h"
 #include "doc/list_tables.h"
 #include "doc/notes.h"
+#include "doc/text_boxes.h"
 #include "doc/text_builder.h"
 
 namespace docx {
@@ -46,6 +47,7 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
                         {},
                         {},
                         {},
+                        {},
                         {}};
         // A font table that can't be read costs only the fonts' families.
         try {
@@ -63,13 +65,18 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
         } catch (const doc_error& e) {
             msgs.add(std::string("bookmarks left out: ") + e.what());
         }
+        try {
+            ctx.text_boxes = read_text_boxes(ctx);
+        } catch (const doc_error& e) {
+            msgs.add(std::string("text boxes left out: ") + e.what());
+        }
 
         const note_lookup note_at = read_notes(ctx);
         doc.body = build_blocks(ctx, 0, header.ccp_text, note_at);
 
         if (header.ccp_hdd) msgs.add("headers and footers left out");
         if (header.ccp_atn) msgs.add_once("comments left out (comments in .doc files are not read yet)");
-        if (header.ccp_txbx || header.ccp_hdr_txbx) msgs.add("text boxes left out (text boxes in .doc files are not read yet)");
+        if (header.ccp_hdr_txbx) msgs.add("text boxes of headers and footers left out");
         return {};
     } catch (const doc_error& e) {
         return {error_kind::damaged, std::string("the Word 97-2003 document is damaged: ") + e.what()};

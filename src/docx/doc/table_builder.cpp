@@ -6,11 +6,13 @@
 
 namespace docx::doc {
 
-void table_builder::paragraph(docx::paragraph&& para, const para_props& props, bool cell_mark, bool keep) {
+void table_builder::paragraph(docx::paragraph&& para, const para_props& props, bool cell_mark, bool keep,
+                              std::vector<block>&& after) {
     const std::size_t depth = static_cast<std::size_t>(std::max(props.depth, 0));
     to_depth(depth);
     if (depth == 0) {
         if (keep) body_.emplace_back(std::move(para));
+        for (block& b : after) body_.push_back(std::move(b));
         return;
     }
     // The outermost table ends cells and rows with cell marks; tables
@@ -18,9 +20,11 @@ void table_builder::paragraph(docx::paragraph&& para, const para_props& props, b
     const bool row_end = depth == 1 ? props.row_end : props.inner_row_end || (cell_mark && props.row_end);
     if (row_end) {
         end_row(props);
+        for (block& b : after) container().push_back(std::move(b));
         return;
     }
     if (keep) container().emplace_back(std::move(para));
+    for (block& b : after) container().push_back(std::move(b));
     if (depth == 1 ? cell_mark : props.inner_cell_end || cell_mark) end_cell();
 }
 

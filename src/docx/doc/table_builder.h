@@ -17,7 +17,8 @@ public:
     // `cell_mark`: the paragraph ends with a cell mark rather than a
     // paragraph mark. `keep`: the paragraph itself is shown (its marks
     // count either way).
-    void paragraph(docx::paragraph&& para, const para_props& props, bool cell_mark, bool keep);
+    // `after`: blocks that follow the paragraph (its text boxes).
+    void paragraph(docx::paragraph&& para, const para_props& props, bool cell_mark, bool keep, std::vector<block>&& after);
     // Ends every open table (at the end of the text).
     void close_all();
 

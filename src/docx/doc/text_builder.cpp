@@ -80,6 +80,8 @@ private:
     std::vector<block> body_;
     table_builder tables_{body_};
     std::vector<open_field> fields_;
+    std::vector<block> boxes_;  // text boxes anchored in the paragraph being read
+    static inline thread_local int box_depth_ = 0;
     char_props last_props_;  // the character's being placed
     int pictures_ = 0, drawings_ = 0, comment_marks_ = 0, hidden_ = 0;
 
@@ -218,7 +220,19 @@ private:
                 para.content.push_back(std::move(item));
                 break;
             }
-            case 0x08: ++drawings_; break;
+            case 0x08: {
+                // A text box's text follows its paragraph; other drawings are not read yet.
+                auto box = ctx_.text_boxes.find(text_.cps[i]);
+                if (box == ctx_.text_boxes.end() || box_depth_ > 0) {
+                    ++drawings_;
+                    break;
+                }
+                ++box_depth_;
+                std::vector<block> blocks = build_blocks(ctx_, box->second.first, box->second.second, nullptr);
+                --box_depth_;
+                for (block& b : blocks) boxes_.push_back(std::move(b));
+                break;
+            }
             case 0x05: ++comment_marks_; break;
             case 0x02: {
                 const int note = note_at_ ? note_at_(text_.cps[i]) : -1;
@@ -333,14 +347,14 @@ private:
         // still count).
         para.blank = !visible && (para.list.list >= 0 || !para.number_label.empty());
         const bool keep = visible || para.blank || ctx_.opts.keep_empty_paragraphs;
-        tables_.paragraph(std::move(para), pp, mark_char == cell_mark, keep);
+        tables_.paragraph(std::move(para), pp, mark_char == cell_mark, keep, std::move(boxes_));
+        boxes_.clear();
     }
 
     void report() {
         messages& m = ctx_.msgs;
-        if (pictures_) m.add(std::to_string(pictures_) + " picture(s) left out (pictures in .doc files are not read yet)");
-        if (drawings_)
-            m.add(std::to_string(drawings_) + " drawing(s), text box(es) or floating picture(s) left out (not read yet in .doc files)");
+        if (pictures_) m.add(std::to_string(pictures_) + " inline picture(s) or object(s) whose picture can't be read left out");
+        if (drawings_) m.add(std::to_string(drawings_) + " floating picture(s) or drawing(s) left out (not read yet in .doc files)");
         if (comment_marks_) m.add_once("comments left out (comments in .doc files are not read yet)");
         if (hidden_) m.add_once("hidden text left out");
     }
