@@ -231,6 +231,21 @@ TEST(DocReader, InlinePictureIsShownAtItsSize) {
     EXPECT_TRUE(r.messages.empty());
 }
 
+TEST(DocReader, PictureShownTwiceIsOneFile) {
+    // Many characters may name one picture: it is read, and written, once.
+    doc_spec s = text_doc({{u"\x01 and \x01\r"}});
+    s.data = png_picture_record(docx_test::noise_png(200), 1500, 750);
+    s.chars = {{0, 1, sprm(0x0855, 1) + sprm(0x6A03, 0)}, {6, 7, sprm(0x0855, 1) + sprm(0x6A03, 0)}};
+    docx::options opts;
+    opts.image_prefix = "pics/";
+    docx::result r = docx::convert(doc_file(s), opts);
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    EXPECT_EQ(r.files.size(), 1u);
+    const std::size_t first = r.html.find("<img");
+    ASSERT_NE(first, std::string::npos) << r.html;
+    EXPECT_NE(r.html.find("<img", first + 1), std::string::npos) << r.html;
+}
+
 TEST(DocReader, PictureOutsideTheDataStreamIsLeftOutWithAMessage) {
     doc_spec s = text_doc({{u"see \x01 here\r"}});
     s.data = png_picture_record(docx_test::noise_png(200), 1500, 750);

@@ -37,7 +37,8 @@ struct doc_context {
     numbering lists;
     std::map<std::uint32_t, std::vector<std::string>> bookmarks;  // main text: names by starting character
     std::map<std::uint32_t, int> field_types;
-    std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> text_boxes;  // anchor → its text  // main text: Word's number for each field's kind, by its start
+    std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> text_boxes;  // anchor → its text
+    std::map<std::uint32_t, int> pictures;  // Data stream offset → image read from it (-1: none)  // main text: Word's number for each field's kind, by its start
 };
 
 }  // namespace docx::doc

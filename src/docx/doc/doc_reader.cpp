@@ -48,6 +48,7 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
                         {},
                         {},
                         {},
+                        {},
                         {}};
         // A font table that can't be read costs only the fonts' families.
         try {

@@ -23,10 +23,14 @@ void read_kind(doc_context& ctx, note_kind kind, fc_lcb refs_at, fc_lcb texts_at
     const std::size_t n = (refs.size() - 4) / 6;
     const std::size_t boundaries = texts.size() / 4;
     const bool foot = kind == note_kind::footnote;
+    std::uint32_t read_up_to = 0;
     for (std::size_t i = 0; i < n && i + 1 < boundaries; ++i) {
         const std::uint32_t ref_cp = u32(refs, 4 * i, where);
         const std::uint32_t start = u32(texts, 4 * i, where), end = u32(texts, 4 * i + 4, where);
-        if (end <= start || end > text_length) continue;
+        // Notes follow one another: text read twice would let a small
+        // table repeat a long note many times over.
+        if (end <= start || end > text_length || start < read_up_to) continue;
+        read_up_to = end;
         note nt;
         nt.kind = kind;
         const int number = static_cast<int>(i) + 1;

@@ -86,9 +86,7 @@ blip read_blip(std::string_view rec, std::uint16_t type, std::uint16_t instance)
     return b;
 }
 
-}  // namespace
-
-int read_inline_picture(doc_context& ctx, std::uint32_t offset) {
+int read_picture_at(doc_context& ctx, std::uint32_t offset) {
     std::string_view data = ctx.data;
     try {
         const std::uint32_t lcb = u32(data, offset, where);
@@ -131,6 +129,17 @@ int read_inline_picture(doc_context& ctx, std::uint32_t offset) {
         ctx.msgs.add_once(std::string("a picture left out: ") + e.what());
     }
     return -1;
+}
+
+}  // namespace
+
+int read_inline_picture(doc_context& ctx, std::uint32_t offset) {
+    // A picture shown many times is read once.
+    auto known = ctx.pictures.find(offset);
+    if (known != ctx.pictures.end()) return known->second;
+    const int image = read_picture_at(ctx, offset);
+    ctx.pictures.emplace(offset, image);
+    return image;
 }
 
 }  // namespace docx::doc

@@ -22,10 +22,13 @@ std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> read_text_boxes
     const std::size_t nb = (boxes.size() - 4) / (4 + box_size);
     const std::uint64_t base = std::uint64_t{h.ccp_text} + h.ccp_ftn + h.ccp_hdd + h.ccp_atn + h.ccp_edn;
     std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> by_shape;
+    std::uint32_t read_up_to = 0;
     for (std::size_t i = 0; i < nb; ++i) {
         const std::uint32_t start = u32(boxes, 4 * i, where), end = u32(boxes, 4 * i + 4, where);
         const std::uint32_t shape = u32(boxes, 4 * (nb + 1) + box_size * i + 14, where);
-        if (end <= start || end > h.ccp_txbx || base + end > 0xFFFFFFFFull) continue;
+        // Boxes follow one another; overlapping ones would repeat text.
+        if (end <= start || end > h.ccp_txbx || base + end > 0xFFFFFFFFull || start < read_up_to) continue;
+        read_up_to = end;
         by_shape.emplace(shape, std::make_pair(static_cast<std::uint32_t>(base + start), static_cast<std::uint32_t>(base + end)));
     }
     // The shapes anchored in the main text: n + 1 positions, then 26 bytes
@@ -34,7 +37,10 @@ std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> read_text_boxes
     const std::size_t ns = (shapes.size() - 4) / (4 + shape_size);
     for (std::size_t i = 0; i < ns; ++i) {
         auto box = by_shape.find(u32(shapes, 4 * (ns + 1) + shape_size * i, where));
-        if (box != by_shape.end()) out.emplace(u32(shapes, 4 * i, where), box->second);
+        if (box == by_shape.end()) continue;
+        out.emplace(u32(shapes, 4 * i, where), box->second);
+        // One anchor a box: shapes naming the same box can't repeat its text.
+        by_shape.erase(box);
     }
     return out;
 }
