@@ -28,24 +28,24 @@ std::string joined(const doc_streams& s) { return s.word_document + std::string(
 void write_doc_seeds(const fs::path& compound_dir, const fs::path& doc_dir) {
     struct seed {
         const char* name;
-        doc_spec spec;
+        doc_contents contents;
     };
     std::vector<seed> seeds;
     seeds.push_back({"text", {}});
-    seeds.back().spec.pieces = {{u"Hello \x93world\x94\rSecond\r"}, {u"\u4E2D\u6587\r", false}};
+    seeds.back().contents.pieces = {{u"Hello \x93world\x94\rSecond\r"}, {u"\u4E2D\u6587\r", false}};
     seeds.push_back({"table", {}});
-    seeds.back().spec.pieces = {{u"a\x07" u"b\x07\x07" u"after\r"}};
-    seeds.back().spec.paragraphs = {{0, 2, sprm(0x2416, 1)}, {2, 4, sprm(0x2416, 1)}, {4, 5, sprm(0x2416, 1) + sprm(0x2417, 1)}};
+    seeds.back().contents.pieces = {{u"a\x07" u"b\x07\x07" u"after\r"}};
+    seeds.back().contents.paragraphs = {{0, 2, sprm(0x2416, 1)}, {2, 4, sprm(0x2416, 1)}, {4, 5, sprm(0x2416, 1) + sprm(0x2417, 1)}};
     seeds.push_back({"field", {}});
-    seeds.back().spec.pieces = {{u"\x13 HYPERLINK \"http://example.com/\" \x14site\x15 \x13PAGE\x14" u"1\x15\r"}};
+    seeds.back().contents.pieces = {{u"\x13 HYPERLINK \"http://example.com/\" \x14site\x15 \x13PAGE\x14" u"1\x15\r"}};
     seeds.push_back({"styles", {}});
-    seeds.back().spec.pieces = {{u"Title\rBody bold\r"}};
-    seeds.back().spec.styles = {{"Normal", 0x0FFF, 1, 0, "", sprm(0x4A43, 24)}, {"heading 1", 0, 1, 1, sprm(0x2403, 1), sprm(0x0835, 1)}};
-    seeds.back().spec.paragraphs = {{0, 6, "", 1}, {6, 16, "", 0}};
-    seeds.back().spec.chars = {{11, 15, sprm(0x0835, 1) + sprm(0x2A42, 6)}};
+    seeds.back().contents.pieces = {{u"Title\rBody bold\r"}};
+    seeds.back().contents.styles = {{"Normal", 0x0FFF, 1, 0, "", sprm(0x4A43, 24)}, {"heading 1", 0, 1, 1, sprm(0x2403, 1), sprm(0x0835, 1)}};
+    seeds.back().contents.paragraphs = {{0, 6, "", 1}, {6, 16, "", 0}};
+    seeds.back().contents.chars = {{11, 15, sprm(0x0835, 1) + sprm(0x2A42, 6)}};
     for (const seed& s : seeds) {
-        write(compound_dir / (std::string(s.name) + ".doc"), doc_file(s.spec));
-        write(doc_dir / (std::string(s.name) + ".bin"), joined(doc_stream_bytes(s.spec)));
+        write(compound_dir / (std::string(s.name) + ".doc"), doc_file(s.contents));
+        write(doc_dir / (std::string(s.name) + ".bin"), joined(doc_stream_bytes(s.contents)));
     }
 }
 

@@ -17,8 +17,8 @@ using namespace docx_test;
 
 namespace {
 
-doc_spec text_doc(std::vector<doc_piece> pieces) {
-    doc_spec s;
+doc_contents text_doc(std::vector<doc_piece> pieces) {
+    doc_contents s;
     s.pieces = std::move(pieces);
     return s;
 }
@@ -29,7 +29,7 @@ const std::string row_end = sprm(0x2416, 1) + sprm(0x2417, 1);
 
 struct doc_case {
     const char* name;
-    doc_spec spec;
+    doc_contents contents;
     std::vector<std::string> html_has;
     std::vector<std::string> html_lacks;
 };
@@ -38,54 +38,54 @@ class DocReader : public ::testing::TestWithParam<doc_case> {};
 
 TEST_P(DocReader, WritesWhatTheDocumentSays) {
     const doc_case& c = GetParam();
-    docx::result r = docx::convert(doc_file(c.spec));
+    docx::result r = docx::convert(doc_file(c.contents));
     ASSERT_TRUE(r.ok()) << r.error_message;
     for (const std::string& s : c.html_has) EXPECT_NE(r.html.find(s), std::string::npos) << s << "\n" << r.html;
     for (const std::string& s : c.html_lacks) EXPECT_EQ(r.html.find(s), std::string::npos) << s << "\n" << r.html;
 }
 
-doc_spec styled_heading() {
-    doc_spec s = text_doc({{u"Title\rBody\r"}});
+doc_contents styled_heading() {
+    doc_contents s = text_doc({{u"Title\rBody\r"}});
     s.styles = {{"Normal", 0x0FFF, 1, 0, "", ""}, {"heading 1", 0, 1, 1, "", ""}, {"My Heading", 1, 1, 0x0FFE, "", ""}};
     s.paragraphs = {{0, 6, "", 2}, {6, 11, "", 0}};
     return s;
 }
 
-doc_spec styles_based_on_each_other() {
+doc_contents styles_based_on_each_other() {
     // 1 is based on 2 and 2 on 1: the chain stops, the text stays.
-    doc_spec s = text_doc({{u"Loop\r"}});
+    doc_contents s = text_doc({{u"Loop\r"}});
     s.styles = {{"Normal", 0x0FFF, 1, 0, "", ""}, {"A", 2, 1, 0x0FFE, "", sprm(0x0835, 1)}, {"B", 1, 1, 0x0FFE, "", ""}};
     s.paragraphs = {{0, 5, "", 1}};
     return s;
 }
 
-doc_spec bold_run() {
-    doc_spec s = text_doc({{u"plain bold\r"}});
+doc_contents bold_run() {
+    doc_contents s = text_doc({{u"plain bold\r"}});
     s.chars = {{6, 10, sprm(0x0835, 1)}};
     return s;
 }
 
-doc_spec two_by_one_table() {
-    doc_spec s = text_doc({{u"before\ra\x07" u"b\x07\x07" u"after\r"}});
+doc_contents two_by_one_table() {
+    doc_contents s = text_doc({{u"before\ra\x07" u"b\x07\x07" u"after\r"}});
     s.paragraphs = {{7, 9, in_table}, {9, 11, in_table}, {11, 12, row_end}};
     return s;
 }
 
-doc_spec centred() {
-    doc_spec s = text_doc({{u"middle\r"}});
+doc_contents centred() {
+    doc_contents s = text_doc({{u"middle\r"}});
     s.paragraphs = {{0, 7, sprm(0x2403, 1)}};
     return s;
 }
 
-doc_spec hidden_text() {
-    doc_spec s = text_doc({{u"shown secret\r"}});
+doc_contents hidden_text() {
+    doc_contents s = text_doc({{u"shown secret\r"}});
     s.chars = {{5, 12, sprm(0x083C, 1)}};
     return s;
 }
 
 // Three paragraphs, the first two in list 1, the third in list 2.
-doc_spec two_lists(doc_list first, doc_list second) {
-    doc_spec s = text_doc({{u"one\rtwo\rthree\r"}});
+doc_contents two_lists(doc_list first, doc_list second) {
+    doc_contents s = text_doc({{u"one\rtwo\rthree\r"}});
     s.lists = {first, second};
     s.paragraphs = {{0, 4, sprm(0x460B, 1)}, {4, 8, sprm(0x460B, 1)}, {8, 14, sprm(0x460B, 2)}};
     return s;
@@ -93,8 +93,8 @@ doc_spec two_lists(doc_list first, doc_list second) {
 
 // A wide cell over two narrow ones: the first spans the two columns the
 // second row's edges make.
-doc_spec cell_over_two() {
-    doc_spec s = text_doc({{u"wide\x07\x07" u"a\x07" u"b\x07\x07"}});
+doc_contents cell_over_two() {
+    doc_contents s = text_doc({{u"wide\x07\x07" u"a\x07" u"b\x07\x07"}});
     s.paragraphs = {{0, 5, in_table},
                     {5, 6, row_end + sprm_table_definition({0, 2000})},
                     {6, 8, in_table},
@@ -103,15 +103,15 @@ doc_spec cell_over_two() {
     return s;
 }
 
-doc_spec link_to_a_bookmark() {
-    doc_spec s = text_doc({{u"\x13 HYPERLINK \\l \"there\" \x14go\x15\rtarget\r"}});
+doc_contents link_to_a_bookmark() {
+    doc_contents s = text_doc({{u"\x13 HYPERLINK \\l \"there\" \x14go\x15\rtarget\r"}});
     s.bookmarks = {{"there", 28}};
     return s;
 }
 
 // A page reference under a French name: the field table says what it is.
-doc_spec page_reference_in_french(bool with_field_table) {
-    doc_spec s = text_doc({{u"\x13 RENVOIPAGE there \\h \x14" u"5\x15\rtarget\r"}});
+doc_contents page_reference_in_french(bool with_field_table) {
+    doc_contents s = text_doc({{u"\x13 RENVOIPAGE there \\h \x14" u"5\x15\rtarget\r"}});
     s.bookmarks = {{"there", 26}};
     if (with_field_table) s.field_types = {{0, 37}};
     return s;
@@ -167,13 +167,13 @@ TEST_P(DocReaderRefuses, WithTheKindAndAMessage) {
     EXPECT_TRUE(r.html.empty());
 }
 
-doc_spec word95() {
-    doc_spec s = text_doc({{u"old\r"}});
+doc_contents word95() {
+    doc_contents s = text_doc({{u"old\r"}});
     s.nfib = 0x0065;
     return s;
 }
-doc_spec flagged(std::uint16_t flags) {
-    doc_spec s = text_doc({{u"secret\r"}});
+doc_contents flagged(std::uint16_t flags) {
+    doc_contents s = text_doc({{u"secret\r"}});
     s.flags = flags;
     return s;
 }
@@ -220,7 +220,7 @@ TEST(DocReader, PiecePointingPastItsStreamLosesOnlyItsText) {
 }
 
 TEST(DocReader, InlinePictureIsShownAtItsSize) {
-    doc_spec s = text_doc({{u"see \x01 here\r"}});
+    doc_contents s = text_doc({{u"see \x01 here\r"}});
     const std::string png = docx_test::noise_png(200);
     s.data = std::string(8, '\0') + png_picture_record(png, 1500, 750);
     s.chars = {{4, 5, sprm(0x0855, 1) + sprm(0x6A03, 8)}};
@@ -233,7 +233,7 @@ TEST(DocReader, InlinePictureIsShownAtItsSize) {
 
 TEST(DocReader, PictureShownTwiceIsOneFile) {
     // Many characters may name one picture: it is read, and written, once.
-    doc_spec s = text_doc({{u"\x01 and \x01\r"}});
+    doc_contents s = text_doc({{u"\x01 and \x01\r"}});
     s.data = png_picture_record(docx_test::noise_png(200), 1500, 750);
     s.chars = {{0, 1, sprm(0x0855, 1) + sprm(0x6A03, 0)}, {6, 7, sprm(0x0855, 1) + sprm(0x6A03, 0)}};
     docx::options opts;
@@ -247,7 +247,7 @@ TEST(DocReader, PictureShownTwiceIsOneFile) {
 }
 
 TEST(DocReader, PictureOutsideTheDataStreamIsLeftOutWithAMessage) {
-    doc_spec s = text_doc({{u"see \x01 here\r"}});
+    doc_contents s = text_doc({{u"see \x01 here\r"}});
     s.data = png_picture_record(docx_test::noise_png(200), 1500, 750);
     s.chars = {{4, 5, sprm(0x0855, 1) + sprm(0x6A03, 1u << 20)}};
     docx::result r = docx::convert(doc_file(s));
@@ -257,7 +257,7 @@ TEST(DocReader, PictureOutsideTheDataStreamIsLeftOutWithAMessage) {
 }
 
 TEST(DocReader, TextBoxFollowsItsAnchorsParagraph) {
-    doc_spec s = text_doc({{u"before \x08" u"after\rnext\r"}});
+    doc_contents s = text_doc({{u"before \x08" u"after\rnext\r"}});
     s.chars = {{7, 8, sprm(0x0855, 1)}};
     s.box_text = u"in the box\r";
     s.boxes = {{7, 0, 11}};
@@ -272,7 +272,7 @@ TEST(DocReader, TextBoxFollowsItsAnchorsParagraph) {
 }
 
 TEST(DocReader, LeftOutContentIsNamedInTheMessages) {
-    doc_spec s = text_doc({{u"pic \x01 end\r"}});
+    doc_contents s = text_doc({{u"pic \x01 end\r"}});
     s.chars = {{4, 5, sprm(0x0855, 1)}};
     docx::result r = docx::convert(doc_file(s));
     ASSERT_TRUE(r.ok()) << r.error_message;

@@ -165,7 +165,7 @@ QByteArray ole2_with_stream(const QString& stream) {
 
 // A Word 95 document: a FIB older than Word 97's in a real compound file.
 QByteArray word95_doc() {
-    docx_test::doc_spec s;
+    docx_test::doc_contents s;
     s.pieces = {{u"old\r"}};
     s.nfib = 0x0065;
     return QByteArray::fromStdString(docx_test::doc_file(s));
@@ -391,7 +391,7 @@ private slots:
         QTest::newRow("No exports") << int(QMessageBox::No) << true << QStringLiteral("报告.docx") << docx_bytes;
         QTest::newRow("Escape exports") << 0 << true << QStringLiteral("报告.docx") << docx_bytes;
         // A Word 97-2003 document goes the same way.
-        docx_test::doc_spec s;
+        docx_test::doc_contents s;
         s.pieces = {{u"你好 <Hi> & “quotes”\r第二段 second\r", false}};
         const QByteArray doc_bytes = QByteArray::fromStdString(docx_test::doc_file(s));
         QTest::newRow(".doc, Yes copies") << int(QMessageBox::Yes) << false << QStringLiteral("报告.doc") << doc_bytes;

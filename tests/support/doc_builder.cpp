@@ -26,14 +26,14 @@ struct fc_range {
 };
 
 // A range of characters as byte ranges of the stream, one per piece it touches.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> byte_ranges(const doc_spec& spec, const std::vector<std::uint32_t>& piece_fc,
+std::vector<std::pair<std::uint32_t, std::uint32_t>> byte_ranges(const doc_contents& contents, const std::vector<std::uint32_t>& piece_fc,
                                                                  std::uint32_t cp_start, std::uint32_t cp_end) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
     std::uint32_t cp = 0;
-    for (std::size_t i = 0; i < spec.pieces.size(); ++i) {
-        const std::uint32_t len = static_cast<std::uint32_t>(spec.pieces[i].text.size());
+    for (std::size_t i = 0; i < contents.pieces.size(); ++i) {
+        const std::uint32_t len = static_cast<std::uint32_t>(contents.pieces[i].text.size());
         const std::uint32_t from = std::max(cp, cp_start), to = std::min(cp + len, cp_end);
-        const std::uint32_t width = spec.pieces[i].compressed ? 1 : 2;
+        const std::uint32_t width = contents.pieces[i].compressed ? 1 : 2;
         if (from < to) out.emplace_back(piece_fc[i] + (from - cp) * width, piece_fc[i] + (to - cp) * width);
         cp += len;
     }
@@ -173,14 +173,14 @@ std::string sprm(std::uint16_t code, std::uint32_t operand) {
     return sprm_bytes(code, op);
 }
 
-doc_streams doc_stream_bytes(const doc_spec& spec) {
+doc_streams doc_stream_bytes(const doc_contents& contents) {
     doc_streams out;
     std::string& wd = out.word_document;
     wd.assign(text_start, '\0');
     std::vector<std::uint32_t> piece_fc;
     std::uint32_t cp_total = 0;
-    std::vector<doc_piece> all_pieces = spec.pieces;
-    if (!spec.box_text.empty()) all_pieces.push_back({spec.box_text, false});
+    std::vector<doc_piece> all_pieces = contents.pieces;
+    if (!contents.box_text.empty()) all_pieces.push_back({contents.box_text, false});
     for (const doc_piece& p : all_pieces) {
         piece_fc.push_back(static_cast<std::uint32_t>(wd.size()));
         for (char16_t c : p.text) {
@@ -193,7 +193,7 @@ doc_streams doc_stream_bytes(const doc_spec& spec) {
     auto add_page = [&](const std::vector<doc_range>& ranges, bool paragraphs, std::string& bin) {
         std::vector<fc_range> fcs;
         for (const doc_range& r : ranges)
-            for (auto [a, b] : byte_ranges(spec, piece_fc, r.cp_start, r.cp_end)) {
+            for (auto [a, b] : byte_ranges(contents, piece_fc, r.cp_start, r.cp_end)) {
                 std::string props;
                 if (paragraphs) append_u16(props, r.style);
                 fcs.push_back({a, b, props + r.grpprl});
@@ -210,8 +210,8 @@ doc_streams doc_stream_bytes(const doc_spec& spec) {
         append_u32(bin, pn);
     };
     std::string chpx_bin, papx_bin;
-    add_page(spec.chars, false, chpx_bin);
-    add_page(spec.paragraphs, true, papx_bin);
+    add_page(contents.chars, false, chpx_bin);
+    add_page(contents.paragraphs, true, papx_bin);
 
     std::string& t = out.table;
     // The piece table, with no property lists before it.
@@ -227,7 +227,7 @@ doc_streams doc_stream_bytes(const doc_spec& spec) {
         append_u32(plc, all_pieces[i].compressed ? (piece_fc[i] * 2) | 0x40000000u : piece_fc[i]);
         append_u16(plc, 0);
     }
-    const std::uint32_t main_cps = cp_total - static_cast<std::uint32_t>(spec.box_text.size());
+    const std::uint32_t main_cps = cp_total - static_cast<std::uint32_t>(contents.box_text.size());
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(93, {0, 0});
     auto place = [&](int index, const std::string& bytes) {
         pairs[index] = {static_cast<std::uint32_t>(t.size()), static_cast<std::uint32_t>(bytes.size())};
@@ -238,14 +238,14 @@ doc_streams doc_stream_bytes(const doc_spec& spec) {
     place(33, clx + plc);
     if (!chpx_bin.empty()) place(12, chpx_bin);
     if (!papx_bin.empty()) place(13, papx_bin);
-    if (!spec.styles.empty()) place(1, style_sheet(spec.styles));
-    if (!spec.bookmarks.empty()) {
+    if (!contents.styles.empty()) place(1, style_sheet(contents.styles));
+    if (!contents.bookmarks.empty()) {
         // Names (a string table), starts (positions and an entry each), ends.
         std::string names, starts, ends;
         append_u16(names, 0xFFFF);
-        append_u16(names, static_cast<std::uint16_t>(spec.bookmarks.size()));
+        append_u16(names, static_cast<std::uint16_t>(contents.bookmarks.size()));
         append_u16(names, 0);
-        for (const auto& [name, cp] : spec.bookmarks) {
+        for (const auto& [name, cp] : contents.bookmarks) {
             append_u16(names, static_cast<std::uint16_t>(name.size()));
             for (char c : name) append_u16(names, static_cast<unsigned char>(c));
             append_u32(starts, cp);
@@ -253,35 +253,35 @@ doc_streams doc_stream_bytes(const doc_spec& spec) {
         }
         append_u32(starts, cp_total);
         append_u32(ends, cp_total);
-        for (std::size_t i = 0; i < spec.bookmarks.size(); ++i) append_u32(starts, static_cast<std::uint32_t>(i));
+        for (std::size_t i = 0; i < contents.bookmarks.size(); ++i) append_u32(starts, static_cast<std::uint32_t>(i));
         place(21, names);
         place(22, starts);
         place(23, ends);
     }
-    if (!spec.field_types.empty()) {
+    if (!contents.field_types.empty()) {
         std::string plc;
-        for (const auto& [cp, type] : spec.field_types) append_u32(plc, cp);
+        for (const auto& [cp, type] : contents.field_types) append_u32(plc, cp);
         append_u32(plc, cp_total);
-        for (const auto& [cp, type] : spec.field_types) {
+        for (const auto& [cp, type] : contents.field_types) {
             plc += '\x13';
             plc += static_cast<char>(type);
         }
         place(16, plc);
     }
-    if (!spec.boxes.empty()) {
+    if (!contents.boxes.empty()) {
         // Anchored shapes (position, then 26 bytes each, the id first) and
         // the boxes' texts (positions, then 22 bytes each, the id at 14).
         std::string shapes, texts;
-        for (const doc_spec::box& b : spec.boxes) append_u32(shapes, b.anchor);
+        for (const doc_contents::box& b : contents.boxes) append_u32(shapes, b.anchor);
         append_u32(shapes, main_cps);
-        for (std::size_t i = 0; i < spec.boxes.size(); ++i) {
+        for (std::size_t i = 0; i < contents.boxes.size(); ++i) {
             std::string fspa(26, '\0');
             put_u32(fspa, 0, static_cast<std::uint32_t>(1025 + i));
             shapes += fspa;
         }
-        for (const doc_spec::box& b : spec.boxes) append_u32(texts, b.start);
-        append_u32(texts, spec.boxes.back().end);
-        for (std::size_t i = 0; i < spec.boxes.size(); ++i) {
+        for (const doc_contents::box& b : contents.boxes) append_u32(texts, b.start);
+        append_u32(texts, contents.boxes.back().end);
+        for (std::size_t i = 0; i < contents.boxes.size(); ++i) {
             std::string ftxbxs(22, '\0');
             put_u32(ftxbxs, 14, static_cast<std::uint32_t>(1025 + i));
             texts += ftxbxs;
@@ -289,8 +289,8 @@ doc_streams doc_stream_bytes(const doc_spec& spec) {
         place(40, shapes);
         place(56, texts);
     }
-    if (!spec.lists.empty()) {
-        auto [lst, lfo] = list_tables(spec.lists);
+    if (!contents.lists.empty()) {
+        auto [lst, lfo] = list_tables(contents.lists);
         place(73, lst);
         place(74, lfo);
     }
@@ -298,9 +298,9 @@ doc_streams doc_stream_bytes(const doc_spec& spec) {
     // The FIB: base, 14 16-bit values, 22 32-bit values, 93 pairs.
     std::string fib;
     append_u16(fib, 0xA5EC);
-    append_u16(fib, spec.nfib);
+    append_u16(fib, contents.nfib);
     fib.append(6, '\0');
-    append_u16(fib, static_cast<std::uint16_t>(spec.flags | 0x0200));
+    append_u16(fib, static_cast<std::uint16_t>(contents.flags | 0x0200));
     fib.append(20, '\0');
     append_u16(fib, 14);
     fib.append(28, '\0');
@@ -308,7 +308,7 @@ doc_streams doc_stream_bytes(const doc_spec& spec) {
     std::string lw(88, '\0');
     put_u32(lw, 0, static_cast<std::uint32_t>(wd.size()));
     put_u32(lw, 12, main_cps);
-    put_u32(lw, 36, static_cast<std::uint32_t>(spec.box_text.size()));
+    put_u32(lw, 36, static_cast<std::uint32_t>(contents.box_text.size()));
     fib += lw;
     append_u16(fib, 93);
     for (auto [fc, lcb] : pairs) {
@@ -321,10 +321,10 @@ doc_streams doc_stream_bytes(const doc_spec& spec) {
     return out;
 }
 
-std::string doc_file(const doc_spec& spec) {
-    doc_streams s = doc_stream_bytes(spec);
+std::string doc_file(const doc_contents& contents) {
+    doc_streams s = doc_stream_bytes(contents);
     std::vector<std::pair<std::string, std::string>> streams = {{"WordDocument", s.word_document}, {"1Table", s.table}};
-    if (!spec.data.empty()) streams.emplace_back("Data", spec.data);
+    if (!contents.data.empty()) streams.emplace_back("Data", contents.data);
     return compound_file_bytes(streams);
 }
 

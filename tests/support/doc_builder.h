@@ -39,7 +39,7 @@ struct doc_list {
     std::int32_t start = 1;
 };
 
-struct doc_spec {
+struct doc_contents {
     std::vector<doc_piece> pieces;  // the main text, in order
     std::uint16_t nfib = 0x00C1;
     std::uint16_t flags = 0;  // FibBase flags besides the table stream's
@@ -69,9 +69,9 @@ struct doc_streams {
     std::string word_document;
     std::string table;
 };
-doc_streams doc_stream_bytes(const doc_spec& spec);
+doc_streams doc_stream_bytes(const doc_contents& contents);
 // The whole .doc file.
-std::string doc_file(const doc_spec& spec);
+std::string doc_file(const doc_contents& contents);
 
 // Property modifiers: a 16-bit code and its operand.
 std::string sprm(std::uint16_t code, std::uint32_t operand);
