@@ -271,6 +271,19 @@ TEST(DocReader, TextBoxFollowsItsAnchorsParagraph) {
     EXPECT_EQ(r.html.find("in the box", box + 4), std::string::npos) << r.html;
 }
 
+TEST(DocReader, TextBoxesOfAGroupFollowTheGroupsAnchor) {
+    doc_contents s = text_doc({{u"group \x08\rnext\r"}});
+    s.chars = {{6, 7, sprm(0x0855, 1)}};
+    s.box_text = u"first\rsecond\r";
+    s.boxes = {{6, 0, 6}, {doc_contents::no_anchor, 6, 13}};
+    docx::result r = docx::convert(doc_file(s));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    const std::size_t first = r.html.find("<p>first</p>"), second = r.html.find("<p>second</p>"), next = r.html.find("<p>next</p>");
+    ASSERT_NE(second, std::string::npos) << r.html;
+    EXPECT_LT(first, second) << r.html;
+    EXPECT_LT(second, next) << r.html;
+}
+
 TEST(DocReader, LeftOutContentIsNamedInTheMessages) {
     doc_contents s = text_doc({{u"pic \x01 end\r"}});
     s.chars = {{4, 5, sprm(0x0855, 1)}};

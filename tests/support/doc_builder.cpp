@@ -271,14 +271,16 @@ doc_streams doc_stream_bytes(const doc_contents& contents) {
     if (!contents.boxes.empty()) {
         // Anchored shapes (position, then 26 bytes each, the id first) and
         // the boxes' texts (positions, then 22 bytes each, the id at 14).
-        std::string shapes, texts;
-        for (const doc_contents::box& b : contents.boxes) append_u32(shapes, b.anchor);
-        append_u32(shapes, main_cps);
+        std::string shapes, texts, fspas;
         for (std::size_t i = 0; i < contents.boxes.size(); ++i) {
+            if (contents.boxes[i].anchor == doc_contents::no_anchor) continue;
+            append_u32(shapes, contents.boxes[i].anchor);
             std::string fspa(26, '\0');
             put_u32(fspa, 0, static_cast<std::uint32_t>(1025 + i));
-            shapes += fspa;
+            fspas += fspa;
         }
+        append_u32(shapes, main_cps);
+        shapes += fspas;
         for (const doc_contents::box& b : contents.boxes) append_u32(texts, b.start);
         append_u32(texts, contents.boxes.back().end);
         for (std::size_t i = 0; i < contents.boxes.size(); ++i) {

@@ -54,6 +54,9 @@ struct doc_contents {
     // paragraph mark) and, for each box, the position of its anchor (a
     // special 0x08 character in the main text) and its [start, end) in `box_text`.
     std::u16string box_text;
+    // A box whose anchor is no_anchor is one shape of the group anchored
+    // just before it (its shape id follows the group's).
+    static constexpr std::uint32_t no_anchor = 0xFFFFFFFFu;
     struct box {
         std::uint32_t anchor, start, end;
     };

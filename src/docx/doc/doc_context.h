@@ -19,6 +19,9 @@
 
 namespace docx::doc {
 
+// A drawn shape's anchor position → the text ranges of the boxes it shows.
+using text_box_map = std::map<std::uint32_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>>;
+
 struct doc_context {
     std::string_view word_document;
     std::string_view table;
@@ -37,7 +40,7 @@ struct doc_context {
     numbering lists;
     std::map<std::uint32_t, std::vector<std::string>> bookmarks;  // main text: names by starting character
     std::map<std::uint32_t, int> field_types;
-    std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> text_boxes;  // anchor → its text
+    text_box_map text_boxes;  // anchor → its boxes' text
     std::map<std::uint32_t, int> pictures;  // Data stream offset → image read from it (-1: none)  // main text: Word's number for each field's kind, by its start
 };
 

@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace docx::doc {
 
-// Anchor position → [start, end) of its text, as positions of the whole
-// text. Throws doc_error for tables outside the table stream.
-std::map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> read_text_boxes(const doc_context& ctx);
+// Anchor position → [start, end) of each of its boxes' text, as positions
+// of the whole text. Throws doc_error for tables outside the table stream.
+text_box_map read_text_boxes(const doc_context& ctx);
 
 }  // namespace docx::doc

@@ -228,9 +228,9 @@ private:
                     break;
                 }
                 ++box_depth_;
-                std::vector<block> blocks = build_blocks(ctx_, box->second.first, box->second.second, nullptr);
+                for (auto [start, end] : box->second)
+                    for (block& b : build_blocks(ctx_, start, end, nullptr)) boxes_.push_back(std::move(b));
                 --box_depth_;
-                for (block& b : blocks) boxes_.push_back(std::move(b));
                 break;
             }
             case 0x05: ++comment_marks_; break;
