@@ -256,6 +256,16 @@ TEST(DocReader, PictureOutsideTheDataStreamIsLeftOutWithAMessage) {
     ASSERT_FALSE(r.messages.empty());
 }
 
+// Each piece is in the HTML, after the one before it.
+void expect_in_order(const std::string& html, const std::vector<std::string>& pieces) {
+    std::size_t at = 0;
+    for (const std::string& piece : pieces) {
+        const std::size_t found = html.find(piece, at);
+        ASSERT_NE(found, std::string::npos) << piece << " after byte " << at << "\n" << html;
+        at = found + piece.size();
+    }
+}
+
 TEST(DocReader, TextBoxFollowsItsAnchorsParagraph) {
     doc_contents s = text_doc({{u"before \x08" u"after\rnext\r"}});
     s.chars = {{7, 8, sprm(0x0855, 1)}};
@@ -263,12 +273,9 @@ TEST(DocReader, TextBoxFollowsItsAnchorsParagraph) {
     s.boxes = {{7, 0, 11}};
     docx::result r = docx::convert(doc_file(s));
     ASSERT_TRUE(r.ok()) << r.error_message;
-    const std::size_t anchor = r.html.find("after</p>"), box = r.html.find("<p>in the box</p>"), next = r.html.find("<p>next</p>");
-    ASSERT_NE(box, std::string::npos) << r.html;
-    EXPECT_LT(anchor, box) << r.html;
-    EXPECT_LT(box, next) << r.html;
+    expect_in_order(r.html, {"after</p>", "<p>in the box</p>", "<p>next</p>"});
     // The box's text shows once, not also after the main text.
-    EXPECT_EQ(r.html.find("in the box", box + 4), std::string::npos) << r.html;
+    EXPECT_EQ(r.html.find("in the box", r.html.find("in the box") + 1), std::string::npos) << r.html;
 }
 
 TEST(DocReader, TextBoxesOfAGroupFollowTheGroupsAnchor) {
@@ -278,10 +285,7 @@ TEST(DocReader, TextBoxesOfAGroupFollowTheGroupsAnchor) {
     s.boxes = {{6, 0, 6}, {doc_contents::no_anchor, 6, 13}};
     docx::result r = docx::convert(doc_file(s));
     ASSERT_TRUE(r.ok()) << r.error_message;
-    const std::size_t first = r.html.find("<p>first</p>"), second = r.html.find("<p>second</p>"), next = r.html.find("<p>next</p>");
-    ASSERT_NE(second, std::string::npos) << r.html;
-    EXPECT_LT(first, second) << r.html;
-    EXPECT_LT(second, next) << r.html;
+    expect_in_order(r.html, {"group", "<p>first</p>", "<p>second</p>", "<p>next</p>"});
 }
 
 TEST(DocReader, LeftOutContentIsNamedInTheMessages) {
