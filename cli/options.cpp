@@ -67,7 +67,7 @@ parsed parse_arguments(const std::vector<std::string>& args) {
     unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     s.jobs = hardware;
 
-    CLI::App app("Converts Word documents (.docx, .docm, .dotx, .dotm) to HTML.", "docx2html");
+    CLI::App app("Converts Word documents (.docx, .docm, .dotx, .dotm, and Word 97-2003 .doc, .dot) to HTML.", "docx2html");
     app.footer(footer);
     app.get_formatter()->column_width(30);
     app.set_version_flag("--version", std::string("docx2html ") + DOCX2HTML_VERSION);

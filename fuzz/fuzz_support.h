@@ -47,6 +47,10 @@ constexpr char part_separator = '\x1e';
 constexpr const char* split_order[] = {"word/document.xml", "word/styles.xml", "word/numbering.xml",
                                        "word/footnotes.xml"};
 
+// fuzz_doc splits its input here into a .doc's WordDocument and table
+// streams; the seeds from real .doc files are made with it.
+constexpr std::string_view doc_stream_separator = "\xFF\x1E" "1Table" "\x1E\xFF";
+
 // Options picked from a hash of the input, so each target covers every
 // setting while staying deterministic for a given input.
 docx::options options_for(std::string_view data);

@@ -1,7 +1,9 @@
 // Writes the fuzz seed corpus: small documents, one feature each, in the
 // three shapes the targets take. Usage: fuzz_make_seeds OUT_DIR
 // → OUT_DIR/package/*.docx, OUT_DIR/document/*.xml, OUT_DIR/parts/*.txt,
-// OUT_DIR/metafile/*.emf|*.wmf, OUT_DIR/chart/*.xml, OUT_DIR/shape/*.xml
+// OUT_DIR/metafile/*.emf|*.wmf, OUT_DIR/chart/*.xml, OUT_DIR/shape/*.xml,
+// OUT_DIR/compound/*.doc, OUT_DIR/doc/*.bin (see doc_seeds.h)
+#include "doc_seeds.h"
 #include "fuzz_support.h"
 #include "hostile.h"
 #include "chart_xml.h"
@@ -360,18 +362,23 @@ void write_shapes(const fs::path& dir) {
 }
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--split-doc") {
+        std::printf("fuzz_make_seeds: %d .doc files split into streams\n", fuzz::split_doc_files(argv[2], argv[3]));
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_make_seeds OUT_DIR\n");
+        std::fprintf(stderr, "usage: fuzz_make_seeds OUT_DIR\n       fuzz_make_seeds --split-doc DOC_DIR OUT_DIR\n");
         return 2;
     }
     fs::path root(argv[1]);
-    for (const char* sub : {"package", "document", "parts", "metafile", "chart", "shape"}) {
+    for (const char* sub : {"package", "document", "parts", "metafile", "chart", "shape", "compound", "doc"}) {
         fs::remove_all(root / sub);
         fs::create_directories(root / sub);
     }
     write_metafiles(root / "metafile");
     write_charts(root / "chart");
     write_shapes(root / "shape");
+    fuzz::write_doc_seeds(root / "compound", root / "doc");
     const std::vector<fuzz::entry> base = fuzz::base_package();
 
     for (const snippet& s : bodies) {

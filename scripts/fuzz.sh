@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang into build/fuzz/ and runs each in
 # turn for SECONDS (default 60) over the generated seeds, the saved
 # regressions and, when ../shared/corpus is there, the real documents
-# (fuzz_metafile, fuzz_chart and fuzz_shape: their own seeds and regressions only).
+# (fuzz_metafile, fuzz_chart and fuzz_shape: their own seeds and regressions
+# only; fuzz_compound and fuzz_doc: the .doc files of its doc/ folder).
 # Fails on any crash, leak, timeout, memory blow-up or broken invariant;
 # the input that did it is kept in build/fuzz/fuzz/artifacts/.
 #
@@ -15,7 +16,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build/fuzz}"
 corpus="${FUZZ_CORPUS_DIR:-$root/../shared/corpus}"
 source "$root/scripts/cache.sh"
-targets="${FUZZ_TARGETS:-fuzz_package fuzz_document fuzz_parts fuzz_metafile fuzz_chart fuzz_shape}"
+targets="${FUZZ_TARGETS:-fuzz_package fuzz_document fuzz_parts fuzz_metafile fuzz_chart fuzz_shape fuzz_compound fuzz_doc}"
 cxx="${FUZZ_CXX:-$(command -v clang++ || true)}"
 
 if [[ -z "$cxx" ]]; then
@@ -30,7 +31,7 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DWORD2HTML_FUZZ=ON -DWORD2HTML_TESTS=OFF -DWORD2HTML_GUI=OFF -DWORD2HTML_BENCH=OFF >/dev/null
 # shellcheck disable=SC2086
-cmake --build "$build" -j2 --target $targets fuzz_seeds
+cmake --build "$build" -j2 --target $targets fuzz_seeds fuzz_make_seeds
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -40,7 +41,7 @@ mkdir -p "$artifacts"
 # The real documents as extra seeds: whole packages for fuzz_package; for
 # the others their main document (and styles, numbering, footnotes joined
 # by the separator fuzz_parts splits at), written to a temp folder.
-extra_package=() extra_document=() extra_parts=()
+extra_package=() extra_document=() extra_parts=() extra_compound=() extra_doc=()
 if [[ -d "$corpus" ]]; then
     extra_package=("$corpus")
     python3 - "$corpus" "$work/corpus-document" "$work/corpus-parts" <<'EOF'
@@ -71,6 +72,13 @@ for folder, _, files in os.walk(src):
 print("fuzz.sh: %d documents from %s as extra seeds" % (n, src))
 EOF
     extra_document=("$work/corpus-document")
+    # The real .doc files: whole for fuzz_compound, split into their
+    # WordDocument and table streams for fuzz_doc.
+    if [[ -d "$corpus/doc" ]]; then
+        extra_compound=("$corpus/doc")
+        "$build/fuzz/fuzz_make_seeds" --split-doc "$corpus/doc" "$work/corpus-doc"
+        extra_doc=("$work/corpus-doc")
+    fi
     extra_parts=("$work/corpus-parts")
 fi
 
@@ -89,6 +97,8 @@ for t in $targets; do
         metafile) max_len=65536; extra=(); dict="$root/fuzz/metafile.dict" ;;
         chart) max_len=131072; extra=() ;;
         shape) max_len=131072; extra=() ;;
+        compound) max_len=1048576; extra=("${extra_compound[@]}") ;;
+        doc) max_len=1048576; extra=("${extra_doc[@]}") ;;
         *) echo "fuzz.sh: unknown target $t" >&2; exit 2 ;;
     esac
     # libFuzzer writes new inputs into the first folder only: a temp one,

@@ -26,7 +26,7 @@ const QString icon_file = QStringLiteral("tools.png");
 QString error_text(docx::error_kind kind) {
     switch (kind) {
         case docx::error_kind::legacy_doc:
-            return QStringLiteral("这是旧版 Word 97-2003 文档（.doc），无法直接转换。\n"
+            return QStringLiteral("这是 Word 95 或更早版本的文档，或者不是 Word 文档的 OLE 文件，无法直接转换。\n"
                                   "请用 Word 打开它，“另存为” .docx 格式后，再选择新文件转换。");
         case docx::error_kind::encrypted:
             return QStringLiteral("这个文档设置了打开密码，无法转换。\n"

@@ -1,6 +1,7 @@
 // The converter end to end: small documents built in memory, expected HTML.
 #include "docx/convert.h"
 #include "convert_in_slices.h"
+#include "cfb_writer.h"
 #include "docx_builder.h"
 
 #include <gtest/gtest.h>
@@ -658,7 +659,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         error_case{"empty", "", docx::error_kind::not_a_zip},
         error_case{"plain_text", "Dear reader, this is not a document.", docx::error_kind::not_a_zip},
-        error_case{"legacy_doc", ole2(utf16("WordDocument")), docx::error_kind::legacy_doc},
+        error_case{"ole2_without_a_word_document", docx_test::compound_file_bytes({{"Workbook", "cells"}}),
+                   docx::error_kind::legacy_doc},
+        error_case{"ole2_signature_without_a_compound_file", ole2(utf16("WordDocument")), docx::error_kind::damaged},
         error_case{"encrypted", ole2(utf16("EncryptionInfo") + utf16("EncryptedPackage")), docx::error_kind::encrypted},
         error_case{"truncated_zip", docx_builder().body(p("x")).build().substr(0, 60), docx::error_kind::damaged},
         error_case{"no_main_document", docx_builder().without("word/document.xml").without("_rels/.rels").build(),

@@ -136,9 +136,11 @@ TEST(Robustness, HostileInputsGiveTheirTypedError) {
         {"one byte", "P", error_kind::not_a_zip},
         {"HTML saved as .docx", "<html><body><p>hi</p></body></html>", error_kind::not_a_zip},
         {"OLE2 with EncryptedPackage", ole2(utf16le("EncryptedInfo") + utf16le("EncryptedPackage")), error_kind::encrypted},
-        {"OLE2 without EncryptedPackage", ole2(utf16le("WordDocument")), error_kind::legacy_doc},
-        {"OLE2 naming EncryptedPackage in ASCII only", ole2("EncryptedPackage"), error_kind::legacy_doc},
-        {"OLE2 magic alone", ole2(""), error_kind::legacy_doc},
+        // A signature without the compound file's structures is damaged,
+        // whatever names follow it.
+        {"OLE2 without EncryptedPackage", ole2(utf16le("WordDocument")), error_kind::damaged},
+        {"OLE2 naming EncryptedPackage in ASCII only", ole2("EncryptedPackage"), error_kind::damaged},
+        {"OLE2 magic alone", ole2(""), error_kind::damaged},
         {"zip cut in half", good.substr(0, good.size() / 2), error_kind::damaged},
         {"zip without its last bytes", good.substr(0, good.size() - 5), error_kind::damaged},
         {"zip signature and junk", "PK\x03\x04" + std::string(200, 'x'), error_kind::damaged},
@@ -725,7 +727,7 @@ std::map<std::string, error_kind> bad_tags() {
     return {{"bad:empty", error_kind::not_a_zip},          {"bad:not-zip", error_kind::not_a_zip},
             {"bad:zip-truncated", error_kind::damaged},    {"bad:zip-crc", error_kind::damaged},
             {"bad:no-document", error_kind::no_main_document}, {"bad:xml-malformed", error_kind::damaged},
-            {"bad:ole2-doc", error_kind::legacy_doc},      {"bad:ole2-encrypted", error_kind::encrypted}};
+            {"bad:ole2-doc", error_kind::none},      {"bad:ole2-encrypted", error_kind::encrypted}};
 }
 
 TEST(Robustness, CorpusFilesGiveTheirExpectedResult) {

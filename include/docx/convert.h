@@ -19,7 +19,7 @@ inline constexpr std::uint64_t max_package_size = 512ull << 20;
 enum class error_kind {
     none,
     not_a_zip,         // not a zip package at all (plain text, empty, truncated)
-    legacy_doc,        // Word 97-2003 binary .doc (OLE2 compound file)
+    legacy_doc,        // Word 95 or older .doc, or an OLE2 compound file that holds no Word document
     encrypted,         // password-protected .docx (OLE2 holding EncryptedPackage)
     no_main_document,  // a zip, but no main document part
     damaged,           // the package or its main document is corrupt

@@ -1,5 +1,6 @@
 // The main window driven through its real file dialog and message boxes.
 #include "docx/convert.h"
+#include "tests/support/doc_builder.h"
 #include "tests/support/docx_builder.h"
 #include "src/export_path.h"
 #include "fd_capture.h"
@@ -160,6 +161,14 @@ QByteArray ole2_with_stream(const QString& stream) {
     }
     bytes.replace(512, name.size(), name);
     return bytes;
+}
+
+// A Word 95 document: a FIB older than Word 97's in a real compound file.
+QByteArray word95_doc() {
+    docx_test::doc_contents s;
+    s.pieces = {{u"old\r"}};
+    s.nfib = 0x0065;
+    return QByteArray::fromStdString(docx_test::doc_file(s));
 }
 
 bool write_file(const QString& path, const QByteArray& bytes) {
@@ -375,18 +384,29 @@ private slots:
     void convert_answers_data() {
         QTest::addColumn<int>("answer");  // 0: Escape
         QTest::addColumn<bool>("exports");
-        QTest::newRow("Yes copies") << int(QMessageBox::Yes) << false;
-        QTest::newRow("No exports") << int(QMessageBox::No) << true;
-        QTest::newRow("Escape exports") << 0 << true;
+        QTest::addColumn<QString>("name");  // of the chosen file
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray docx_bytes = two_paragraphs(QStringLiteral("你好 <Hi> & “quotes”"));
+        QTest::newRow("Yes copies") << int(QMessageBox::Yes) << false << QStringLiteral("报告.docx") << docx_bytes;
+        QTest::newRow("No exports") << int(QMessageBox::No) << true << QStringLiteral("报告.docx") << docx_bytes;
+        QTest::newRow("Escape exports") << 0 << true << QStringLiteral("报告.docx") << docx_bytes;
+        // A Word 97-2003 document goes the same way.
+        docx_test::doc_contents s;
+        s.pieces = {{u"你好 <Hi> & “quotes”\r第二段 second\r", false}};
+        const QByteArray doc_bytes = QByteArray::fromStdString(docx_test::doc_file(s));
+        QTest::newRow(".doc, Yes copies") << int(QMessageBox::Yes) << false << QStringLiteral("报告.doc") << doc_bytes;
+        QTest::newRow(".doc, No exports") << int(QMessageBox::No) << true << QStringLiteral("报告.doc") << doc_bytes;
     }
     void convert_answers() {
         QFETCH(int, answer);
         QFETCH(bool, exports);
-        const QByteArray bytes = two_paragraphs(QStringLiteral("你好 <Hi> & “quotes”"));
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
         const docx::result expected = docx::convert(bytes.toStdString());
         QVERIFY2(expected.ok(), expected.error_message.c_str());
+        QVERIFY(expected.html.find("second") != std::string::npos);
         const QByteArray html = QByteArray::fromStdString(expected.html);
-        const QString path = doc(QStringLiteral("报告.docx"));
+        const QString path = doc(name);
         QVERIFY(write_file(path, bytes));
 
         Windows w;
@@ -401,18 +421,19 @@ private slots:
         QCOMPARE(r.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(r.seen[0].parent, &w);
 
-        const QString out_path = QFileInfo(*w.doc_path).path() + QStringLiteral("/报告_docx.html");
+        const QString out_name = QString(name).replace(QLatin1Char('.'), QLatin1Char('_')) + QStringLiteral(".html");
+        const QString out_path = QFileInfo(*w.doc_path).path() + QLatin1Char('/') + out_name;
         QByteArray trace = html + "\n" + (exports ? "65536\n" : "16384\n");
         if (exports) trace += out_path.toUtf8() + "\n";
         QCOMPARE(r.out, trace);
 
         QCOMPARE(read_file(path), bytes);  // the document is never touched
         if (exports) {
-            QCOMPARE(tree(docs_->path()), (QStringList{QStringLiteral("报告.docx"), QStringLiteral("报告_docx.html")}));
+            QCOMPARE(tree(docs_->path()), (QStringList{name, out_name}));
             QCOMPARE(read_file(out_path), as_text_file(html));
             QCOMPARE(QGuiApplication::clipboard()->text(), clipboard_sentinel);
         } else {
-            QCOMPARE(tree(docs_->path()), QStringList{QStringLiteral("报告.docx")});
+            QCOMPARE(tree(docs_->path()), QStringList{name});
             QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), html);
         }
     }
@@ -500,8 +521,7 @@ private slots:
         QTest::addColumn<QStringList>("says");      // pieces the box text must contain
         QTest::newRow("document gone") << two_paragraphs("x") << true
                                        << QStringList{"无法读取", "@path"};
-        QTest::newRow("Word 97-2003 .doc") << ole2_with_stream("WordDocument") << false
-                                           << QStringList{"97-2003", "另存为", ".docx"};
+        QTest::newRow("Word 95 .doc") << word95_doc() << false << QStringList{"Word 95", "另存为", ".docx"};
         QTest::newRow("password-protected") << ole2_with_stream("EncryptedPackage") << false
                                             << QStringList{"密码", "去掉密码"};
         QTest::newRow("plain text") << QByteArray("just some text\r\n") << false

@@ -1,0 +1,89 @@
+#include "doc/doc_reader.h"
+
+#include "doc/doc_context.h"
+#include "doc/bookmarks.h"
+#include "doc/doc_error.h"
+#include "doc/font_table.h"
+#include "doc/list_tables.h"
+#include "doc/notes.h"
+#include "doc/text_boxes.h"
+#include "doc/text_builder.h"
+
+namespace docx {
+
+namespace {
+
+// Word 97 wrote 193 (0xC1); Word 6 and 95 wrote 101 to 105.
+constexpr std::uint16_t first_word97_version = 193;
+
+}  // namespace
+
+package_error read_doc(const compound_file& file, const options& opts, messages& msgs, document& doc) {
+    using namespace doc;
+    try {
+        const std::string word_document = file.read_stream("WordDocument");
+        const fib header = read_fib(word_document);
+        if (header.nfib < first_word97_version)
+            return {error_kind::legacy_doc,
+                    "this is a Word 6.0 or Word 95 document, an older format than Word 97-2003 that the converter doesn't read"};
+        if (header.encrypted || header.obfuscated)
+            return {error_kind::encrypted, "the Word 97-2003 document is password-protected (encrypted)"};
+        if (!file.has_stream(header.table_stream))
+            return {error_kind::damaged, "the Word 97-2003 document has no " + header.table_stream + " stream"};
+        const std::string table = file.read_stream(header.table_stream);
+
+        const std::string data = file.has_stream("Data") ? file.read_stream("Data") : std::string();
+        doc_context ctx{word_document,
+                        table,
+                        data,
+                        header,
+                        read_piece_table(table, header.fc(fc_lcb::clx), header.lcb(fc_lcb::clx)),
+                        formatted_runs(table, header.fc(fc_lcb::plcf_bte_chpx), header.lcb(fc_lcb::plcf_bte_chpx), word_document, false),
+                        formatted_runs(table, header.fc(fc_lcb::plcf_bte_papx), header.lcb(fc_lcb::plcf_bte_papx), word_document, true),
+                        style_sheet(table, header.fc(fc_lcb::stshf), header.lcb(fc_lcb::stshf)),
+                        opts,
+                        msgs,
+                        doc,
+                        {},
+                        {},
+                        {},
+                        {},
+                        {},
+                        {}};
+        // A font table that can't be read costs only the fonts' families.
+        try {
+            ctx.fonts = read_fonts(table, header.fc(fc_lcb::sttbf_ffn), header.lcb(fc_lcb::sttbf_ffn));
+        } catch (const doc_error& e) {
+            msgs.add(std::string("font families left out: ") + e.what());
+        }
+        const style& normal = ctx.styles.at(0);
+        doc.body_size = normal.chars.half_points;
+        if (normal.chars.font < ctx.fonts.size()) doc.body_family = ctx.fonts[normal.chars.font].family;
+        load_lists(ctx);
+        try {
+            ctx.field_types = read_field_types(ctx);
+            ctx.bookmarks = read_bookmarks(ctx);
+        } catch (const doc_error& e) {
+            msgs.add(std::string("bookmarks left out: ") + e.what());
+        }
+        try {
+            ctx.text_boxes = read_text_boxes(ctx);
+        } catch (const doc_error& e) {
+            msgs.add(std::string("text boxes left out: ") + e.what());
+        }
+
+        const note_lookup note_at = read_notes(ctx);
+        doc.body = build_blocks(ctx, 0, header.ccp_text, note_at);
+
+        if (header.ccp_hdd) msgs.add("headers and footers left out");
+        if (header.ccp_atn) msgs.add_once("comments left out (comments in .doc files are not read yet)");
+        if (header.ccp_hdr_txbx) msgs.add("text boxes of headers and footers left out");
+        return {};
+    } catch (const doc_error& e) {
+        return {error_kind::damaged, std::string("the Word 97-2003 document is damaged: ") + e.what()};
+    } catch (const compound_file_error& e) {
+        return {error_kind::damaged, e.what()};
+    }
+}
+
+}  // namespace docx

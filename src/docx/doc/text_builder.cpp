@@ -1,0 +1,369 @@
+#include "doc/text_builder.h"
+
+#include "doc/field_code.h"
+#include "doc/pictures.h"
+#include "doc/table_builder.h"
+#include "input_limits.h"
+#include "text/utf8.h"
+
+#include <algorithm>
+
+namespace docx::doc {
+
+namespace {
+
+constexpr char16_t cell_mark = 0x07, paragraph_mark = 0x0D, page_break = 0x0C;
+constexpr char16_t field_begin = 0x13, field_separator = 0x14, field_end = 0x15;
+constexpr std::size_t max_field_nesting = 64;
+constexpr std::size_t max_field_code = 4096;
+
+bool ends_paragraph(char16_t c) { return c == paragraph_mark || c == cell_mark || c == page_break; }
+
+underline_kind underline_of(std::uint8_t code) {
+    switch (code) {
+        case 0: return underline_kind::none;
+        case 3: return underline_kind::double_line;
+        case 4:
+        case 20: return underline_kind::dotted;
+        case 7:
+        case 9:
+        case 10:
+        case 23:
+        case 25:
+        case 26:
+        case 39:
+        case 55: return underline_kind::dashed;
+        case 11:
+        case 27:
+        case 43: return underline_kind::wavy;
+        default: return underline_kind::single;
+    }
+}
+
+int em10(std::int32_t twips, int half_points) {
+    const long long t = std::clamp<long long>(twips, -limits::max_indent_twips, limits::max_indent_twips) * 10;
+    const int size = half_points > 0 ? half_points : 21;
+    const long long half = size * 5;
+    return static_cast<int>((t + (t < 0 ? -half : half)) / (size * 10));
+}
+
+struct open_field {
+    std::string code;
+    int type = -1;  // Word's number for the field's kind; -1: not known
+    bool in_result = false;
+    int link = -1;
+};
+
+class builder {
+public:
+    builder(doc_context& ctx, const note_lookup& note_at) : ctx_(ctx), note_at_(note_at) {}
+
+    std::vector<block> run(std::uint32_t cp_start, std::uint32_t cp_end) {
+        text_ = read_text(ctx_.pieces, ctx_.word_document, cp_start, cp_end);
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < text_.chars.size(); ++i) {
+            if (!ends_paragraph(text_.chars[i])) continue;
+            one_paragraph(from, i);
+            from = i + 1;
+        }
+        // Text after the last mark (a stretch cut short) still shows.
+        if (from < text_.chars.size()) one_paragraph(from, text_.chars.size());
+        tables_.close_all();
+        report();
+        return std::move(body_);
+    }
+
+private:
+    doc_context& ctx_;
+    const note_lookup& note_at_;
+    text_span text_;
+    std::vector<block> body_;
+    table_builder tables_{body_};
+    std::vector<open_field> fields_;
+    std::vector<block> boxes_;  // text boxes anchored in the paragraph being read
+    static inline thread_local int box_depth_ = 0;
+    char_props last_props_;  // the character's being placed
+    int pictures_ = 0, drawings_ = 0, comment_marks_ = 0, hidden_ = 0;
+
+    // The properties a piece adds through a property list of the piece table.
+    std::string_view piece_grpprl(std::size_t i) const {
+        const std::uint16_t prm = text_.prms[i];
+        if (!(prm & 1)) return {};
+        const std::size_t index = prm >> 1;
+        return index < ctx_.pieces.grpprls.size() ? ctx_.pieces.grpprls[index] : std::string_view{};
+    }
+
+    para_props paragraph_props(std::size_t mark) const {
+        if (mark >= text_.chars.size()) return ctx_.styles.at(0).para;
+        const formatted_range* r = ctx_.paragraphs.at(text_.fcs[mark]);
+        const std::uint16_t istd = r ? r->style : 0;
+        para_props p = ctx_.styles.at(istd).para;
+        if (r) apply_para_sprms(r->grpprl, p);
+        apply_para_sprms(piece_grpprl(mark), p);
+        if (!p.in_table) p.depth = 0;
+        else p.depth = std::clamp(p.depth, 1, limits::max_block_nesting);
+        return p;
+    }
+
+    char_props char_props_at(std::size_t i, const style& para_style) const {
+        char_props c = para_style.chars;
+        // A heading's bold is what h1-h6 already show.
+        if (para_style.heading) c.bold = false;
+        const formatted_range* r = ctx_.chars.at(text_.fcs[i]);
+        const std::string_view direct = r ? r->grpprl : std::string_view{};
+        // A character style between the paragraph's and the direct ones.
+        char_props probe = c;
+        apply_char_sprms(direct, probe, c);
+        if (probe.char_style != 0) {
+            const style& cs = ctx_.styles.at(probe.char_style);
+            if (cs.kind == 2) apply_char_sprms(cs.char_grpprl, c, c);
+        }
+        const char_props base = c;
+        apply_char_sprms(direct, c, base);
+        apply_char_sprms(piece_grpprl(i), c, base);
+        return c;
+    }
+
+    run_format format_of(const char_props& c) const {
+        run_format f;
+        f.bold = c.bold;
+        f.italic = c.italic;
+        f.strike = c.strike;
+        f.double_strike = c.double_strike;
+        f.small_caps = c.small_caps;
+        f.all_caps = c.all_caps;
+        f.underline = underline_of(c.underline);
+        f.vertical = c.position == 1 ? vertical_kind::superscript : c.position == 2 ? vertical_kind::subscript : vertical_kind::baseline;
+        f.color = c.color == 0 ? no_color : c.color;
+        f.highlight = c.highlight;
+        f.size = c.half_points;
+        if (c.font < ctx_.fonts.size() && ctx_.fonts[c.font].family != ctx_.doc.body_family) f.family = ctx_.fonts[c.font].family;
+        return f;
+    }
+
+    bool hidden_by_field() const {
+        for (const open_field& f : fields_)
+            if (!f.in_result) return true;
+        return false;
+    }
+    int current_link() const {
+        for (auto it = fields_.rbegin(); it != fields_.rend(); ++it)
+            if (it->link >= 0) return it->link;
+        return -1;
+    }
+
+    void field_char(char16_t c, std::size_t i) {
+        if (c == field_begin) {
+            if (fields_.size() < max_field_nesting) {
+                fields_.push_back({});
+                auto type = ctx_.field_types.find(text_.cps[i]);
+                if (type != ctx_.field_types.end() && text_.cps[i] < ctx_.header.ccp_text) fields_.back().type = type->second;
+            }
+        } else if (c == field_separator) {
+            if (fields_.empty() || fields_.back().in_result) return;
+            open_field& f = fields_.back();
+            f.in_result = true;
+            // The link this field's own result makes, not the one around it.
+            f.link = -1;
+            const bool in_link = current_link() >= 0;
+            std::string target = field_link(f.code, f.type, in_link);
+            if (!target.empty()) {
+                f.link = static_cast<int>(ctx_.doc.links.size());
+                ctx_.doc.links.push_back({target, {}});
+            }
+        } else if (!fields_.empty()) {
+            fields_.pop_back();
+        }
+    }
+
+    void add_text(paragraph& para, const run_format& fmt, bool deleted, bool inserted, char32_t cp) {
+        const int link = current_link();
+        if (!para.content.empty()) {
+            inline_item& last = para.content.back();
+            if (last.format == fmt && last.link == link && last.inserted == inserted) {
+                if (auto* t = deleted ? nullptr : last.as<text_inline>()) {
+                    std::string s;
+                    append_utf8(s, cp);
+                    t->text += s;
+                    return;
+                }
+                if (auto* d = deleted ? last.as<deleted_inline>() : nullptr) {
+                    std::string s;
+                    append_utf8(s, cp);
+                    d->text += s;
+                    return;
+                }
+            }
+        }
+        std::string s;
+        append_utf8(s, cp);
+        inline_item item = deleted ? inline_item{deleted_inline{std::pmr::string(s, ctx_.doc.arena.get())}}
+                                   : inline_item{text_inline{std::pmr::string(s, ctx_.doc.arena.get())}};
+        item.format = fmt;
+        item.link = link;
+        item.inserted = inserted;
+        para.content.push_back(std::move(item));
+    }
+
+    void special_char(paragraph& para, const run_format& fmt, std::size_t i) {
+        switch (text_.chars[i]) {
+            case 0x01: {
+                const char_props& c = last_props_;
+                const int image = c.data || c.picture == 0xFFFFFFFFu ? -1 : read_inline_picture(ctx_, c.picture);
+                if (image < 0) {
+                    ++pictures_;
+                    break;
+                }
+                inline_item item{image_inline{image}};
+                item.format = fmt;
+                item.link = current_link();
+                para.content.push_back(std::move(item));
+                break;
+            }
+            case 0x08: {
+                // A text box's text follows its paragraph; other drawings are not read yet.
+                auto box = ctx_.text_boxes.find(text_.cps[i]);
+                if (box == ctx_.text_boxes.end() || box_depth_ > 0) {
+                    ++drawings_;
+                    break;
+                }
+                ++box_depth_;
+                for (auto [start, end] : box->second)
+                    for (block& b : build_blocks(ctx_, start, end, nullptr)) boxes_.push_back(std::move(b));
+                --box_depth_;
+                break;
+            }
+            case 0x05: ++comment_marks_; break;
+            case 0x02: {
+                const int note = note_at_ ? note_at_(text_.cps[i]) : -1;
+                if (note < 0) break;
+                inline_item item{note_ref_inline{note}};
+                item.format = fmt;
+                para.content.push_back(std::move(item));
+                break;
+            }
+            default: break;  // marks of annotations, symbols and the like
+        }
+    }
+
+    void one_paragraph(std::size_t from, std::size_t mark) {
+        const para_props pp = paragraph_props(mark);
+        const style& ps = ctx_.styles.at(pp.style);
+        paragraph para(ctx_.doc.arena.get());
+        para.heading = std::min(ps.heading, 6);
+        switch (pp.justify) {
+            case 1: para.align = align_kind::center; break;
+            case 2: para.align = align_kind::right; break;
+            case 3:
+            case 4: para.align = align_kind::justify; break;
+            default: break;
+        }
+        para.rtl = pp.rtl;
+        para.size = ps.chars.half_points;
+        para.left_indent_em10 = em10(pp.left_twips, para.size);
+        para.first_line_indent_em10 = em10(pp.first_line_twips, para.size);
+        if (pp.list > 0 && from < mark) {
+            // A list item's label; a numbered heading keeps its number as text.
+            list_info info = ctx_.lists.next(pp.list, std::clamp(pp.list_level, 0, limits::max_list_level));
+            if (info.list >= 0) {
+                if (para.heading) para.number_label = info.label;
+                else para.list = std::move(info);
+            }
+        }
+
+        bool visible = false;
+        const formatted_range* last_range = nullptr;
+        std::uint16_t last_prm = 0;
+        char_props cp;
+        run_format fmt;
+        for (std::size_t i = from; i <= mark && i < text_.chars.size(); ++i) {
+            // Bookmarks that start here, also at the paragraph's mark.
+            if (!ctx_.bookmarks.empty()) {
+                auto b = ctx_.bookmarks.find(text_.cps[i]);
+                if (b != ctx_.bookmarks.end() && (i == from || text_.cps[i - 1] != text_.cps[i]))
+                    for (const std::string& name : b->second) para.content.push_back(inline_item{anchor_inline{name}});
+            }
+            if (i == mark) break;
+            const char16_t c = text_.chars[i];
+            if (c == field_begin || c == field_separator || c == field_end) {
+                field_char(c, i);
+                continue;
+            }
+            if (hidden_by_field()) {
+                if (!fields_.empty() && !fields_.back().in_result && fields_.back().code.size() < max_field_code) {
+                    std::string s;
+                    append_utf8(s, c);
+                    fields_.back().code += s;
+                }
+                continue;
+            }
+            const formatted_range* r = ctx_.chars.at(text_.fcs[i]);
+            if (i == from || r != last_range || text_.prms[i] != last_prm) {
+                cp = char_props_at(i, ps);
+                last_props_ = cp;
+                fmt = format_of(cp);
+                last_range = r;
+                last_prm = text_.prms[i];
+            }
+            if (cp.hidden) {
+                ++hidden_;
+                continue;
+            }
+            const bool show_changes = ctx_.opts.changes == track_changes::show;
+            if (cp.deleted && ctx_.opts.changes == track_changes::accept) continue;
+            if (cp.inserted && ctx_.opts.changes == track_changes::reject) continue;
+            const bool deleted = cp.deleted && show_changes;
+            const bool inserted = cp.inserted && show_changes;
+            if (cp.special && c < 0x20) {
+                const std::size_t before = para.content.size();
+                special_char(para, fmt, i);
+                visible = visible || para.content.size() > before;
+                continue;
+            }
+            char32_t out = c;
+            // Spaces alone, of any width, show nothing.
+            if (c != ' ' && c != 0x09 && c != 0xA0 && c != 0x3000 && c != 0x0B) visible = true;
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < mark && text_.chars[i + 1] >= 0xDC00 && text_.chars[i + 1] <= 0xDFFF) {
+                out = 0x10000 + ((c - 0xD800) << 10) + (text_.chars[i + 1] - 0xDC00);
+                ++i;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                out = replacement_character;
+            }
+            switch (out) {
+                case 0x09: break;
+                case 0x0B:
+                    para.content.push_back(inline_item{line_break_inline{}});
+                    continue;
+                case 0x1E: out = 0x2011; break;
+                case 0x1F: out = 0x00AD; break;
+                default:
+                    if (out < 0x20) continue;  // page breaks and other marks show nothing
+            }
+            add_text(para, fmt, deleted, inserted, out);
+        }
+        const char16_t mark_char = mark < text_.chars.size() ? text_.chars[mark] : paragraph_mark;
+        // Word shows an empty list item's or heading's number; other empty
+        // paragraphs are left out unless asked for (cell and row marks
+        // still count).
+        para.blank = !visible && (para.list.list >= 0 || !para.number_label.empty());
+        const bool keep = visible || para.blank || ctx_.opts.keep_empty_paragraphs;
+        tables_.paragraph(std::move(para), pp, mark_char == cell_mark, keep, std::move(boxes_));
+        boxes_.clear();
+    }
+
+    void report() {
+        messages& m = ctx_.msgs;
+        if (pictures_) m.add(std::to_string(pictures_) + " inline picture(s) or object(s) whose picture can't be read left out");
+        if (drawings_) m.add(std::to_string(drawings_) + " floating picture(s) or drawing(s) left out (not read yet in .doc files)");
+        if (comment_marks_) m.add_once("comments left out (comments in .doc files are not read yet)");
+        if (hidden_) m.add_once("hidden text left out");
+    }
+};
+
+}  // namespace
+
+std::vector<block> build_blocks(doc_context& ctx, std::uint32_t cp_start, std::uint32_t cp_end, const note_lookup& note_at) {
+    return builder(ctx, note_at).run(cp_start, cp_end);
+}
+
+}  // namespace docx::doc

@@ -1,0 +1,303 @@
+// The .doc reader on small documents the tests write themselves (see
+// support/doc_builder.h): text from 8-bit and UTF-16 pieces, paragraph and
+// cell marks, fields, formatting and styles, and the files it must refuse.
+#include "cfb_writer.h"
+#include "doc_builder.h"
+#include "wordml.h"
+
+#include "docx/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace docx_test;
+
+namespace {
+
+doc_contents text_doc(std::vector<doc_piece> pieces) {
+    doc_contents s;
+    s.pieces = std::move(pieces);
+    return s;
+}
+
+// Paragraph properties: in a table, and (for a row's end) the row mark.
+const std::string in_table = sprm(0x2416, 1);
+const std::string row_end = sprm(0x2416, 1) + sprm(0x2417, 1);
+
+struct doc_case {
+    const char* name;
+    doc_contents contents;
+    std::vector<std::string> html_has;
+    std::vector<std::string> html_lacks;
+};
+
+class DocReader : public ::testing::TestWithParam<doc_case> {};
+
+TEST_P(DocReader, WritesWhatTheDocumentSays) {
+    const doc_case& c = GetParam();
+    docx::result r = docx::convert(doc_file(c.contents));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    for (const std::string& s : c.html_has) EXPECT_NE(r.html.find(s), std::string::npos) << s << "\n" << r.html;
+    for (const std::string& s : c.html_lacks) EXPECT_EQ(r.html.find(s), std::string::npos) << s << "\n" << r.html;
+}
+
+doc_contents styled_heading() {
+    doc_contents s = text_doc({{u"Title\rBody\r"}});
+    s.styles = {{"Normal", 0x0FFF, 1, 0, "", ""}, {"heading 1", 0, 1, 1, "", ""}, {"My Heading", 1, 1, 0x0FFE, "", ""}};
+    s.paragraphs = {{0, 6, "", 2}, {6, 11, "", 0}};
+    return s;
+}
+
+doc_contents styles_based_on_each_other() {
+    // 1 is based on 2 and 2 on 1: the chain stops, the text stays.
+    doc_contents s = text_doc({{u"Loop\r"}});
+    s.styles = {{"Normal", 0x0FFF, 1, 0, "", ""}, {"A", 2, 1, 0x0FFE, "", sprm(0x0835, 1)}, {"B", 1, 1, 0x0FFE, "", ""}};
+    s.paragraphs = {{0, 5, "", 1}};
+    return s;
+}
+
+doc_contents bold_run() {
+    doc_contents s = text_doc({{u"plain bold\r"}});
+    s.chars = {{6, 10, sprm(0x0835, 1)}};
+    return s;
+}
+
+doc_contents two_by_one_table() {
+    doc_contents s = text_doc({{u"before\ra\x07" u"b\x07\x07" u"after\r"}});
+    s.paragraphs = {{7, 9, in_table}, {9, 11, in_table}, {11, 12, row_end}};
+    return s;
+}
+
+doc_contents centred() {
+    doc_contents s = text_doc({{u"middle\r"}});
+    s.paragraphs = {{0, 7, sprm(0x2403, 1)}};
+    return s;
+}
+
+doc_contents hidden_text() {
+    doc_contents s = text_doc({{u"shown secret\r"}});
+    s.chars = {{5, 12, sprm(0x083C, 1)}};
+    return s;
+}
+
+// Three paragraphs, the first two in list 1, the third in list 2.
+doc_contents two_lists(doc_list first, doc_list second) {
+    doc_contents s = text_doc({{u"one\rtwo\rthree\r"}});
+    s.lists = {first, second};
+    s.paragraphs = {{0, 4, sprm(0x460B, 1)}, {4, 8, sprm(0x460B, 1)}, {8, 14, sprm(0x460B, 2)}};
+    return s;
+}
+
+// A wide cell over two narrow ones: the first spans the two columns the
+// second row's edges make.
+doc_contents cell_over_two() {
+    doc_contents s = text_doc({{u"wide\x07\x07" u"a\x07" u"b\x07\x07"}});
+    s.paragraphs = {{0, 5, in_table},
+                    {5, 6, row_end + sprm_table_definition({0, 2000})},
+                    {6, 8, in_table},
+                    {8, 10, in_table},
+                    {10, 11, row_end + sprm_table_definition({0, 1000, 2000})}};
+    return s;
+}
+
+doc_contents link_to_a_bookmark() {
+    doc_contents s = text_doc({{u"\x13 HYPERLINK \\l \"there\" \x14go\x15\rtarget\r"}});
+    s.bookmarks = {{"there", 28}};
+    return s;
+}
+
+// A page reference under a French name: the field table says what it is.
+doc_contents page_reference_in_french(bool with_field_table) {
+    doc_contents s = text_doc({{u"\x13 RENVOIPAGE there \\h \x14" u"5\x15\rtarget\r"}});
+    s.bookmarks = {{"there", 26}};
+    if (with_field_table) s.field_types = {{0, 37}};
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DocReader,
+    ::testing::Values(
+        doc_case{"eight_bit_piece", text_doc({{u"Hello\rWorld\r"}}), {"<p>Hello</p>", "<p>World</p>"}, {}},
+        // 0x93/0x94 are cp1252's curly quotes, not C1 controls.
+        doc_case{"cp1252_quotes", text_doc({{u"\x93q\x94\r"}}), {"\u201Cq\u201D"}, {"\u0093"}},
+        doc_case{"utf16_piece", text_doc({{u"\u4E2D\u6587\r", false}}), {"<p>\u4E2D\u6587</p>"}, {}},
+        doc_case{"pieces_of_both_kinds", text_doc({{u"ab", true}, {u"\u00E9\u4E2D", false}, {u"cd\r", true}}),
+                 {"<p>ab\u00E9\u4E2Dcd</p>"}, {}},
+        doc_case{"line_break_and_hyphens", text_doc({{u"a\x0B" u"b\x1E" u"c\x1F" u"d\r"}}), {"a<br>", "b\u2011c\u00ADd"}, {}},
+        doc_case{"hyperlink_field",
+                 text_doc({{u"go \x13 HYPERLINK \"http://example.com/\" \x14site\x15 now\r"}}),
+                 {"href=\"http://example.com/\"", ">site</a>", " now"}, {"HYPERLINK"}},
+        doc_case{"link_to_a_bookmark", link_to_a_bookmark(), {"href=\"#there\"", "id=\"there\"", ">go</a>"}, {}},
+        doc_case{"page_reference_by_its_kind", page_reference_in_french(true), {"href=\"#there\"", ">5</a>"}, {"RENVOIPAGE"}},
+        doc_case{"unknown_field_name_without_its_kind", page_reference_in_french(false), {">5<"}, {"href=", "RENVOIPAGE"}},
+        doc_case{"field_keeps_its_result_only", text_doc({{u"page \x13PAGE\x14" u"7\x15\r"}}), {"page 7"}, {"PAGE"}},
+        doc_case{"nested_field_in_the_code", text_doc({{u"\x13IF \x13PAGE\x14" u"1\x15 = 1 \"yes\"\x14yes\x15\r"}}),
+                 {"<p>yes</p>"}, {"IF", "PAGE"}},
+        doc_case{"field_never_closed", text_doc({{u"text \x13PAGE\r"}}), {"text"}, {"PAGE"}},
+        doc_case{"bold_run", bold_run(), {"plain <strong>bold</strong>"}, {}},
+        doc_case{"hidden_run", hidden_text(), {"shown"}, {"secret"}},
+        doc_case{"centred_paragraph", centred(), {"center"}, {}},
+        doc_case{"table_cells_and_row", two_by_one_table(), {"<table>", "<td>a</td>", "<td>b</td>", "<p>after</p>"}, {"\x07"}},
+        doc_case{"cell_spanning_the_columns_below", cell_over_two(), {"<td colspan=\"2\"", ">wide</td>", ">a</td>", ">b</td>"}, {}},
+        doc_case{"heading_style_and_one_based_on_it", styled_heading(), {"<h1", ">Title</h1>", "<p>Body</p>"}, {}},
+        doc_case{"numbered_and_bulleted_lists", two_lists({0, std::u16string(1, u'\0') + u".", 1}, {23, u"\u2022", 1}),
+                 {"<ol>", "<li>one</li>", "<li>two</li>", "<ul>", "<li>three</li>"}, {}},
+        // The label as .docx lists give it: 三、 after starting at 3.
+        doc_case{"chinese_counting_list", two_lists({37, std::u16string(1, u'\0') + u"\u3001", 3}, {23, u"\u2022", 1}),
+                 {"\u4E09\u3001"}, {}},
+        doc_case{"style_chain_that_loops", styles_based_on_each_other(), {"Loop"}, {}}),
+    [](const ::testing::TestParamInfo<doc_case>& info) { return std::string(info.param.name); });
+
+struct refused_case {
+    const char* name;
+    std::string bytes;
+    docx::error_kind kind;
+    const char* says;
+};
+
+class DocReaderRefuses : public ::testing::TestWithParam<refused_case> {};
+
+TEST_P(DocReaderRefuses, WithTheKindAndAMessage) {
+    docx::result r = docx::convert(GetParam().bytes);
+    EXPECT_EQ(r.error, GetParam().kind) << r.error_message;
+    EXPECT_NE(r.error_message.find(GetParam().says), std::string::npos) << r.error_message;
+    EXPECT_TRUE(r.html.empty());
+}
+
+doc_contents word95() {
+    doc_contents s = text_doc({{u"old\r"}});
+    s.nfib = 0x0065;
+    return s;
+}
+doc_contents flagged(std::uint16_t flags) {
+    doc_contents s = text_doc({{u"secret\r"}});
+    s.flags = flags;
+    return s;
+}
+
+// The streams of a good document with one structure broken.
+std::string broken(const std::function<void(doc_streams&)>& damage) {
+    doc_streams s = doc_stream_bytes(text_doc({{u"text\r"}}));
+    damage(s);
+    return compound_file_bytes({{"WordDocument", s.word_document}, {"1Table", s.table}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DocReaderRefuses,
+    ::testing::Values(
+        refused_case{"word_95", doc_file(word95()), docx::error_kind::legacy_doc, "Word 95"},
+        refused_case{"encrypted", doc_file(flagged(0x0100)), docx::error_kind::encrypted, "password"},
+        refused_case{"obfuscated", doc_file(flagged(0x8000)), docx::error_kind::encrypted, "password"},
+        refused_case{"no_word_document_stream", compound_file_bytes({{"Workbook", "cells"}}), docx::error_kind::legacy_doc,
+                     "no Word document"},
+        refused_case{"encrypted_package", compound_file_bytes({{"EncryptionInfo", "x"}, {"EncryptedPackage", "y"}}),
+                     docx::error_kind::encrypted, "password"},
+        refused_case{"not_a_fib", compound_file_bytes({{"WordDocument", std::string(2000, 'x')}, {"1Table", "t"}}),
+                     docx::error_kind::damaged, "file information block"},
+        refused_case{"no_table_stream", compound_file_bytes({{"WordDocument", doc_stream_bytes(text_doc({{u"t\r"}})).word_document}}),
+                     docx::error_kind::damaged, "1Table"},
+        refused_case{"piece_table_outside_its_stream",
+                     broken([](doc_streams& s) { put_u32(s.word_document, 154 + 8 * 33, 1u << 30); }), docx::error_kind::damaged,
+                     "piece table"},
+        refused_case{"piece_table_of_a_size_that_fits_nothing",
+                     broken([](doc_streams& s) { put_u32(s.table, 1, 7); }), docx::error_kind::damaged, "piece table"},
+        refused_case{"damaged_compound_file", compound_file_bytes({{"WordDocument", "x"}}).substr(0, 520),
+                     docx::error_kind::damaged, "compound file is damaged"}),
+    [](const ::testing::TestParamInfo<refused_case>& info) { return std::string(info.param.name); });
+
+TEST(DocReader, PiecePointingPastItsStreamLosesOnlyItsText) {
+    doc_streams s = doc_stream_bytes(text_doc({{u"kept\r"}, {u"lost\r"}}));
+    // The second piece's descriptor: after the 3 positions, 8 bytes each.
+    const std::size_t pcd = 5 + 3 * 4 + 8;
+    put_u32(s.table, pcd + 2, 0x3FFFFFF0u);
+    docx::result r = docx::convert(compound_file_bytes({{"WordDocument", s.word_document}, {"1Table", s.table}}));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    EXPECT_NE(r.html.find("kept"), std::string::npos);
+    EXPECT_EQ(r.html.find("lost"), std::string::npos);
+}
+
+TEST(DocReader, InlinePictureIsShownAtItsSize) {
+    doc_contents s = text_doc({{u"see \x01 here\r"}});
+    const std::string png = docx_test::noise_png(200);
+    s.data = std::string(8, '\0') + png_picture_record(png, 1500, 750);
+    s.chars = {{4, 5, sprm(0x0855, 1) + sprm(0x6A03, 8)}};
+    docx::result r = docx::convert(doc_file(s));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    EXPECT_NE(r.html.find("<img src=\"data:image/png;base64,"), std::string::npos) << r.html.substr(0, 300);
+    EXPECT_NE(r.html.find("width=\"100\" height=\"50\""), std::string::npos) << r.html.substr(0, 300);
+    EXPECT_TRUE(r.messages.empty());
+}
+
+TEST(DocReader, PictureShownTwiceIsOneFile) {
+    // Many characters may name one picture: it is read, and written, once.
+    doc_contents s = text_doc({{u"\x01 and \x01\r"}});
+    s.data = png_picture_record(docx_test::noise_png(200), 1500, 750);
+    s.chars = {{0, 1, sprm(0x0855, 1) + sprm(0x6A03, 0)}, {6, 7, sprm(0x0855, 1) + sprm(0x6A03, 0)}};
+    docx::options opts;
+    opts.image_prefix = "pics/";
+    docx::result r = docx::convert(doc_file(s), opts);
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    EXPECT_EQ(r.files.size(), 1u);
+    const std::size_t first = r.html.find("<img");
+    ASSERT_NE(first, std::string::npos) << r.html;
+    EXPECT_NE(r.html.find("<img", first + 1), std::string::npos) << r.html;
+}
+
+TEST(DocReader, PictureOutsideTheDataStreamIsLeftOutWithAMessage) {
+    doc_contents s = text_doc({{u"see \x01 here\r"}});
+    s.data = png_picture_record(docx_test::noise_png(200), 1500, 750);
+    s.chars = {{4, 5, sprm(0x0855, 1) + sprm(0x6A03, 1u << 20)}};
+    docx::result r = docx::convert(doc_file(s));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    EXPECT_EQ(r.html.find("<img"), std::string::npos);
+    ASSERT_FALSE(r.messages.empty());
+}
+
+// Each piece is in the HTML, after the one before it.
+void expect_in_order(const std::string& html, const std::vector<std::string>& pieces) {
+    std::size_t at = 0;
+    for (const std::string& piece : pieces) {
+        const std::size_t found = html.find(piece, at);
+        ASSERT_NE(found, std::string::npos) << piece << " after byte " << at << "\n" << html;
+        at = found + piece.size();
+    }
+}
+
+TEST(DocReader, TextBoxFollowsItsAnchorsParagraph) {
+    doc_contents s = text_doc({{u"before \x08" u"after\rnext\r"}});
+    s.chars = {{7, 8, sprm(0x0855, 1)}};
+    s.box_text = u"in the box\r";
+    s.boxes = {{7, 0, 11}};
+    docx::result r = docx::convert(doc_file(s));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    expect_in_order(r.html, {"after</p>", "<p>in the box</p>", "<p>next</p>"});
+    // The box's text shows once, not also after the main text.
+    EXPECT_EQ(r.html.find("in the box", r.html.find("in the box") + 1), std::string::npos) << r.html;
+}
+
+TEST(DocReader, TextBoxesOfAGroupFollowTheGroupsAnchor) {
+    doc_contents s = text_doc({{u"group \x08\rnext\r"}});
+    s.chars = {{6, 7, sprm(0x0855, 1)}};
+    s.box_text = u"first\rsecond\r";
+    s.boxes = {{6, 0, 6}, {doc_contents::no_anchor, 6, 13}};
+    docx::result r = docx::convert(doc_file(s));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    expect_in_order(r.html, {"group", "<p>first</p>", "<p>second</p>", "<p>next</p>"});
+}
+
+TEST(DocReader, LeftOutContentIsNamedInTheMessages) {
+    doc_contents s = text_doc({{u"pic \x01 end\r"}});
+    s.chars = {{4, 5, sprm(0x0855, 1)}};
+    docx::result r = docx::convert(doc_file(s));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    bool said = false;
+    for (const std::string& m : r.messages) said = said || m.find("picture") != std::string::npos;
+    EXPECT_TRUE(said);
+    EXPECT_NE(r.html.find("pic"), std::string::npos) << r.html;
+    EXPECT_NE(r.html.find("end"), std::string::npos) << r.html;
+}
+
+}  // namespace

@@ -1,0 +1,362 @@
+#include "doc_builder.h"
+
+#include "cfb_writer.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace docx_test {
+
+namespace {
+
+constexpr std::size_t fib_size = 900, text_start = 1024, page = 512;
+
+void append_u16(std::string& s, std::uint16_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>(v >> 8);
+}
+void append_u32(std::string& s, std::uint32_t v) {
+    append_u16(s, static_cast<std::uint16_t>(v & 0xFFFF));
+    append_u16(s, static_cast<std::uint16_t>(v >> 16));
+}
+
+struct fc_range {
+    std::uint32_t start, end;
+    std::string props;  // what the page stores for it
+};
+
+// A range of characters as byte ranges of the stream, one per piece it touches.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> byte_ranges(const doc_contents& contents, const std::vector<std::uint32_t>& piece_fc,
+                                                                 std::uint32_t cp_start, std::uint32_t cp_end) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    std::uint32_t cp = 0;
+    for (std::size_t i = 0; i < contents.pieces.size(); ++i) {
+        const std::uint32_t len = static_cast<std::uint32_t>(contents.pieces[i].text.size());
+        const std::uint32_t from = std::max(cp, cp_start), to = std::min(cp + len, cp_end);
+        const std::uint32_t width = contents.pieces[i].compressed ? 1 : 2;
+        if (from < to) out.emplace_back(piece_fc[i] + (from - cp) * width, piece_fc[i] + (to - cp) * width);
+        cp += len;
+    }
+    return out;
+}
+
+// One formatted disk page holding `ranges` (sorted, not overlapping), gaps
+// filled with ranges that have no properties.
+std::string page_of(std::vector<fc_range> ranges, bool paragraphs) {
+    std::sort(ranges.begin(), ranges.end(), [](const fc_range& a, const fc_range& b) { return a.start < b.start; });
+    std::vector<fc_range> all;
+    for (const fc_range& r : ranges) {
+        if (!all.empty() && all.back().end < r.start) all.push_back({all.back().end, r.start, {}});
+        all.push_back(r);
+    }
+    std::string p(page, '\0');
+    const std::size_t n = all.size();
+    const std::size_t entry = paragraphs ? 13 : 1;
+    std::size_t free_end = page - 1;
+    for (std::size_t k = 0; k < n; ++k) {
+        put_u32(p, 4 * k, all[k].start);
+        if (k + 1 == n) put_u32(p, 4 * (k + 1), all[k].end);
+        if (all[k].props.empty()) continue;
+        std::string stored;
+        if (paragraphs) {
+            // istd then the list, sized in words with the odd byte first.
+            std::string body;
+            append_u16(body, static_cast<std::uint16_t>(static_cast<unsigned char>(all[k].props[0]) |
+                                                        static_cast<unsigned char>(all[k].props[1]) << 8));
+            body += all[k].props.substr(2);
+            if (body.size() % 2) body += '\0';
+            stored = std::string(1, '\0') + static_cast<char>(body.size() / 2) + body;
+        } else {
+            stored = static_cast<char>(all[k].props.size()) + all[k].props;
+        }
+        std::size_t at = (free_end - stored.size()) & ~std::size_t{1};
+        if (at < 4 * (n + 1) + entry * n) throw std::length_error("the test's properties don't fit one page");
+        p.replace(at, stored.size(), stored);
+        free_end = at;
+        p[4 * (n + 1) + entry * k] = static_cast<char>(at / 2);
+    }
+    p[page - 1] = static_cast<char>(n);
+    return p;
+}
+
+std::string style_sheet(const std::vector<doc_style>& styles) {
+    std::string s;
+    std::string header;
+    append_u16(header, static_cast<std::uint16_t>(styles.size()));
+    append_u16(header, 10);  // style headers of the Word 97 size
+    header.append(14, '\0');
+    append_u16(s, static_cast<std::uint16_t>(header.size()));
+    s += header;
+    for (const doc_style& st : styles) {
+        std::string d;
+        append_u16(d, st.builtin);
+        append_u16(d, static_cast<std::uint16_t>(st.kind | st.base << 4));
+        append_u16(d, static_cast<std::uint16_t>(st.kind == 1 ? 2 : 1));
+        append_u16(d, 0);
+        append_u16(d, 0);
+        append_u16(d, static_cast<std::uint16_t>(st.name.size()));
+        for (char c : st.name) append_u16(d, static_cast<unsigned char>(c));
+        append_u16(d, 0);
+        auto upx = [&d](const std::string& bytes) {
+            if (d.size() % 2) d += '\0';
+            append_u16(d, static_cast<std::uint16_t>(bytes.size()));
+            d += bytes;
+        };
+        if (st.kind == 1) {
+            std::string istd_and_props;
+            append_u16(istd_and_props, 0);
+            upx(istd_and_props + st.para_grpprl);
+        }
+        upx(st.char_grpprl);
+        if (d.size() % 2) d += '\0';
+        append_u16(s, static_cast<std::uint16_t>(d.size()));
+        s += d;
+    }
+    return s;
+}
+
+// The list definitions with their one level each, and an override per
+// list that changes nothing.
+std::pair<std::string, std::string> list_tables(const std::vector<doc_list>& lists) {
+    std::string lst, lfo;
+    append_u16(lst, static_cast<std::uint16_t>(lists.size()));
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        append_u32(lst, static_cast<std::uint32_t>(100 + i));
+        append_u32(lst, 0);
+        for (int k = 0; k < 9; ++k) append_u16(lst, 0x0FFF);
+        lst += '\x01';  // one level
+        lst += '\0';
+    }
+    for (const doc_list& l : lists) {
+        append_u32(lst, static_cast<std::uint32_t>(l.start));
+        lst += static_cast<char>(l.format);
+        lst += '\0';
+        std::string places(9, '\0');
+        const std::size_t at = l.text.find(u'\0');
+        if (at != std::u16string::npos) places[0] = static_cast<char>(at + 1);
+        lst += places;
+        lst.append(13, '\0');  // follow, saved indent, unused, the two list sizes, restart, grfhic
+        append_u16(lst, static_cast<std::uint16_t>(l.text.size()));
+        for (char16_t c : l.text) append_u16(lst, static_cast<std::uint16_t>(c));
+    }
+    append_u32(lfo, static_cast<std::uint32_t>(lists.size()));
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        append_u32(lfo, static_cast<std::uint32_t>(100 + i));
+        lfo.append(12, '\0');
+    }
+    for (std::size_t i = 0; i < lists.size(); ++i) append_u32(lfo, 0xFFFFFFFFu);
+    return {lst, lfo};
+}
+
+}  // namespace
+
+std::string sprm_bytes(std::uint16_t code, const std::string& operand) {
+    std::string s;
+    append_u16(s, code);
+    return s + operand;
+}
+
+std::string sprm_table_definition(const std::vector<std::int16_t>& edges) {
+    // Cell count, the edges, then a 20-byte description a cell (all zero).
+    std::string op(1, static_cast<char>(edges.size() - 1));
+    for (std::int16_t e : edges) append_u16(op, static_cast<std::uint16_t>(e));
+    op.append(20 * (edges.size() - 1), '\0');
+    std::string size;
+    append_u16(size, static_cast<std::uint16_t>(op.size() + 1));
+    return sprm_bytes(0xD608, size + op);
+}
+
+std::string sprm(std::uint16_t code, std::uint32_t operand) {
+    static const int sizes[8] = {1, 1, 2, 4, 2, 2, 1, 3};
+    std::string op;
+    for (int i = 0; i < sizes[code >> 13]; ++i) op += static_cast<char>(operand >> (8 * i) & 0xFF);
+    return sprm_bytes(code, op);
+}
+
+doc_streams doc_stream_bytes(const doc_contents& contents) {
+    doc_streams out;
+    std::string& wd = out.word_document;
+    wd.assign(text_start, '\0');
+    std::vector<std::uint32_t> piece_fc;
+    std::uint32_t cp_total = 0;
+    std::vector<doc_piece> all_pieces = contents.pieces;
+    if (!contents.box_text.empty()) all_pieces.push_back({contents.box_text, false});
+    for (const doc_piece& p : all_pieces) {
+        piece_fc.push_back(static_cast<std::uint32_t>(wd.size()));
+        for (char16_t c : p.text) {
+            if (p.compressed) wd += static_cast<char>(c & 0xFF);
+            else append_u16(wd, static_cast<std::uint16_t>(c));
+        }
+        cp_total += static_cast<std::uint32_t>(p.text.size());
+    }
+    // The formatted pages, each on a page boundary.
+    auto add_page = [&](const std::vector<doc_range>& ranges, bool paragraphs, std::string& bin) {
+        std::vector<fc_range> fcs;
+        for (const doc_range& r : ranges)
+            for (auto [a, b] : byte_ranges(contents, piece_fc, r.cp_start, r.cp_end)) {
+                std::string props;
+                if (paragraphs) append_u16(props, r.style);
+                fcs.push_back({a, b, props + r.grpprl});
+            }
+        if (fcs.empty()) return;
+        wd.resize((wd.size() + page - 1) / page * page, '\0');
+        const std::uint32_t pn = static_cast<std::uint32_t>(wd.size() / page);
+        std::string pg = page_of(fcs, paragraphs);
+        wd += pg;
+        std::uint32_t lo = fcs.front().start, hi = fcs.front().end;
+        for (const fc_range& r : fcs) lo = std::min(lo, r.start), hi = std::max(hi, r.end);
+        append_u32(bin, lo);
+        append_u32(bin, hi);
+        append_u32(bin, pn);
+    };
+    std::string chpx_bin, papx_bin;
+    add_page(contents.chars, false, chpx_bin);
+    add_page(contents.paragraphs, true, papx_bin);
+
+    std::string& t = out.table;
+    // The piece table, with no property lists before it.
+    std::string plc;
+    std::uint32_t cp = 0;
+    for (const doc_piece& p : all_pieces) {
+        append_u32(plc, cp);
+        cp += static_cast<std::uint32_t>(p.text.size());
+    }
+    append_u32(plc, cp);
+    for (std::size_t i = 0; i < all_pieces.size(); ++i) {
+        append_u16(plc, 0);
+        append_u32(plc, all_pieces[i].compressed ? (piece_fc[i] * 2) | 0x40000000u : piece_fc[i]);
+        append_u16(plc, 0);
+    }
+    const std::uint32_t main_cps = cp_total - static_cast<std::uint32_t>(contents.box_text.size());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(93, {0, 0});
+    auto place = [&](int index, const std::string& bytes) {
+        pairs[index] = {static_cast<std::uint32_t>(t.size()), static_cast<std::uint32_t>(bytes.size())};
+        t += bytes;
+    };
+    std::string clx(1, '\x02');
+    append_u32(clx, static_cast<std::uint32_t>(plc.size()));
+    place(33, clx + plc);
+    if (!chpx_bin.empty()) place(12, chpx_bin);
+    if (!papx_bin.empty()) place(13, papx_bin);
+    if (!contents.styles.empty()) place(1, style_sheet(contents.styles));
+    if (!contents.bookmarks.empty()) {
+        // Names (a string table), starts (positions and an entry each), ends.
+        std::string names, starts, ends;
+        append_u16(names, 0xFFFF);
+        append_u16(names, static_cast<std::uint16_t>(contents.bookmarks.size()));
+        append_u16(names, 0);
+        for (const auto& [name, cp] : contents.bookmarks) {
+            append_u16(names, static_cast<std::uint16_t>(name.size()));
+            for (char c : name) append_u16(names, static_cast<unsigned char>(c));
+            append_u32(starts, cp);
+            append_u32(ends, cp + 1);
+        }
+        append_u32(starts, cp_total);
+        append_u32(ends, cp_total);
+        for (std::size_t i = 0; i < contents.bookmarks.size(); ++i) append_u32(starts, static_cast<std::uint32_t>(i));
+        place(21, names);
+        place(22, starts);
+        place(23, ends);
+    }
+    if (!contents.field_types.empty()) {
+        std::string plc;
+        for (const auto& [cp, type] : contents.field_types) append_u32(plc, cp);
+        append_u32(plc, cp_total);
+        for (const auto& [cp, type] : contents.field_types) {
+            plc += '\x13';
+            plc += static_cast<char>(type);
+        }
+        place(16, plc);
+    }
+    if (!contents.boxes.empty()) {
+        // Anchored shapes (position, then 26 bytes each, the id first) and
+        // the boxes' texts (positions, then 22 bytes each, the id at 14).
+        std::string shapes, texts, fspas;
+        for (std::size_t i = 0; i < contents.boxes.size(); ++i) {
+            if (contents.boxes[i].anchor == doc_contents::no_anchor) continue;
+            append_u32(shapes, contents.boxes[i].anchor);
+            std::string fspa(26, '\0');
+            put_u32(fspa, 0, static_cast<std::uint32_t>(1025 + i));
+            fspas += fspa;
+        }
+        append_u32(shapes, main_cps);
+        shapes += fspas;
+        for (const doc_contents::box& b : contents.boxes) append_u32(texts, b.start);
+        append_u32(texts, contents.boxes.back().end);
+        for (std::size_t i = 0; i < contents.boxes.size(); ++i) {
+            std::string ftxbxs(22, '\0');
+            put_u32(ftxbxs, 14, static_cast<std::uint32_t>(1025 + i));
+            texts += ftxbxs;
+        }
+        place(40, shapes);
+        place(56, texts);
+    }
+    if (!contents.lists.empty()) {
+        auto [lst, lfo] = list_tables(contents.lists);
+        place(73, lst);
+        place(74, lfo);
+    }
+
+    // The FIB: base, 14 16-bit values, 22 32-bit values, 93 pairs.
+    std::string fib;
+    append_u16(fib, 0xA5EC);
+    append_u16(fib, contents.nfib);
+    fib.append(6, '\0');
+    append_u16(fib, static_cast<std::uint16_t>(contents.flags | 0x0200));
+    fib.append(20, '\0');
+    append_u16(fib, 14);
+    fib.append(28, '\0');
+    append_u16(fib, 22);
+    std::string lw(88, '\0');
+    put_u32(lw, 0, static_cast<std::uint32_t>(wd.size()));
+    put_u32(lw, 12, main_cps);
+    put_u32(lw, 36, static_cast<std::uint32_t>(contents.box_text.size()));
+    fib += lw;
+    append_u16(fib, 93);
+    for (auto [fc, lcb] : pairs) {
+        append_u32(fib, fc);
+        append_u32(fib, lcb);
+    }
+    append_u16(fib, 0);
+    if (fib.size() != fib_size) throw std::logic_error("test FIB of the wrong size");
+    wd.replace(0, fib.size(), fib);
+    return out;
+}
+
+std::string doc_file(const doc_contents& contents) {
+    doc_streams s = doc_stream_bytes(contents);
+    std::vector<std::pair<std::string, std::string>> streams = {{"WordDocument", s.word_document}, {"1Table", s.table}};
+    if (!contents.data.empty()) streams.emplace_back("Data", contents.data);
+    return compound_file_bytes(streams);
+}
+
+std::string png_picture_record(const std::string& png, std::uint16_t width_twips, std::uint16_t height_twips) {
+    // The file in a BLIP record (instance 0x6E0: one id), in a store entry.
+    std::string blip;
+    append_u16(blip, 0x6E0 << 4);
+    append_u16(blip, 0xF01E);
+    append_u32(blip, static_cast<std::uint32_t>(17 + png.size()));
+    blip.append(17, '\0');
+    blip += png;
+    std::string entry;
+    append_u16(entry, 0x0002);
+    append_u16(entry, 0xF007);
+    append_u32(entry, static_cast<std::uint32_t>(36 + blip.size()));
+    entry.append(36, '\0');
+    entry += blip;
+    std::string shape;  // an empty shape record
+    append_u16(shape, 0x000F);
+    append_u16(shape, 0xF004);
+    append_u32(shape, 0);
+    std::string header(0x44, '\0');
+    put_u32(header, 0, static_cast<std::uint32_t>(0x44 + shape.size() + entry.size()));
+    put_u16(header, 4, 0x44);
+    put_u16(header, 6, 0x0064);
+    put_u16(header, 28, width_twips);
+    put_u16(header, 30, height_twips);
+    put_u16(header, 32, 1000);
+    put_u16(header, 34, 1000);
+    return header + shape + entry;
+}
+
+}  // namespace docx_test
