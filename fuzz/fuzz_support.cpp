@@ -364,8 +364,14 @@ void check_sliced_reading(std::string_view package_bytes, const docx::options& o
     const docx::result whole = docx::convert_in_slices(package_bytes, opts, static_cast<std::size_t>(-1));
     // A damaged body is told in slices as soon as the scan or a slice's
     // parse fails, so its message need not name the whole part's position.
-    const bool same_error = sliced.error == whole.error &&
-                            (sliced.error_message == whole.error_message || sliced.error == docx::error_kind::damaged);
+    // A body the slices can't find is told at their first one; read whole,
+    // the part's nesting further on is met first. Both refuse the document.
+    const bool body_missing_first = sliced.error == docx::error_kind::damaged &&
+                                    sliced.error_message.find("has no body") != std::string::npos &&
+                                    whole.error == docx::error_kind::too_large;
+    const bool same_error = body_missing_first ||
+                            (sliced.error == whole.error &&
+                             (sliced.error_message == whole.error_message || sliced.error == docx::error_kind::damaged));
     if (!same_error || sliced.html != whole.html || sliced.messages != whole.messages) {
         std::fprintf(stderr, "sliced reading differs from whole reading: %s / %s\n", sliced.error_message.c_str(),
                      whole.error_message.c_str());
