@@ -1,31 +1,13 @@
 #include "doc/field_code.h"
 
+#include "read/field_stack.h"
+
 #include <cctype>
 #include <vector>
 
 namespace docx::doc {
 
 namespace {
-
-// Words of an instruction; quoted ones keep their spaces, without quotes.
-std::vector<std::string> words_of(std::string_view code) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < code.size()) {
-        while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
-        if (i >= code.size()) break;
-        std::string w;
-        if (code[i] == '"') {
-            ++i;
-            while (i < code.size() && code[i] != '"') w += code[i++];
-            ++i;
-        } else {
-            while (i < code.size() && !std::isspace(static_cast<unsigned char>(code[i]))) w += code[i++];
-        }
-        words.push_back(w);
-    }
-    return words;
-}
 
 bool same_ascii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -55,7 +37,7 @@ constexpr int type_ref = 3, type_pageref = 37, type_noteref = 72, type_hyperlink
 }  // namespace
 
 std::string field_link(std::string_view code, int type, bool in_link) {
-    std::vector<std::string> w = words_of(code);
+    std::vector<std::string> w = field_instruction_words(code);
     if (w.empty()) return {};
     if (type == type_hyperlink && !same_ascii(w[0], "HYPERLINK")) w[0] = "HYPERLINK";
     if (same_ascii(w[0], "HYPERLINK")) return hyperlink_of(w);

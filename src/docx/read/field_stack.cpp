@@ -5,6 +5,26 @@
 
 namespace docx {
 
+std::vector<std::string> field_instruction_words(std::string_view instr) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < instr.size()) {
+        while (i < instr.size() && space(instr[i])) ++i;
+        if (i >= instr.size()) break;
+        std::string w;
+        if (instr[i] == '"') {
+            ++i;
+            while (i < instr.size() && instr[i] != '"') w += instr[i++];
+            ++i;
+        } else {
+            while (i < instr.size() && !space(instr[i])) w += instr[i++];
+        }
+        words.push_back(std::move(w));
+    }
+    return words;
+}
+
 void field_stack::push(field f) {
     f.in_result = false;
     fields_.push_back(std::move(f));

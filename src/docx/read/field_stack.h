@@ -6,9 +6,13 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace docx {
+
+// A field instruction's words; quoted arguments stay whole, without quotes.
+std::vector<std::string> field_instruction_words(std::string_view instr);
 
 struct field {
     bool in_result = false;  // past w:fldChar separate

@@ -5,26 +5,6 @@
 namespace docx {
 namespace {
 
-// Splits a field instruction into words; quoted arguments stay whole.
-std::vector<std::string> instruction_words(const std::string& instr) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < instr.size()) {
-        while (i < instr.size() && (instr[i] == ' ' || instr[i] == '\t' || instr[i] == '\n')) ++i;
-        if (i >= instr.size()) break;
-        std::string w;
-        if (instr[i] == '"') {
-            ++i;
-            while (i < instr.size() && instr[i] != '"') w += instr[i++];
-            ++i;
-        } else {
-            while (i < instr.size() && instr[i] != ' ' && instr[i] != '\t' && instr[i] != '\n') w += instr[i++];
-        }
-        words.push_back(std::move(w));
-    }
-    return words;
-}
-
 // The length of a paragraph's last text, which more text of its look extends.
 std::size_t text_tail(const paragraph& para) {
     if (para.content.empty()) return 0;
@@ -72,7 +52,7 @@ void reader::field_char(const pugi::xml_node& fc, const inline_state& st, const 
 }
 
 void reader::field_instruction(field& f, const inline_state& st, paragraph* shown) {
-    std::vector<std::string> words = instruction_words(f.instr);
+    std::vector<std::string> words = field_instruction_words(f.instr);
     if (words.empty()) return;
     std::string kind = upper(words[0]);
     if (kind == "HYPERLINK") {
