@@ -546,6 +546,133 @@ TEST(Images, images_as_files_when_asked) {
     EXPECT_NE(r.html.find("src=\"doc_files/image1.png\""), std::string::npos) << r.html;
 }
 
+// A picture that text flows round: the side it stands on and its gaps.
+// The default page's column is 8306 twips (5274310 EMU) wide, the picture
+// 952500 EMU (1500 twips) unless a case says otherwise.
+struct wrap_case {
+    const char* name;
+    std::string anchor;  // inside wp:anchor, before the extent
+    std::string style;   // of the img; "" for none
+    long long width_emu = 952500;
+};
+
+void PrintTo(const wrap_case& c, std::ostream* os) { *os << c.name; }
+
+class WrappedPictures : public ::testing::TestWithParam<wrap_case> {};
+
+std::string square(const char* text = "bothSides") {
+    return std::string("<wp:wrapSquare wrapText=\"") + text + "\"/>";
+}
+std::string across(const char* from, const std::string& where) {
+    const bool aligned = where.find_first_not_of("-0123456789") != std::string::npos;
+    return std::string("<wp:positionH relativeFrom=\"") + from + "\">" +
+           (aligned ? "<wp:align>" + where + "</wp:align>" : "<wp:posOffset>" + where + "</wp:posOffset>") +
+           "</wp:positionH><wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>0</wp:posOffset></wp:positionV>";
+}
+const std::string on_left = "float:left;margin:0 0px 0px 0;max-width:50%;height:auto";
+const std::string on_right = "float:right;margin:0 0 0px 0px;max-width:50%;height:auto";
+
+TEST_P(WrappedPictures, float_on_the_side_text_leaves_free) {
+    const wrap_case& c = GetParam();
+    const bool in_line = c.anchor.rfind("<wp:inline", 0) == 0;
+    const std::string holder = in_line ? "wp:inline" : "wp:anchor";
+    const std::string open = in_line || c.anchor.rfind("<wp:anchor", 0) == 0 ? c.anchor : "<wp:anchor>" + c.anchor;
+    docx_builder b;
+    b.body("<w:p><w:r><w:drawing>" + open + "<wp:extent cx=\"" + std::to_string(c.width_emu) +
+           "\" cy=\"476250\"/><wp:docPr id=\"1\" name=\"p\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+           "<a:blip r:embed=\"rIdImg\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></" + holder +
+           "></w:drawing></w:r><w:r><w:t>text</w:t></w:r></w:p>")
+        .part("word/media/image1.png", tiny_png)
+        .relationship("rIdImg", "image", "media/image1.png");
+    const std::string html = html_of(b);
+    const std::size_t img = html.find("<img");
+    ASSERT_NE(img, std::string::npos) << html;
+    const std::string tag = html.substr(img, html.find('>', img) - img);
+    if (c.style.empty()) EXPECT_EQ(tag.find("style="), std::string::npos) << tag;
+    else EXPECT_NE(tag.find(" style=\"" + c.style + "\""), std::string::npos) << tag;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, WrappedPictures,
+    ::testing::Values(
+        wrap_case{"aligned_right", square() + across("column", "right"), on_right},
+        wrap_case{"aligned_left", square() + across("margin", "left"), on_left},
+        wrap_case{"outside_is_right", square() + across("margin", "outside"), on_right},
+        wrap_case{"text_only_left_puts_it_right", "<wp:wrapTight wrapText=\"left\"/>" + across("column", "left"), on_right},
+        wrap_case{"text_only_right_puts_it_left", "<wp:wrapThrough wrapText=\"right\"/>" + across("column", "right"), on_left},
+        wrap_case{"offset_near_the_start", square("largest") + across("column", "0"), on_left},
+        wrap_case{"offset_near_the_end", square() + across("column", "4000000"), on_right},
+        // Middle 4153 twips: on the column's middle.
+        wrap_case{"centred_by_offset", square() + across("column", "2161000"), ""},
+        wrap_case{"centred_by_alignment", square() + across("column", "center"), ""},
+        // Middles 3730, 3745 and 4575 twips: either side of 45 % of the
+        // column, and past 55 %.
+        wrap_case{"just_left_of_the_middle_band", square() + across("column", "1892300"), on_left},
+        wrap_case{"just_inside_the_middle_band", square() + across("column", "1901825"), ""},
+        wrap_case{"just_right_of_the_middle_band", square() + across("column", "2429000"), on_right},
+        // From the page, the left margin (1800 twips) counts first.
+        wrap_case{"page_offset_at_the_margin", square() + across("page", "1143000"), on_left},
+        wrap_case{"page_offset_at_the_far_edge", square() + across("page", "5700000"), on_right},
+        wrap_case{"gaps_to_the_text", "<wp:anchor distL=\"114300\" distR=\"228600\" distB=\"95250\">" + square() + across("column", "left"),
+                  "float:left;margin:0 24px 10px 0;max-width:50%;height:auto"},
+        wrap_case{"gap_on_the_left_for_the_right", "<wp:anchor distL=\"114300\" distR=\"228600\" distB=\"95250\">" + square() + across("column", "right"),
+                  "float:right;margin:0 0 10px 12px;max-width:50%;height:auto"},
+        // 60 % of the column is 3164586 EMU.
+        wrap_case{"just_narrow_enough", square() + across("column", "left"), on_left, 3160000},
+        wrap_case{"too_wide_for_text_beside", square() + across("column", "left"), "", 3170000},
+        wrap_case{"above_and_below", "<wp:wrapTopAndBottom/>" + across("column", "left"), ""},
+        wrap_case{"over_the_text", "<wp:wrapNone/>" + across("column", "left"), ""},
+        wrap_case{"in_the_line", "<wp:inline>", ""}));
+
+// The same for a VML picture placed on its own: 100 pt is 2000 twips.
+TEST(Images, a_vml_picture_floats_as_its_wrap_and_place_say) {
+    struct vml_case {
+        const char* name;
+        std::string style, wrap, expected;
+    };
+    const std::string absolute = "position:absolute;margin-top:0;width:100pt;height:50pt;";
+    const std::string gaps = "mso-wrap-distance-left:9pt;mso-wrap-distance-right:18pt;mso-wrap-distance-bottom:7.5pt";
+    const vml_case cases[] = {
+        {"aligned_right", absolute + "mso-position-horizontal:right;" + gaps, "type=\"square\" side=\"both\"",
+         "float:right;margin:0 0 10px 12px;max-width:50%;height:auto"},
+        {"at_the_column_start", absolute + "margin-left:0;" + gaps, "type=\"tight\"",
+         "float:left;margin:0 24px 10px 0;max-width:50%;height:auto"},
+        {"text_only_left", absolute + "margin-left:0", "type=\"through\" side=\"left\"",
+         "float:right;margin:0 0 0px 0px;max-width:50%;height:auto"},
+        {"centred", absolute + "mso-position-horizontal:center", "type=\"square\"", ""},
+        {"above_and_below", absolute + "margin-left:0", "type=\"topAndBottom\"", ""},
+        {"in_the_line", "width:100pt;height:50pt", "type=\"square\"", ""},
+    };
+    for (const vml_case& c : cases) {
+        docx_builder b;
+        b.body("<w:p><w:r><w:pict><v:shape style=\"" + c.style + "\"><v:imagedata r:id=\"rIdImg\" o:title=\"\"/><w10:wrap " +
+               c.wrap + "/></v:shape></w:pict></w:r><w:r><w:t>text</w:t></w:r></w:p>")
+            .part("word/media/image1.png", tiny_png)
+            .relationship("rIdImg", "image", "media/image1.png");
+        const std::string html = html_of(b);
+        const std::size_t img = html.find("<img");
+        ASSERT_NE(img, std::string::npos) << c.name << "\n" << html;
+        const std::string tag = html.substr(img, html.find('>', img) - img);
+        if (c.expected.empty()) EXPECT_EQ(tag.find("style="), std::string::npos) << c.name << ": " << tag;
+        else EXPECT_NE(tag.find(" style=\"" + c.expected + "\""), std::string::npos) << c.name << ": " << tag;
+    }
+}
+
+TEST(Images, structure_only_leaves_a_wrapped_picture_unstyled) {
+    docx_builder b;
+    b.body("<w:p><w:r><w:drawing><wp:anchor>" + square() + across("column", "right") +
+           "<wp:extent cx=\"952500\" cy=\"476250\"/><wp:docPr id=\"1\" name=\"p\"/><a:graphic><a:graphicData><pic:pic>"
+           "<pic:blipFill><a:blip r:embed=\"rIdImg\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:anchor>"
+           "</w:drawing></w:r></w:p>")
+        .part("word/media/image1.png", tiny_png)
+        .relationship("rIdImg", "image", "media/image1.png");
+    docx::options opts;
+    opts.structure_only = true;
+    const std::string html = html_of(b, opts);
+    ASSERT_NE(html.find("<img"), std::string::npos) << html;
+    EXPECT_EQ(html.find("float"), std::string::npos) << html;
+}
+
 TEST(Images, images_as_files_from_later_slices) {
     // The body is written a slice at a time: a picture first met in a later
     // slice gets its file like the first one.

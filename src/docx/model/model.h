@@ -108,12 +108,19 @@ struct media {
     std::string data;
 };
 
+// The side of its column a picture that text flows round stands on; none
+// for a picture in the line of text, above and below it, or over it.
+enum class float_side : std::uint8_t { none, left, right };
+
 struct image {
     int media = -1;    // index into document::media (embedded), or
     std::string url;   // a linked image's address
     double width_px = 0;
     double height_px = 0;
     std::string alt;
+    float_side side = float_side::none;
+    std::uint8_t text_gap_px = 0;   // to the text beside it
+    std::uint8_t below_gap_px = 0;  // to the text under it
 };
 
 enum class align_kind : std::uint8_t { none, left, center, right, justify };

@@ -3,10 +3,12 @@
 #include "image/chart_svg.h"
 #include "image/metafile.h"
 #include "read/chart.h"
+#include "read/float_place.h"
 #include "read/reader.h"
 #include "read/shape.h"
 #include "image/svg_clean.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,6 +48,12 @@ std::string sniff_image(const std::string& b, std::string& name_for_message) {
 double emu(const char* v) {
     long long n = parse_int(v, 0, 0, 1LL << 40);
     return static_cast<double>(n) / emu_per_px;
+}
+
+void set_wrap(image& img, const float_wrap& f) {
+    img.side = f.side;
+    img.text_gap_px = static_cast<std::uint8_t>(std::lround(f.text_gap_px));
+    img.below_gap_px = static_cast<std::uint8_t>(std::lround(f.below_gap_px));
 }
 
 }  // namespace
@@ -263,6 +271,10 @@ void reader::read_drawing(const pugi::xml_node& drawing, const run_format& fmt, 
                       place());
         if (shapes) add_shapes(data, w, h, alt, fmt, st, target);
         if (diagram) add_diagram(diagram, w, h, alt, fmt, st, target);
+        // Text flows round one picture; round a group of them, each would
+        // stand on its own.
+        if (doc_->images.size() == images_before + 1 && is(holder, "wp:anchor"))
+            set_wrap(doc_->images.back(), wrap_of_anchor(holder, flow_.page));
         if (apart && !floating.content.empty()) {
             mark_box(holder);
             pending_->emplace_back(std::move(floating));
@@ -286,6 +298,7 @@ void reader::read_vml(const pugi::xml_node& pict, const run_format& fmt, const i
                 if (alt.empty()) alt = attr(shape, "alt");
                 std::size_t before = doc_->images.size();
                 add_image(rid, false, w, h, alt, fmt, st, para);
+                if (doc_->images.size() > before) set_wrap(doc_->images.back(), wrap_of_vml(shape, flow_.page));
                 shown = shown || doc_->images.size() > before;
             } else if (is(c, "w:txbxContent")) {
                 read_text_box(c);

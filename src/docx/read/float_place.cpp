@@ -83,6 +83,58 @@ float_place drawing_place(const pugi::xml_node& anchor, const page_geometry& pag
     return p;
 }
 
+constexpr double emu_per_px = 9525.0;
+// Past this share of the column, text beside a drawing is too narrow to
+// read, and past the half its middle is on the other side.
+constexpr double widest_wrapped = 0.6;
+constexpr double centred = 0.05;
+
+}  // namespace
+
+namespace {
+
+// The side from what the drawing says: the side text keeps to, else how
+// it is aligned, else where its middle is.
+float_side side_of(std::string_view text_side, std::string_view how, const axis& x, double w, const page_geometry& page) {
+    const double column = page.text_width();
+    if (w <= 0 || w > column * widest_wrapped) return float_side::none;
+    if (text_side == "left") return float_side::right;
+    if (text_side == "right") return float_side::left;
+    if (how == "left" || how == "inside") return float_side::left;
+    if (how == "right" || how == "outside") return float_side::right;
+    if ((!how.empty() && how != "absolute") || !x.known) return float_side::none;
+    const double middle = x.start + (x.on_page ? 0 : page.left) + w / 2 - page.left;
+    if (middle < column * (0.5 - centred)) return float_side::left;
+    if (middle > column * (0.5 + centred)) return float_side::right;
+    return float_side::none;
+}
+
+double gap_px(double px) { return std::isfinite(px) ? std::clamp(px, 0.0, 48.0) : 0.0; }
+
+}  // namespace
+
+float_wrap wrap_of_anchor(const pugi::xml_node& anchor, const page_geometry& page) {
+    float_wrap f;
+    pugi::xml_node wrap;
+    for (pugi::xml_node c = anchor.first_child(); c && !wrap; c = c.next_sibling())
+        if (is(c, "wp:wrapSquare") || is(c, "wp:wrapTight") || is(c, "wp:wrapThrough")) wrap = c;
+    if (!wrap) return f;
+    pugi::xml_node ext = anchor.child("wp:extent");
+    const double w = static_cast<double>(parse_int(attr(ext, "cx"), 0, 0, 1LL << 40)) / emu_per_twip;
+    pugi::xml_node position = anchor.child("wp:positionH");
+    std::string_view how = position.child("wp:align").child_value();
+    f.side = side_of(attr(wrap, "wrapText"), how, how.empty() ? drawing_axis(position, false, w, page) : axis{}, w, page);
+    if (f.side == float_side::none) return f;
+    auto gap = [&](const char* name) {
+        return gap_px(static_cast<double>(parse_int(attr(anchor, name), 0, 0, 1LL << 40)) / emu_per_px);
+    };
+    f.text_gap_px = gap(f.side == float_side::left ? "distR" : "distL");
+    f.below_gap_px = gap("distB");
+    return f;
+}
+
+namespace {
+
 // VML names for the same references as DrawingML's.
 std::string_view vml_reference(std::string_view v, bool vertical) {
     if (v == "page" || v == "margin") return v;
@@ -128,6 +180,22 @@ float_place vml_place(const pugi::xml_node& shape, const page_geometry& page) {
 }
 
 }  // namespace
+
+float_wrap wrap_of_vml(const pugi::xml_node& shape, const page_geometry& page) {
+    float_wrap f;
+    std::string_view type = attr(shape.child("w10:wrap"), "type");
+    std::string_view style = attr(shape, "style");
+    if ((type != "square" && type != "tight" && type != "through") || vml_style_value(style, "position") != "absolute")
+        return f;
+    const double w = vml_signed_length(vml_style_value(style, "width")) * twips_per_px;
+    f.side = side_of(attr(shape.child("w10:wrap"), "side"), vml_style_value(style, "mso-position-horizontal"),
+                     vml_axis(style, false, page), w, page);
+    if (f.side == float_side::none) return f;
+    f.text_gap_px = gap_px(vml_signed_length(vml_style_value(
+        style, f.side == float_side::left ? "mso-wrap-distance-right" : "mso-wrap-distance-left")));
+    f.below_gap_px = gap_px(vml_signed_length(vml_style_value(style, "mso-wrap-distance-bottom")));
+    return f;
+}
 
 float_place place_of_float(const pugi::xml_node& element, const page_geometry& page) {
     // The outermost VML shape under w:pict (a group's place is its shapes'),

@@ -23,6 +23,22 @@ struct float_place {
 // w:pict. Unknown for boxes in the line of text.
 float_place place_of_float(const pugi::xml_node& element, const page_geometry& page);
 
+// How text flows round a DrawingML drawing anchored with wp:anchor.
+struct float_wrap {
+    float_side side = float_side::none;
+    double text_gap_px = 0, below_gap_px = 0;
+};
+
+// The side a wp:anchor stands on when text runs beside it (square, tight
+// or through wrapping): the one its wrapText leaves free of text, else
+// the half of the column its middle is in. None for wrapping above and
+// below or none, for a drawing centred in its column, and for one so wide
+// that the text beside it would be a sliver.
+float_wrap wrap_of_anchor(const pugi::xml_node& anchor, const page_geometry& page);
+// The same for a VML shape placed on its own (position:absolute) with a
+// w10:wrap.
+float_wrap wrap_of_vml(const pugi::xml_node& shape, const page_geometry& page);
+
 // The boxes a paragraph anchors, box i being blocks [starts[i].first,
 // starts[i + 1].first): put in reading order when every one has a place
 // measured from the same thing; left as they are otherwise. The starts

@@ -320,6 +320,13 @@ void html_writer::impl::image_element(const image& img) {
         out_ += " width=\"" + std::to_string(static_cast<long>(std::lround(img.width_px))) + "\"";
         out_ += " height=\"" + std::to_string(static_cast<long>(std::lround(img.height_px))) + "\"";
     }
+    if (img.side != float_side::none && !structure_only_) {
+        // On a narrow screen the text beside it keeps half the width.
+        const std::string gap = std::to_string(img.text_gap_px) + "px", below = std::to_string(img.below_gap_px) + "px";
+        out_ += img.side == float_side::left ? " style=\"float:left;margin:0 " + gap + " " + below + " 0"
+                                             : " style=\"float:right;margin:0 0 " + below + " " + gap;
+        out_ += ";max-width:50%;height:auto\"";
+    }
     out_ += '>';
 }
 
