@@ -3,6 +3,7 @@
 #include "convert_in_slices.h"
 #include "cfb_writer.h"
 #include "docx_builder.h"
+#include "wordml.h"
 
 #include <gtest/gtest.h>
 
@@ -1264,6 +1265,64 @@ TEST(Standalone, the_page_takes_the_body_texts_size) {
             << half_points << ":\n" << page;
         opts.structure_only = true;
         EXPECT_EQ(docx::convert(bytes, opts).html.find("font-size"), std::string::npos);
+    }
+}
+
+// A watermark in the header stands behind the text of the standalone
+// page; a fragment and a structure-only page leave it out and say so.
+TEST(Standalone, a_watermark_stands_behind_the_page) {
+    struct mark_case {
+        const char* name;
+        std::string shape;     // in the header
+        std::string expected;  // the page's watermark, after <body>; "" for none
+        bool said = true;      // a fragment's message names it
+    };
+    const std::string text_mark =
+        "<v:shape id=\"PowerPlusWaterMarkObject1\" o:spid=\"_x0000_s2049\" type=\"#_x0000_t136\" "
+        "style=\"position:absolute;width:400pt;height:100pt;rotation:315\" fillcolor=\"#C0C0C0 [2732]\" stroked=\"f\">"
+        "<v:fill opacity=\".5\"/><v:textpath style=\"font-family:&quot;SimSun&quot;\" string=\"机密 &lt;draft&gt;\"/>"
+        "</v:shape>";
+    const mark_case cases[] = {
+        {"text", text_mark,
+         "<div class=\"watermark\" aria-hidden=\"true\" style=\"transform:translate(-50%,-50%) rotate(315deg);"
+         "opacity:0.25;font-size:10.3vw;color:#C0C0C0\">机密 &lt;draft&gt;</div>\n"},
+        {"turned_back_and_a_hostile_colour",
+         "<v:shape id=\"PowerPlusWaterMarkObject2\" style=\"rotation:-45\" fillcolor=\"red&quot; onload=&quot;x\">"
+         "<v:textpath string=\"DRAFT\"/></v:shape>",
+         "<div class=\"watermark\" aria-hidden=\"true\" style=\"transform:translate(-50%,-50%) rotate(315deg);"
+         "opacity:0.5;font-size:20.0vw;color:silver\">DRAFT</div>\n"},
+        {"picture",
+         "<v:shape id=\"WordPictureWatermark3\" style=\"position:absolute;width:300pt;height:200pt\">"
+         "<v:imagedata r:id=\"rIdMark\" o:title=\"logo\" gain=\"19661f\" blacklevel=\"22938f\"/></v:shape>",
+         "<div class=\"watermark\" aria-hidden=\"true\" style=\"transform:translate(-50%,-50%) rotate(0deg);"
+         "opacity:0.3\"><img alt=\"\" src=\"data:image/png;base64,iVBORw0KGgo"},
+        {"an_ordinary_shape", "<v:shape id=\"_x0000_s1025\"><v:textpath string=\"Logo\"/></v:shape>", "", false},
+    };
+    for (const mark_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        docx_builder b;
+        b.body("<w:p><w:r><w:t>text</w:t></w:r></w:p>")
+            .part("word/header1.xml",
+                  docx_test::wordml_part("hdr", "<w:p><w:r><w:pict>" + c.shape + "</w:pict></w:r></w:p>"))
+            .part("word/_rels/header1.xml.rels",
+                  docx_test::relationships_xml(docx_test::relationship_xml("rIdMark", "image", "media/mark.png")))
+            .part("word/media/mark.png", tiny_png)
+            .relationship("rIdHdr", "header", "header1.xml");
+        const std::string bytes = b.build();
+        docx::options opts;
+        const docx::result fragment = docx::convert(bytes, opts);
+        EXPECT_EQ(fragment.html, "<p>text</p>\n");
+        bool said = false;
+        for (const std::string& m : fragment.messages) said = said || m.find("watermark") != std::string::npos;
+        EXPECT_EQ(said, c.said);
+        opts.standalone = true;
+        const std::string page = docx::convert(bytes, opts).html;
+        const std::size_t body = page.find("<body>\n");
+        ASSERT_NE(body, std::string::npos) << page;
+        if (c.expected.empty()) EXPECT_EQ(page.find("class=\"watermark\"", body), std::string::npos) << page;
+        else EXPECT_EQ(page.compare(body + 7, c.expected.size(), c.expected), 0) << page;
+        opts.structure_only = true;
+        EXPECT_EQ(docx::convert(bytes, opts).html.find("watermark"), std::string::npos);
     }
 }
 

@@ -81,7 +81,7 @@ result convert_in_slices(std::string_view bytes, const options& opts, std::size_
             // A Word document always has at least one paragraph; an empty
             // answer would read as a failure to every caller.
             if (r.html.empty()) r.html = "<p></p>\n";
-            if (opts.standalone) r.html = html_page(r.html, doc.title, opts, doc.body_family, doc.body_size);
+            if (opts.standalone) r.html = html_page(r.html, doc.title, opts, doc.body_family, doc.body_size, doc.mark);
             r.title = doc.title;
             r.body_font = doc.body_family == font_family::serif      ? generic_font::serif
                         : doc.body_family == font_family::sans_serif ? generic_font::sans_serif

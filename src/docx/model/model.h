@@ -290,6 +290,17 @@ struct note {
     std::vector<block> blocks;
 };
 
+// What the page shows faintly behind its text (from the header): a word
+// or a picture. Empty when there is none, or it can't be placed.
+struct watermark {
+    std::string text;
+    media picture;             // its mime is empty when the mark is text
+    std::string color;         // a CSS colour: "#C0C0C0", "silver"
+    int rotation_degrees = 0;  // clockwise
+    double opacity = 0.5;
+    bool empty() const { return text.empty() && picture.mime.empty(); }
+};
+
 struct document {
     document() = default;
     document(document&&) = default;
@@ -306,6 +317,7 @@ struct document {
     std::vector<media> media_parts;
     std::vector<note> notes;
     std::string title;
+    watermark mark;
     int body_size = 21;        // half-points of the default paragraph style's text
     // The body text's generic family, which runs are written against.
     font_family body_family = font_family::none;

@@ -2,6 +2,7 @@
 
 #include "read/body_slices.h"
 #include "read/body_text.h"
+#include "read/watermark.h"
 #include "text/escape.h"
 
 namespace docx {
@@ -297,6 +298,7 @@ package_error reader::read(document& out) {
             if (x.ok) out.title = clean_utf8(x.doc.document_element().child("dc:title").child_value());
         }
     }
+    out.mark = read_watermark(ctx_.pkg, ctx_.main_part, ctx_.opts, msgs_);
     return {};
 }
 

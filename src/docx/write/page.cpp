@@ -1,7 +1,9 @@
 #include "write/page.h"
 
+#include "text/base64.h"
 #include "text/escape.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace docx {
@@ -35,6 +37,9 @@ p:has(math) { overflow-x: auto; overflow-y: hidden; }
 pre { white-space: pre-wrap; }
 .footnotes, .endnotes, .comments { font-size: 0.875em; }
 a.note-ref, a.note-back { text-decoration: none; }
+.watermark { position: fixed; top: 50%; left: 50%; z-index: -1; pointer-events: none; user-select: none;
+  white-space: nowrap; line-height: 1; }
+.watermark img { max-width: 70vw; max-height: 70vh; }
 )";
 
 std::string_view trim(std::string_view s) {
@@ -56,10 +61,46 @@ std::string px_of_half_points(int half_points) {
     return s + "px";
 }
 
+// The mark's font size in viewport widths: its text across about 70 % of
+// the screen, a Latin letter taken as 0.6 em and any other as 1 em.
+double watermark_vw(std::string_view text) {
+    double ems = 0;
+    for (unsigned char c : text) {
+        if (c < 0x80) ems += 0.6;
+        else if (c >= 0xC0) ems += 1;
+    }
+    return std::clamp(70 / std::max(ems, 1.0), 3.0, 20.0);
+}
+
+// A fraction of one in hundredths, "0.35", whatever the C locale says.
+std::string hundredths(double x) {
+    const int h = static_cast<int>(std::lround(std::clamp(x, 0.0, 1.0) * 100));
+    return h >= 100 ? "1" : "0." + std::to_string(h / 10) + (h % 10 ? std::to_string(h % 10) : "");
+}
+
+void append_watermark(std::string& page, const watermark& mark) {
+    page += "<div class=\"watermark\" aria-hidden=\"true\" style=\"transform:translate(-50%,-50%) rotate(";
+    page += std::to_string(mark.rotation_degrees) + "deg);opacity:" + hundredths(mark.opacity);
+    if (mark.picture.mime.empty()) {
+        const long tenths = std::lround(watermark_vw(mark.text) * 10);
+        page += ";font-size:" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "vw;color:";
+        append_attr(page, mark.color);
+        page += "\">";
+        append_text(page, mark.text);
+    } else {
+        page += "\"><img alt=\"\" src=\"data:";
+        page += mark.picture.mime;
+        page += ";base64,";
+        append_base64(page, mark.picture.data);
+        page += "\">";
+    }
+    page += "</div>\n";
+}
+
 }  // namespace
 
 std::string html_page(std::string_view fragment, std::string_view title, const options& opts,
-                      font_family body_family, int body_size) {
+                      font_family body_family, int body_size, const watermark& mark) {
     std::string_view t = trim(title);
     if (t.empty()) t = opts.page_title;
     const bool styled = !opts.structure_only;
@@ -89,6 +130,7 @@ std::string html_page(std::string_view fragment, std::string_view title, const o
         page += "</style>\n";
     }
     page += "</head>\n<body>\n";
+    if (styled && !mark.empty()) append_watermark(page, mark);
     page += fragment;
     if (!fragment.empty() && fragment.back() != '\n') page += '\n';
     page += "</body>\n</html>\n";

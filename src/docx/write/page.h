@@ -15,7 +15,8 @@ namespace docx {
 // The body text is set at its family and at its size (`body_size`
 // half-points: 21 is 10.5 pt, 14 px), which the fragment's sizes are
 // percentages of.
+// A watermark, when there is one, stands fixed behind the text.
 std::string html_page(std::string_view fragment, std::string_view title, const options& opts,
-                      font_family body_family, int body_size);
+                      font_family body_family, int body_size, const watermark& mark = {});
 
 }  // namespace docx
