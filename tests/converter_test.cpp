@@ -659,6 +659,73 @@ TEST(Images, a_vml_picture_floats_as_its_wrap_and_place_say) {
     }
 }
 
+// Text boxes that text flows round: one cell on their side at their share
+// of the column (8306 twips, 5274310 EMU), the text that follows beside it.
+TEST(TextBoxes, float_beside_the_text_at_their_width) {
+    struct box_case {
+        const char* name;
+        std::string run;       // the drawing's run
+        std::string expected;  // the HTML before "<p>after</p>"
+    };
+    auto wsp = [](const std::string& text, const std::string& look = "") {
+        return "<wps:wsp><wps:spPr>" + look + "</wps:spPr><wps:txbx><w:txbxContent><w:p><w:r><w:t>" + text +
+               "</w:t></w:r></w:p></w:txbxContent></wps:txbx></wps:wsp>";
+    };
+    auto anchored = [](const std::string& wrap, const std::string& position, long long cx, const std::string& content) {
+        return "<w:r><w:drawing><wp:anchor distL=\"114300\" distR=\"114300\">" + position +
+               "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>0</wp:posOffset></wp:positionV><wp:extent cx=\"" +
+               std::to_string(cx) + "\" cy=\"914400\"/>" + wrap +
+               "<wp:docPr id=\"1\" name=\"b\"/><a:graphic><a:graphicData>" + content +
+               "</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>";
+    };
+    const std::string right = "<wp:positionH relativeFrom=\"column\"><wp:align>right</wp:align></wp:positionH>";
+    const std::string square = "<wp:wrapSquare wrapText=\"bothSides\"/>";
+    const std::string quarter_right = "<table style=\"width:25%;float:right;margin:0 0 0.5em 12px\">\n<tbody>\n<tr>\n";
+    const box_case cases[] = {
+        {"plain_box", anchored(square, right, 1318578, wsp("side")), quarter_right + "<td>side</td>\n</tr>\n</tbody>\n</table>\n"},
+        {"a_box_with_its_own_outline_is_the_cell",
+         anchored(square, right, 1318578,
+                  wsp("side", "<a:ln w=\"12700\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:ln>")),
+         "<table style=\"border-collapse:collapse;width:25%;float:right;margin:0 0 0.5em 12px\">\n<tbody>\n<tr>\n"
+         "<td style=\"border:1px solid #FF0000\">side</td>\n</tr>\n</tbody>\n</table>\n"},
+        {"a_group_of_boxes_is_one_cell",
+         anchored("<wp:wrapTight wrapText=\"bothSides\"/>",
+                  "<wp:positionH relativeFrom=\"column\"><wp:posOffset>0</wp:posOffset></wp:positionH>", 1318578,
+                  "<wpg:wgp>" + wsp("one") + wsp("two") + "</wpg:wgp>"),
+         "<table style=\"width:25%;float:left;margin:0 12px 0.5em 0\">\n<tbody>\n<tr>\n<td>\n<p>one</p>\n<p>two</p>\n"
+         "</td>\n</tr>\n</tbody>\n</table>\n"},
+        // 80 % across the page, from Word 2010's choice of a placing.
+        {"placed_by_a_share_of_the_page",
+         anchored(square,
+                  "<mc:AlternateContent><mc:Choice Requires=\"wp14\"><wp:positionH relativeFrom=\"page\">"
+                  "<wp14:pctPosHOffset>80000</wp14:pctPosHOffset></wp:positionH></mc:Choice><mc:Fallback>"
+                  "<wp:positionH relativeFrom=\"page\"><wp:posOffset>0</wp:posOffset></wp:positionH></mc:Fallback>"
+                  "</mc:AlternateContent>",
+                  1318578, wsp("side")),
+         quarter_right + "<td>side</td>\n</tr>\n</tbody>\n</table>\n"},
+        {"above_and_below_stays_in_the_flow", anchored("<wp:wrapTopAndBottom/>", right, 1318578, wsp("side")), "<p>side</p>\n"},
+        // 70 % of the column.
+        {"too_wide_to_have_text_beside", anchored(square, right, 3692017, wsp("side")), "<p>side</p>\n"},
+        {"vml_box_on_the_left",
+         "<w:r><w:pict><v:shapetype id=\"_x0000_t202\"/><v:shape type=\"#_x0000_t202\" style=\"position:absolute;"
+         "margin-left:0;margin-top:0;width:103.8pt;height:72pt;mso-position-horizontal:left;mso-wrap-distance-right:6pt\" "
+         "stroked=\"f\" filled=\"f\"><v:textbox><w:txbxContent><w:p><w:r><w:t>side</w:t></w:r></w:p></w:txbxContent>"
+         "</v:textbox><w10:wrap type=\"square\"/></v:shape></w:pict></w:r>",
+         "<table style=\"width:25%;float:left;margin:0 8px 0.5em 0\">\n<tbody>\n<tr>\n<td>side</td>\n</tr>\n</tbody>\n</table>\n"},
+    };
+    for (const box_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = docx_builder().body("<w:p><w:r><w:t>text</w:t></w:r>" + c.run + "</w:p>" + p("after")).build();
+        const std::string html = docx::convert(bytes, {}).html;
+        EXPECT_EQ(html, "<p>text</p>\n" + c.expected + "<p>after</p>\n");
+        // No scroll box of its own on the page: it would hold the text beside it off.
+        docx::options page;
+        page.standalone = true;
+        const std::string standalone = docx::convert(bytes, page).html;
+        EXPECT_EQ(standalone.find("<div class=\"table-box\"><table style=\"width:25%;float"), std::string::npos);
+    }
+}
+
 TEST(Images, structure_only_leaves_a_wrapped_picture_unstyled) {
     docx_builder b;
     b.body("<w:p><w:r><w:drawing><wp:anchor>" + square() + across("column", "right") +

@@ -17,6 +17,7 @@ const char* const ooxml_namespaces =
     " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
     " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
     " xmlns:wpg=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\""
+    " xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\""
     " xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"";
 
 std::string wordml_part(const char* root, const std::string& inner) {

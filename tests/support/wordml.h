@@ -8,7 +8,7 @@
 namespace docx_test {
 
 // Namespace declarations for the usual prefixes (w, r, m, a, pic, wp, v, o,
-// w10, mc, wps, wpg, w14), for writing snippets with them.
+// w10, mc, wps, wpg, wp14, w14), for writing snippets with them.
 extern const char* const ooxml_namespaces;
 
 // An XML declaration and <w:ROOT ooxml_namespaces>inner</w:ROOT>.

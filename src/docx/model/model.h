@@ -254,6 +254,10 @@ struct table {
     // A shape around a text box, drawn by its one cell: rounded corners, or an ellipse.
     std::uint8_t corner_px = 0;
     bool oval = false;
+    // Text boxes that text flows round, held by one cell at their width
+    // (width_percent) on this side of the column.
+    float_side side = float_side::none;
+    std::uint8_t text_gap_px = 0;
 };
 
 // Display equations standing alone, with the bookmarks among them

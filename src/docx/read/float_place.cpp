@@ -59,6 +59,10 @@ axis drawing_axis(const pugi::xml_node& position, bool vertical, double size, co
     if (!a.on_page && vertical && from != "paragraph" && from != "line") return a;
     if (pugi::xml_node offset = position.child("wp:posOffset")) {
         a.start = start + static_cast<double>(parse_int(offset.child_value(), 0, -(1LL << 40), 1LL << 40)) / emu_per_twip;
+    } else if (pugi::xml_node pct = position.child(vertical ? "wp14:pctPosVOffset" : "wp14:pctPosHOffset")) {
+        // Thousandths of a percent of what it is measured from.
+        if (!a.on_page) return a;
+        a.start = start + length * static_cast<double>(parse_int(pct.child_value(), 0, -(1LL << 30), 1LL << 30)) / 100000;
     } else if (pugi::xml_node how = position.child("wp:align")) {
         a.start = start + (a.on_page ? aligned(how.child_value(), length, size) : 0);
     } else {
@@ -73,8 +77,8 @@ float_place drawing_place(const pugi::xml_node& anchor, const page_geometry& pag
     pugi::xml_node ext = anchor.child("wp:extent");
     double w = static_cast<double>(parse_int(attr(ext, "cx"), 0, 0, 1LL << 40)) / emu_per_twip;
     double h = static_cast<double>(parse_int(attr(ext, "cy"), 0, 0, 1LL << 40)) / emu_per_twip;
-    axis v = drawing_axis(anchor.child("wp:positionV"), true, h, page);
-    axis x = drawing_axis(anchor.child("wp:positionH"), false, w, page);
+    axis v = drawing_axis(find_child(anchor, "wp:positionV"), true, h, page);
+    axis x = drawing_axis(find_child(anchor, "wp:positionH"), false, w, page);
     if (!v.known) return p;
     p.known = true;
     p.on_page = v.on_page;
@@ -121,7 +125,7 @@ float_wrap wrap_of_anchor(const pugi::xml_node& anchor, const page_geometry& pag
     if (!wrap) return f;
     pugi::xml_node ext = anchor.child("wp:extent");
     const double w = static_cast<double>(parse_int(attr(ext, "cx"), 0, 0, 1LL << 40)) / emu_per_twip;
-    pugi::xml_node position = anchor.child("wp:positionH");
+    pugi::xml_node position = find_child(anchor, "wp:positionH");
     std::string_view how = position.child("wp:align").child_value();
     f.side = side_of(attr(wrap, "wrapText"), how, how.empty() ? drawing_axis(position, false, w, page) : axis{}, w, page);
     if (f.side == float_side::none) return f;

@@ -119,19 +119,6 @@ struct counter_state {
 // broken or hostile files.
 constexpr std::size_t max_level_text_bytes = 256;
 
-// Direct child named qname, also looking inside a resolved mc:AlternateContent.
-pugi::xml_node find_child(const pugi::xml_node& parent, const char* qname) {
-    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
-        if (is(c, qname)) return c;
-        if (is(c, "mc:AlternateContent")) {
-            for (pugi::xml_node branch = c.first_child(); branch; branch = branch.next_sibling()) {
-                if (pugi::xml_node inner = branch.child(qname)) return inner;
-            }
-        }
-    }
-    return {};
-}
-
 template <class F>
 void for_each_child(const pugi::xml_node& parent, const char* qname, F&& f) {
     for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {

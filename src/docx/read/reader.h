@@ -98,6 +98,7 @@ private:
     std::vector<block>* pending_ = nullptr;  // text boxes found in the paragraph being read
     // Where each of those boxes starts in pending_, and its place.
     std::vector<std::pair<std::size_t, float_place>>* pending_places_ = nullptr;
+    void float_boxes(std::size_t first_block, std::size_t first_place, const float_wrap& wrap, double width_twips);
     void mark_box(const pugi::xml_node& element);
     int paragraph_number_ = 0;
     int depth_ = 0;

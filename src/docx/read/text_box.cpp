@@ -3,8 +3,10 @@
 // outline keeps its look as a one-cell table, shaded, bordered and rounded
 // like the shape, so that its text stays real text.
 #include "read/reader.h"
+#include "read/float_place.h"
 #include "read/shape.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace docx {
@@ -69,6 +71,38 @@ void reader::read_text_box(const pugi::xml_node& content) {
     }
     mark_box(content);
     for (block& b : blocks) pending_->push_back(std::move(b));
+}
+
+// The boxes one anchor holds, blocks [first_block, end) of the pending
+// ones, when text flows round them: one cell on their side at their
+// width, so that the text beside them on the page stands beside them here.
+void reader::float_boxes(std::size_t first_block, std::size_t first_place, const float_wrap& wrap, double width_twips) {
+    if (!pending_ || wrap.side == float_side::none || first_block >= pending_->size()) return;
+    const int column = flow_.page.text_width();
+    const int percent = static_cast<int>(std::lround(std::clamp(width_twips / column * 100, 1.0, 100.0)));
+    table* box = nullptr;
+    std::vector<block>& pending = *pending_;
+    table* only = pending.size() == first_block + 1 ? pending.back().as<table>() : nullptr;
+    if (only && only->rows.size() == 1 && only->rows[0].cells.size() == 1 && only->side == float_side::none &&
+        only->width_percent == 0) {
+        box = only;  // the box's own shape is the cell
+    } else {
+        cell c;
+        for (std::size_t i = first_block; i < pending.size(); ++i) c.blocks.push_back(std::move(pending[i]));
+        pending.resize(first_block);
+        row r;
+        r.cells.push_back(std::move(c));
+        table t;
+        t.rows.push_back(std::move(r));
+        t.nested = depth_ > 0;
+        pending.push_back(block{std::move(t)});
+        box = pending.back().as<table>();
+        // One box now: read where its first one was.
+        if (pending_places_ && first_place < pending_places_->size()) pending_places_->resize(first_place + 1);
+    }
+    box->side = wrap.side;
+    box->width_percent = percent;
+    box->text_gap_px = static_cast<std::uint8_t>(std::lround(wrap.text_gap_px));
 }
 
 void reader::mark_box(const pugi::xml_node& element) {

@@ -271,7 +271,10 @@ void html_writer::impl::paragraph_element(const paragraph& p, const std::string&
 }
 
 void html_writer::impl::table_element(const table& t) {
-    if (box_tables_) out_ += "<div class=\"table-box\">";
+    // A box text flows round is no wider than its share: no scroll box, which
+    // would hold the text beside it off.
+    const bool boxed = box_tables_ && t.side == float_side::none;
+    if (boxed) out_ += "<div class=\"table-box\">";
     out_ += "<table";
     table_frame frame = frame_of(t);
     if (structure_only_) {
@@ -303,7 +306,7 @@ void html_writer::impl::table_element(const table& t) {
     }
     if (in_head) out_ += "</thead>\n";
     else if (!t.rows.empty()) out_ += "</tbody>\n";
-    out_ += box_tables_ ? "</table></div>\n" : "</table>\n";
+    out_ += boxed ? "</table></div>\n" : "</table>\n";
 }
 
 void html_writer::impl::cell_element(const cell& c, const table& t) {

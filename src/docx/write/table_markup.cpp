@@ -81,6 +81,8 @@ table_frame frame_of(const table& t) {
     f.grid_twips = grid_total(t);
     f.cell_twips = t.cell_twips;
     f.columns = static_cast<int>(t.column_twips.size());
+    f.side = t.side;
+    f.text_gap_px = t.text_gap_px;
     return f;
 }
 
@@ -121,8 +123,16 @@ std::string table_attributes(const table_frame& t, int text_width_twips) {
         add(style, "margin-left:");
         style += std::to_string(indent) + "%";
     }
-    if (t.align == align_kind::center) add(style, "margin-left:auto;margin-right:auto");
-    else if (t.align == align_kind::right) add(style, "margin-left:auto");
+    if (t.side != float_side::none) {
+        const std::string gap = std::to_string(t.text_gap_px > 0 ? t.text_gap_px : 12) + "px";
+        add(style, (t.side == float_side::left ? "float:left;margin:0 " + gap + " 0.5em 0"
+                                               : "float:right;margin:0 0 0.5em " + gap)
+                       .c_str());
+    } else if (t.align == align_kind::center) {
+        add(style, "margin-left:auto;margin-right:auto");
+    } else if (t.align == align_kind::right) {
+        add(style, "margin-left:auto");
+    }
     if (!style.empty()) out += " style=\"" + style + "\"";
     return out;
 }

@@ -18,6 +18,8 @@ struct table_frame {
     int width_percent = 0;
     long long width_twips = 0, indent_twips = 0, grid_twips = 0, cell_twips = 0;
     int columns = 0;  // of its grid
+    float_side side = float_side::none;  // text flows round it
+    int text_gap_px = 0;
 };
 table_frame frame_of(const table& t);
 

@@ -415,6 +415,18 @@ void parse_xml(std::string buffer, xml_part& out, std::size_t max_elements) {
     out.ok = true;
 }
 
+pugi::xml_node find_child(const pugi::xml_node& parent, const char* qname) {
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (is(c, qname)) return c;
+        if (is(c, "mc:AlternateContent")) {
+            for (pugi::xml_node branch = c.first_child(); branch; branch = branch.next_sibling()) {
+                if (pugi::xml_node inner = branch.child(qname)) return inner;
+            }
+        }
+    }
+    return {};
+}
+
 bool on_off_value(const char* val) {
     std::string_view v = val ? val : "";
     return !(v == "0" || v == "false" || v == "off" || v == "none");

@@ -42,6 +42,9 @@ struct xml_part {
 void parse_xml(std::string buffer, xml_part& out, std::size_t max_elements = limits::max_part_elements);
 
 inline bool is(const pugi::xml_node& n, const char* qname) { return std::strcmp(n.name(), qname) == 0; }
+// Direct child named qname, also looking inside a resolved
+// mc:AlternateContent (in the one branch left of it).
+pugi::xml_node find_child(const pugi::xml_node& parent, const char* qname);
 
 // Whether `name` is the literal `lit`, compared in line: names are short,
 // and the hottest loops look at every child's or attribute's. Stops at the
