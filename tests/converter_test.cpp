@@ -726,6 +726,37 @@ TEST(TextBoxes, float_beside_the_text_at_their_width) {
     }
 }
 
+// Frames (w:framePr) that text flows round: the paragraphs of one frame
+// stand together on its side at its share of the column (8306 twips).
+TEST(Frames, float_with_their_paragraphs) {
+    auto framed = [](const std::string& frame, const std::string& text) {
+        return "<w:p><w:pPr><w:framePr " + frame + "/></w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+    };
+    const std::string right = "w:w=\"2076\" w:wrap=\"around\" w:hAnchor=\"margin\" w:xAlign=\"right\"";
+    const std::string quarter_right = "<div style=\"float:right;margin:0 0 0.5em 1em;width:25%\">\n";
+    const std::string quarter_left = "<div style=\"float:left;margin:0 1em 0.5em 0;width:25%\">\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {framed(right, "a") + framed(right, "b") + p("after"), quarter_right + "<p>a</p>\n<p>b</p>\n</div>\n<p>after</p>\n"},
+        // From the page, its left margin (1800) first; from the margin, the column.
+        {framed("w:w=\"2076\" w:hAnchor=\"page\" w:x=\"1800\"", "a") + p("after"),
+         quarter_left + "<p>a</p>\n</div>\n<p>after</p>\n"},
+        {framed("w:w=\"2076\" w:hAnchor=\"margin\" w:x=\"6000\"", "a") + p("after"),
+         quarter_right + "<p>a</p>\n</div>\n<p>after</p>\n"},
+        {framed(right, "a") + framed("w:w=\"2076\" w:xAlign=\"left\"", "b"),
+         quarter_right + "<p>a</p>\n</div>\n" + quarter_left + "<p>b</p>\n</div>\n"},
+        {framed("w:dropCap=\"drop\" w:lines=\"3\" w:w=\"600\" w:wrap=\"around\" w:hAnchor=\"text\"", "D") + p("rop"),
+         "<p>D</p>\n<p>rop</p>\n"},
+        {framed("w:w=\"2076\" w:wrap=\"notBeside\" w:xAlign=\"right\"", "a"), "<p>a</p>\n"},
+        {framed("w:wrap=\"around\" w:xAlign=\"right\"", "no width"), "<p>no width</p>\n"},
+        {framed("w:w=\"2076\" w:xAlign=\"center\"", "centred"), "<p>centred</p>\n"},
+        {framed("w:w=\"5400\" w:xAlign=\"right\"", "wide"), "<p>wide</p>\n"},
+    };
+    for (const auto& [body, expected] : cases) {
+        SCOPED_TRACE(body);
+        EXPECT_EQ(html_of_body(body), expected);
+    }
+}
+
 TEST(Images, structure_only_leaves_a_wrapped_picture_unstyled) {
     docx_builder b;
     b.body("<w:p><w:r><w:drawing><wp:anchor>" + square() + across("column", "right") +

@@ -195,6 +195,10 @@ struct paragraph {
     int size = 0;                    // half-points of its style's text; 0: not known
     border top, bottom, left, right;  // w:pBdr, style's and its own; none: no line
     list_info list;
+    // A frame (w:framePr) that text flows round: the paragraphs of one
+    // frame stand together on this side at this share of the column.
+    float_side frame = float_side::none;
+    std::uint8_t frame_percent = 0;
     std::string number_label;  // a numbered heading's label
     // Its styles' stops and its own, cleared ones gone, by position. Set
     // only where its text holds a tab.

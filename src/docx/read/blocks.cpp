@@ -5,6 +5,7 @@
 #include "limit_error.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace docx {
@@ -133,6 +134,12 @@ reader::paragraph_reading reader::begin_paragraph(const pugi::xml_node& p) {
     int heading = ctx_.styles.heading_level(style);
     para.heading = std::min(heading, 6);
     if (!pp.tabs.empty()) para.tab_stops = tab_stops_of(pp.tabs);
+    if (pugi::xml_node frame = ppr.child("w:framePr")) {
+        double width = 0;
+        para.frame = wrap_of_frame(frame, flow_.page, width).side;
+        para.frame_percent = static_cast<std::uint8_t>(std::clamp(
+            std::lround(width * 100 / flow_.page.text_width()), 1L, 100L));
+    }
 
     // A paragraph mark deleted (or inserted) and the change taken joins the
     // paragraph to the next one: its number is not shown, nor counted.

@@ -185,6 +185,23 @@ float_place vml_place(const pugi::xml_node& shape, const page_geometry& page) {
 
 }  // namespace
 
+float_wrap wrap_of_frame(const pugi::xml_node& frame, const page_geometry& page, double& width_twips) {
+    float_wrap f;
+    std::string_view wrap = attr(frame, "w:wrap"), drop = attr(frame, "w:dropCap");
+    width_twips = static_cast<double>(parse_int(attr(frame, "w:w"), 0, 0, limits::max_column_twips));
+    if ((!drop.empty() && drop != "none") || wrap == "notBeside" || wrap == "none" || width_twips <= 0) return f;
+    std::string_view how = attr(frame, "w:xAlign");
+    axis x;
+    if (how.empty() && *attr(frame, "w:x")) {
+        std::string_view from = attr(frame, "w:hAnchor");
+        x.known = true;
+        x.on_page = from == "page" || from.empty();
+        x.start = static_cast<double>(parse_int(attr(frame, "w:x"), 0, -limits::max_column_twips, limits::max_column_twips));
+    }
+    f.side = side_of({}, how, x, width_twips, page);
+    return f;
+}
+
 float_wrap wrap_of_vml(const pugi::xml_node& shape, const page_geometry& page) {
     float_wrap f;
     std::string_view type = attr(shape.child("w10:wrap"), "type");

@@ -35,6 +35,10 @@ struct float_wrap {
 // below or none, for a drawing centred in its column, and for one so wide
 // that the text beside it would be a sliver.
 float_wrap wrap_of_anchor(const pugi::xml_node& anchor, const page_geometry& page);
+// The same for a frame (w:framePr): its width (w:w) and its place (w:xAlign,
+// or w:x from w:hAnchor); none for drop caps and frames text does not
+// flow round.
+float_wrap wrap_of_frame(const pugi::xml_node& frame, const page_geometry& page, double& width_twips);
 // The same for a VML shape placed on its own (position:absolute) with a
 // w10:wrap.
 float_wrap wrap_of_vml(const pugi::xml_node& shape, const page_geometry& page);

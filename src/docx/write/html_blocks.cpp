@@ -36,6 +36,7 @@ void html_writer::impl::blocks(const std::vector<block>& list, std::vector<open_
             continue_paragraph(*p);
             continue;
         }
+        if (&lists == &body_lists_) frame_for(p);
         const char* type = p && !p->list.bullet ? ordered_list_type(p->list) : nullptr;
         // A number no <ol type> draws ("1.1", "(i)", "第一章") is the
         // item's own marker: a browser shows it, and an editor that drops
@@ -106,6 +107,25 @@ void html_writer::impl::blocks(const std::vector<block>& list, std::vector<open_
     }
 }
 
+// Opens the frame a body paragraph stands in, closing the one before
+// when it stands in no frame or in another.
+void html_writer::impl::frame_for(const paragraph* p) {
+    const float_side side = p && !structure_only_ ? p->frame : float_side::none;
+    const int percent = side != float_side::none ? p->frame_percent : 0;
+    if (side == frame_side_ && percent == frame_percent_) return;
+    if (frame_side_ != float_side::none) {
+        close_lists(body_lists_);
+        out_ += "</div>\n";
+    }
+    frame_side_ = side;
+    frame_percent_ = percent;
+    if (side == float_side::none) return;
+    close_lists(body_lists_);
+    out_ += side == float_side::left ? "<div style=\"float:left;margin:0 1em 0.5em 0;width:"
+                                     : "<div style=\"float:right;margin:0 0 0.5em 1em;width:";
+    out_ += std::to_string(percent) + "%\">\n";
+}
+
 void html_writer::impl::begin_section() {
     in_section_ = true;
     if (!structure_only_) section_mark_ = marks_.section(out_);
@@ -118,6 +138,7 @@ void html_writer::impl::end_section(const section_end& s) {
     }
     in_section_ = false;
     // The next section may open a block of its own: no list goes past it.
+    frame_for(nullptr);
     close_lists(body_lists_);
     if (s.columns < 2) return;
     std::string css = "column-count:" + std::to_string(s.columns) + ";column-width:12em";

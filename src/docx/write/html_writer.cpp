@@ -28,6 +28,7 @@ void html_writer::impl::body(const std::vector<block>& list) {
 }
 
 std::string html_writer::impl::finish() {
+    frame_for(nullptr);
     close_lists(body_lists_);
     notes(note_kind::footnote, "footnotes");
     notes(note_kind::endnote, "endnotes");

@@ -129,6 +129,9 @@ private:
     bool started_ = false;
     std::vector<open_list> body_lists_;  // the body's lists stay open from one call to the next
     bool in_section_ = false;
+    // The frame whose paragraphs are being written, held open across calls.
+    float_side frame_side_ = float_side::none;
+    int frame_percent_ = 0;
     std::size_t section_mark_ = 0;  // the mark the open section starts with
     html_marks marks_;
     std::vector<int> refs_written_;
@@ -203,6 +206,7 @@ private:
     // A section's text columns: its block opens with a mark, filled in once
     // the section's end (which holds its properties) is read. A column is
     // at least 12 em wide, so that a phone's narrow page shows one.
+    void frame_for(const paragraph* p);
     void begin_section();
 
     void end_section(const section_end& s);

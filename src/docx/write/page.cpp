@@ -37,7 +37,9 @@ p:has(math) { overflow-x: auto; overflow-y: hidden; }
 pre { white-space: pre-wrap; }
 .footnotes, .endnotes, .comments { font-size: 0.875em; }
 a.note-ref, a.note-back { text-decoration: none; }
-@media (max-width: 36em) { table[style*="float:"] { float: none !important; width: auto !important; } }
+@media (max-width: 36em) {
+  table[style*="float:"], div[style*="float:"] { float: none !important; width: auto !important; }
+}
 .watermark { position: fixed; top: 50%; left: 50%; z-index: -1; pointer-events: none; user-select: none;
   white-space: nowrap; line-height: 1; }
 .watermark img { max-width: 70vw; max-height: 70vh; }
