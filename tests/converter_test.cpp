@@ -916,11 +916,14 @@ TEST(AltChunks, html_chunk_keeps_its_words_never_its_markup) {
     b.body("<w:p><w:r><w:t>before</w:t></w:r></w:p><w:altChunk r:id=\"rIdChunk\"/>")
         .part("word/chunk.htm",
               "<html><head><title>t</title><style>p{}</style></head><body><p>caf&eacute; &amp; <b>bold</b></p>"
-              "<script>alert(1)</script><p onclick=\"x()\">&lt;img src=x&gt;</p><!-- note --></body></html>")
+              "<script>alert(1)</script><p onclick=\"x()\">&lt;img src=x&gt;</p><!-- note -->"
+              "<p>&#65;&#x4e2d;&#X6587; &unknown; &#1114112;</p></body></html>")
         .relationship("rIdChunk", "aFChunk", "chunk.htm");
     docx::result r = docx::convert(b.build());
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r.html, "<p>before</p>\n<p>caf\xC3\xA9 &amp; bold</p>\n<p>&lt;img src=x&gt;</p>\n");
+    // Numbers in decimal and hex; a name or number it doesn't know stays as written.
+    EXPECT_EQ(r.html, "<p>before</p>\n<p>caf\xC3\xA9 &amp; bold</p>\n<p>&lt;img src=x&gt;</p>\n"
+                      "<p>A\xE4\xB8\xAD\xE6\x96\x87 &amp;unknown; &amp;#1114112;</p>\n");
 }
 
 TEST(AltChunks, rtf_chunk_only_gives_a_message) {
