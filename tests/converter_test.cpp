@@ -757,6 +757,36 @@ TEST(Frames, float_with_their_paragraphs) {
     }
 }
 
+// A picture bullet (w:numPicBullet) is the item's bullet, at the text's
+// height (10.5 pt, 14 px) in its own proportions; VML or DrawingML.
+TEST(Images, a_picture_bullet_is_the_items_bullet) {
+    const std::string vml = "<w:pict><v:shape style=\"width:18pt;height:9pt\" o:bullet=\"t\">"
+                            "<v:imagedata r:id=\"rIdBullet\" o:title=\"\"/></v:shape></w:pict>";
+    const std::string dml = "<w:drawing><wp:inline><wp:extent cx=\"114300\" cy=\"228600\"/><wp:docPr id=\"1\" name=\"b\"/>"
+                            "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"rIdBullet\"/></pic:blipFill>"
+                            "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>";
+    const std::pair<std::string, std::string> cases[] = {{vml, "width=\"28\" height=\"14\""},
+                                                         {dml, "width=\"7\" height=\"14\""}};
+    for (const auto& [picture, size] : cases) {
+        docx_builder b;
+        b.numbering("<w:numPicBullet w:numPicBulletId=\"3\">" + picture +
+                    "</w:numPicBullet><w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
+                    "<w:lvlText w:val=\"&#xF0B7;\"/><w:lvlPicBulletId w:val=\"3\"/><w:rPr><w:rFonts w:ascii=\"Symbol\" "
+                    "w:hAnsi=\"Symbol\"/></w:rPr></w:lvl><w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"bullet\"/>"
+                    "<w:lvlText w:val=\"o\"/></w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>")
+            .part("word/_rels/numbering.xml.rels",
+                  docx_test::relationships_xml(docx_test::relationship_xml("rIdBullet", "image", "media/bullet.png")))
+            .part("word/media/bullet.png", tiny_png)
+            .body("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>item</w:t></w:r></w:p>"
+                  "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>sub</w:t></w:r></w:p>");
+        const std::string html = html_of(b);
+        SCOPED_TRACE(html);
+        EXPECT_EQ(html.rfind("<ul style=\"list-style-type:none\">\n<li><img src=\"data:image/png;base64,iVBOR", 0), 0u);
+        EXPECT_NE(html.find("alt=\"\xE2\x80\xA2\" " + size + "> item\n<ul style=\"list-style-type:circle\">\n<li>sub</li>"),
+                  std::string::npos);
+    }
+}
+
 TEST(Images, structure_only_leaves_a_wrapped_picture_unstyled) {
     docx_builder b;
     b.body("<w:p><w:r><w:drawing><wp:anchor>" + square() + across("column", "right") +

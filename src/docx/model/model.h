@@ -159,6 +159,7 @@ struct list_info {
     number_format format = number_format::other;
     std::string suffix;
     std::string label;  // the label as Word shows it ("1.2.", "第一章", "•")
+    bool picture = false;  // a picture bullet: the item's content starts with it
 };
 
 struct block;

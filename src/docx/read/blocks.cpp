@@ -147,6 +147,7 @@ reader::paragraph_reading reader::begin_paragraph(const pugi::xml_node& p) {
     bool joined = (ctx_.opts.changes == track_changes::accept && mark_props.child("w:del")) ||
                   (ctx_.opts.changes == track_changes::reject && mark_props.child("w:ins"));
     int num_id = direct.num_id >= 0 ? direct.num_id : from_style.num_id;
+    const picture_bullet* bullet_picture = nullptr;
     if (num_id > 0 && !joined) {
         // The level and the list are set apart: a paragraph that names only
         // its list keeps the level its style gives ("1.1" under Heading 2).
@@ -154,6 +155,7 @@ reader::paragraph_reading reader::begin_paragraph(const pugi::xml_node& p) {
         if (ilvl < 0) ilvl = numbering_.level_for_style(num_id, style);
         if (ilvl < 0) ilvl = 0;
         list_info info = numbering_.next(num_id, ilvl);
+        if (info.list >= 0 && info.bullet) bullet_picture = numbering_.picture_of(num_id, ilvl);
         if (info.list >= 0) {
             if (para.heading) para.number_label = info.label;
             else para.list = std::move(info);
@@ -162,6 +164,20 @@ reader::paragraph_reading reader::begin_paragraph(const pugi::xml_node& p) {
 
     for (std::string& name : pending_anchors_) para.content.push_back(inline_item{anchor_inline{std::move(name)}});
     pending_anchors_.clear();
+    if (bullet_picture && para.list.list >= 0) {
+        // Word draws it at the text's height, in its own proportions.
+        image img;
+        img.height_px = em * 2.0 / 3;
+        const double ratio = bullet_picture->height_px > 0 ? bullet_picture->width_px / bullet_picture->height_px : 1;
+        img.width_px = img.height_px * std::clamp(ratio > 0 ? ratio : 1, 0.2, 5.0);
+        img.alt = para.list.label;
+        if (picture_of(ctx_.numbering_part, bullet_picture->rel_id, false, img)) {
+            doc_->images.push_back(std::move(img));
+            para.content.emplace_back(image_inline{static_cast<int>(doc_->images.size()) - 1});
+            para.content.emplace_back(text_inline{std::pmr::string(" ", doc_->arena.get())});
+            para.list.picture = true;
+        }
+    }
     pr.st.para_style = style;
     pr.st.heading = para.heading > 0;
     // A deleted mark joins the paragraph to the next one once the change is accepted.

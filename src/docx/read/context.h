@@ -35,6 +35,7 @@ struct reading_context {
     docx::styles styles;
     theme_colors theme;  // the theme's colours, for charts and drawings
     std::unique_ptr<xml_part> numbering_xml;  // read into the caller's numbering
+    std::string numbering_part;               // its relationships name picture bullets
     note_part footnotes, endnotes, comments;  // comments only when shown
     // Note number formats from the settings; the body's sectPr may change them.
     std::string footnote_format = "decimal", endnote_format = "lowerRoman";

@@ -33,79 +33,84 @@ void set_wrap(image& img, const float_wrap& f) {
 
 void reader::add_image(const std::string& rel_id, bool linked, double w, double h, const std::string& alt,
                        const run_format& fmt, const inline_state& st, paragraph& para) {
-    const relationship* rel = ctx_.pkg.find_relationship(part_, rel_id);
-    if (!rel) {
-        warn_once("image whose relationship is missing left out", place());
-        return;
-    }
     image img;
     img.width_px = w;
     img.height_px = h;
     img.alt = clean_utf8(alt);
-    if (rel->external || linked) {
-        if (!is_safe_image_url(rel->target)) {
-            warn_once("linked image that is not on the web (http/https) left out", place());
-            return;
-        }
-        img.url = rel->target;
-    } else {
-        auto cached = media_by_part_.find(rel->target);
-        int media_index;
-        if (cached != media_by_part_.end()) {
-            media_index = cached->second;
-        } else {
-            media m;
-            std::string bytes;
-            package_error e = ctx_.pkg.read(rel->target, bytes);
-            std::string kind, why = "browsers can't show it";
-            if (e.kind == error_kind::none) m.mime = sniff_image(bytes, kind);
-            if (e.kind == error_kind::none && m.mime == "image/svg+xml") {
-                // Passed on only as a static drawing (see svg_clean.h).
-                cleaned_svg c = clean_svg(bytes);
-                if (c.svg.empty()) {
-                    kind = "SVG";
-                    m.mime.clear();
-                } else if (c.removed) {
-                    msgs_.add("SVG image: scripts, links or other active content removed (" + rel->target + ")", place());
-                }
-                bytes = std::move(c.svg);
-            }
-            if (e.kind == error_kind::none && m.mime.empty() && (kind == "EMF" || kind == "WMF")) {
-                // Browsers can't show metafiles; their drawing is redone as SVG.
-                converted_image c = convert_metafile(bytes, &mask_pixels_left_);
-                if (!c.mime.empty()) {
-                    m.mime = std::move(c.mime);
-                    bytes = std::move(c.data);
-                } else if (c.why == converted_image::failure::bitmaps_too_large) {
-                    why = "its masked bitmaps are too large to draw";
-                } else if (c.why == converted_image::failure::out_of_memory) {
-                    why = "drawing it takes more memory than is available";
-                } else if (c.why == converted_image::failure::player_fault) {
-                    why = "it can't be drawn (" + c.fault + ")";
-                }
-            }
-            if (e.kind != error_kind::none) {
-                msgs_.add("image left out: " + e.message, place());
-                media_index = -1;
-            } else if (m.mime.empty()) {
-                msgs_.add(kind == "SVG" ? "SVG image left out: not a well-formed SVG drawing (" + rel->target + ")"
-                                        : kind + " image left out: " + why + " (" + rel->target + ")",
-                          place());
-                media_index = -1;
-            } else {
-                m.data = std::move(bytes);
-                doc_->media_parts.push_back(std::move(m));
-                media_index = static_cast<int>(doc_->media_parts.size()) - 1;
-            }
-            media_by_part_.emplace(rel->target, media_index);
-        }
-        if (media_index < 0) return;
-        img.media = media_index;
-    }
+    if (!picture_of(part_, rel_id, linked, img)) return;
     doc_->images.push_back(std::move(img));
     inline_item& it = para.content.emplace_back(image_inline{static_cast<int>(doc_->images.size()) - 1});
     it.format = fmt;
     it.link = current_link(st);
+}
+
+bool reader::picture_of(const std::string& part, const std::string& rel_id, bool linked, image& img) {
+    const relationship* rel = ctx_.pkg.find_relationship(part, rel_id);
+    if (!rel) {
+        warn_once("image whose relationship is missing left out", place());
+        return false;
+    }
+    if (rel->external || linked) {
+        if (!is_safe_image_url(rel->target)) {
+            warn_once("linked image that is not on the web (http/https) left out", place());
+            return false;
+        }
+        img.url = rel->target;
+        return true;
+    }
+    auto cached = media_by_part_.find(rel->target);
+    int media_index;
+    if (cached != media_by_part_.end()) {
+        media_index = cached->second;
+    } else {
+        media m;
+        std::string bytes;
+        package_error e = ctx_.pkg.read(rel->target, bytes);
+        std::string kind, why = "browsers can't show it";
+        if (e.kind == error_kind::none) m.mime = sniff_image(bytes, kind);
+        if (e.kind == error_kind::none && m.mime == "image/svg+xml") {
+            // Passed on only as a static drawing (see svg_clean.h).
+            cleaned_svg c = clean_svg(bytes);
+            if (c.svg.empty()) {
+                kind = "SVG";
+                m.mime.clear();
+            } else if (c.removed) {
+                msgs_.add("SVG image: scripts, links or other active content removed (" + rel->target + ")", place());
+            }
+            bytes = std::move(c.svg);
+        }
+        if (e.kind == error_kind::none && m.mime.empty() && (kind == "EMF" || kind == "WMF")) {
+            // Browsers can't show metafiles; their drawing is redone as SVG.
+            converted_image c = convert_metafile(bytes, &mask_pixels_left_);
+            if (!c.mime.empty()) {
+                m.mime = std::move(c.mime);
+                bytes = std::move(c.data);
+            } else if (c.why == converted_image::failure::bitmaps_too_large) {
+                why = "its masked bitmaps are too large to draw";
+            } else if (c.why == converted_image::failure::out_of_memory) {
+                why = "drawing it takes more memory than is available";
+            } else if (c.why == converted_image::failure::player_fault) {
+                why = "it can't be drawn (" + c.fault + ")";
+            }
+        }
+        if (e.kind != error_kind::none) {
+            msgs_.add("image left out: " + e.message, place());
+            media_index = -1;
+        } else if (m.mime.empty()) {
+            msgs_.add(kind == "SVG" ? "SVG image left out: not a well-formed SVG drawing (" + rel->target + ")"
+                                    : kind + " image left out: " + why + " (" + rel->target + ")",
+                      place());
+            media_index = -1;
+        } else {
+            m.data = std::move(bytes);
+            doc_->media_parts.push_back(std::move(m));
+            media_index = static_cast<int>(doc_->media_parts.size()) - 1;
+        }
+        media_by_part_.emplace(rel->target, media_index);
+    }
+    if (media_index < 0) return false;
+    img.media = media_index;
+    return true;
 }
 
 void reader::add_chart(const pugi::xml_node& chart_ref, double w, double h, const std::string& alt,

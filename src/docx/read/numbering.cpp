@@ -2,6 +2,7 @@
 
 #include "read/bullet_text.h"
 #include "read/number_formats.h"
+#include "read/shape.h"
 #include "text/utf8.h"
 
 #include "input_limits.h"
@@ -90,6 +91,7 @@ struct level_def {
     bool has_label = false;     // a format and a text that can show a label
     bool bullet = false;
     std::string bullet_label;   // a bullet's text, "" when it shows nothing
+    long long picture = -1;     // w:lvlPicBulletId
 };
 
 struct abstract_def {
@@ -167,6 +169,7 @@ level_def read_level(const pugi::xml_node& lvl) {
         if (!*name) name = attr(fonts, "w:hAnsi");
         d.font = font_kind(name);
     }
+    if (const char* v = child_val(lvl, "w:lvlPicBulletId")) d.picture = parse_int(v, -1, 0, int_max);
     d.has_label = d.fmt != "none" && !d.text.empty();
     d.bullet = d.fmt == "bullet";
     if (d.has_label && d.bullet) {
@@ -201,6 +204,23 @@ int level_index(const pugi::xml_node& lvl) {
 
 int clamp_int(long long v) { return static_cast<int>(std::clamp<long long>(v, int_min, int_max)); }
 
+// VML (w:pict, the form Word writes) or DrawingML (w:drawing).
+picture_bullet read_picture_bullet(const pugi::xml_node& b) {
+    picture_bullet p;
+    if (pugi::xml_node shape = b.child("w:pict").child("v:shape")) {
+        p.rel_id = attr(shape.child("v:imagedata"), "r:id");
+        double rotation = 0;
+        vml_style_size(attr(shape, "style"), p.width_px, p.height_px, rotation);
+    } else if (pugi::xml_node holder = b.child("w:drawing").first_child()) {
+        pugi::xml_node ext = holder.child("wp:extent");
+        p.width_px = static_cast<double>(parse_int(attr(ext, "cx"), 0, 0, 1LL << 40)) / 9525;
+        p.height_px = static_cast<double>(parse_int(attr(ext, "cy"), 0, 0, 1LL << 40)) / 9525;
+        pugi::xml_node pic = holder.child("a:graphic").child("a:graphicData").child("pic:pic");
+        p.rel_id = attr(pic.child("pic:blipFill").child("a:blip"), "r:embed");
+    }
+    return p;
+}
+
 }  // namespace
 
 struct numbering::impl {
@@ -209,6 +229,7 @@ struct numbering::impl {
     std::map<int, num_def> nums;
     std::vector<level_def> overrides;
     std::vector<counter_state> counters;  // per abstract index
+    std::map<long long, picture_bullet> pictures;  // by w:numPicBulletId
 
     const num_def* find_num(int num_id) const {
         if (num_id == 0) return nullptr;  // numId 0 switches numbering off
@@ -257,6 +278,15 @@ void numbering::impl::resolve_links(messages& msgs) {
     }
 }
 
+const picture_bullet* numbering::picture_of(int num_id, int ilvl) const {
+    if (!impl_) return nullptr;
+    const num_def* num = impl_->find_num(num_id);
+    if (!num || num->abstract < 0) return nullptr;
+    const level_def& def = impl_->level(*num, std::clamp(ilvl, 0, limits::max_list_level));
+    auto it = def.picture >= 0 ? impl_->pictures.find(def.picture) : impl_->pictures.end();
+    return it == impl_->pictures.end() || it->second.rel_id.empty() ? nullptr : &it->second;
+}
+
 void numbering::set_style_num_lookup(std::function<int(const std::string& style_id)> lookup) {
     if (!impl_) impl_ = std::make_shared<impl>();
     impl_->style_num = std::move(lookup);
@@ -269,6 +299,11 @@ void numbering::load(const pugi::xml_node& numbering_root, messages& msgs) {
     m.nums.clear();
     m.overrides.clear();
 
+    m.pictures.clear();
+    for_each_child(numbering_root, "w:numPicBullet", [&](const pugi::xml_node& b) {
+        long long id = parse_int(attr(b, "w:numPicBulletId"), -1, 0, int_max);
+        if (id >= 0 && !m.pictures.count(id)) m.pictures.emplace(id, read_picture_bullet(b));
+    });
     std::map<long long, int> abstract_by_id;
     for_each_child(numbering_root, "w:abstractNum", [&](const pugi::xml_node& a) {
         long long id = parse_int(attr(a, "w:abstractNumId"), ll_min, int_min, int_max);

@@ -15,6 +15,13 @@
 
 namespace docx {
 
+// A picture bullet (w:numPicBullet): its picture's relationship in the
+// numbering part, and the size its shape is drawn at, for its proportions.
+struct picture_bullet {
+    std::string rel_id;
+    double width_px = 0, height_px = 0;
+};
+
 class numbering {
 public:
     // style id → the w:numId in that style's w:numPr (through basedOn), or -1.
@@ -31,6 +38,9 @@ public:
     // numbered. list_info::list is -1 when the paragraph is not a list item:
     // numId 0 or unknown, numFmt "none", or an empty lvlText.
     list_info next(int num_id, int ilvl);
+
+    // The picture bullet num_id's level ilvl shows, or null.
+    const picture_bullet* picture_of(int num_id, int ilvl) const;
 
     // Whether num_id names a w:num of the document.
     bool known(int num_id) const;

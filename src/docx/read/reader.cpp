@@ -65,7 +65,8 @@ void load_context(reading_context& ctx, numbering& lists, messages& msgs) {
     }
     const styles& sheet = ctx.styles;
     lists.set_style_num_lookup([&sheet](const std::string& id) { return sheet.para_chain(id).num_id; });
-    ctx.numbering_xml = load_part(pkg, pkg.target_of_type(main, "numbering"), "list numbering", msgs);
+    ctx.numbering_part = pkg.target_of_type(main, "numbering");
+    ctx.numbering_xml = load_part(pkg, ctx.numbering_part, "list numbering", msgs);
     if (ctx.numbering_xml) lists.load(ctx.numbering_xml->doc.child("w:numbering"), msgs);
 
     if (auto settings = load_part(pkg, pkg.target_of_type(main, "settings"), "settings", msgs)) {

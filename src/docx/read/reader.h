@@ -245,6 +245,9 @@ private:
     void read_vml(const pugi::xml_node& pict, const run_format& fmt, const inline_state& st, paragraph& para);
     void add_image(const std::string& rel_id, bool linked, double w, double h, const std::string& alt,
                    const run_format& fmt, const inline_state& st, paragraph& para);
+    // The picture `part`'s relationship rel_id names, as img's media or
+    // address; false (said) when it can't be shown.
+    bool picture_of(const std::string& part, const std::string& rel_id, bool linked, image& img);
     void read_text_box(const pugi::xml_node& txbx_content);
     // A c:chart reference, drawn from its part's cached values.
     void add_chart(const pugi::xml_node& chart_ref, double w, double h, const std::string& alt,

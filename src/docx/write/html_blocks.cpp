@@ -55,7 +55,9 @@ void html_writer::impl::blocks(const std::vector<block>& list, std::vector<open_
         // A bullet no CSS marker draws is written as text, unless only the
         // structure is wanted; a number's type is the one its label shows.
         std::string style, label;
-        if (li.bullet) {
+        if (li.bullet && li.picture) {
+            if (!structure_only_) style = "none";  // the picture is the bullet
+        } else if (li.bullet) {
             const char* css = bullet_style_type(li);
             std::string marker = css ? std::string() : bullet_marker(li.label);
             if (structure_only_) {
