@@ -126,6 +126,15 @@ INSTANTIATE_TEST_SUITE_P(
                        p("c"),
                    "a b T c"},
         order_case{"at_the_end_of_the_body", table("T", far_down) + p("a") + p("b"), "a b T"},
+        // Text goes on down the same page after a continuous section break,
+        // from the top of a new one after any other.
+        order_case{"after_a_continuous_section_break",
+                   p("a") + "<w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/></w:sectPr></w:pPr><w:r><w:t>b</w:t></w:r></w:p>" +
+                       table("T", page_2000) + five,
+                   "a b a T b c d e"},
+        order_case{"after_a_next_page_section_break",
+                   p("a") + "<w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>b</w:t></w:r></w:p>" + table("T", page_2000) + five,
+                   "a b a b c T d e"},
         order_case{"in_a_content_control", "<w:sdt><w:sdtContent>" + table("T", page_2000) + five + "</w:sdtContent></w:sdt>",
                    "a b c T d e"}));
 

@@ -28,6 +28,18 @@ const std::string two = "<w:cols w:num=\"2\"/>";
 // Word's default gap of half an inch on a 10.5 pt body.
 const std::string div2 = "<div style=\"column-count:2;column-width:12em;column-gap:3.4em\">\n";
 
+// Paragraphs of one line each, and their HTML.
+std::string lines(int n) {
+    std::string out;
+    for (int i = 1; i <= n; ++i) out += p("p" + std::to_string(i));
+    return out;
+}
+std::string lines_html(int n) {
+    std::string out;
+    for (int i = 1; i <= n; ++i) out += "<p>p" + std::to_string(i) + "</p>\n";
+    return out;
+}
+
 struct section_case {
     const char* name;
     std::string body;
@@ -71,6 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         section_case{"columns_are_bounded", p("a") + in_columns("<w:cols w:num=\"1000\" w:space=\"99999999\"/>"),
                      "<div style=\"column-count:45;column-width:12em;column-gap:10em\">\n<p>a</p>\n</div>\n"},
         section_case{"a_short_last_section_fills_one_column", p("a") + p("b") + final_section(two), "<p>a</p>\n<p>b</p>\n"},
+        // Lines of 273 twips against the A4 text height of 13958: 24 lines
+        // fill less than two columns' worth of half the page, 28 more.
+        section_case{"a_last_section_just_short_of_two_columns", lines(24) + final_section(two), lines_html(24)},
+        section_case{"a_last_section_long_enough_for_two_columns", lines(28) + final_section(two),
+                     div2 + lines_html(28) + "</div>\n"},
         // The paragraph holding the sectPr is the section's last, even empty.
         section_case{"a_section_in_the_middle",
                      p("a") + last_of_section("b", two) + p("c") + final_section(""),
