@@ -40,6 +40,17 @@ std::string lines_html(int n) {
     return out;
 }
 
+std::string table_of_lines(int rows) {
+    std::string out = "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid>";
+    for (int i = 1; i <= rows; ++i) out += "<w:tr><w:tc>" + p("r" + std::to_string(i)) + "</w:tc></w:tr>";
+    return out + "</w:tbl>";
+}
+std::string table_html(int rows) {
+    std::string out = "<table style=\"width:34%\">\n<tbody>\n";
+    for (int i = 1; i <= rows; ++i) out += "<tr>\n<td>r" + std::to_string(i) + "</td>\n</tr>\n";
+    return out + "</tbody>\n</table>\n";
+}
+
 struct section_case {
     const char* name;
     std::string body;
@@ -88,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         section_case{"a_last_section_just_short_of_two_columns", lines(24) + final_section(two), lines_html(24)},
         section_case{"a_last_section_long_enough_for_two_columns", lines(28) + final_section(two),
                      div2 + lines_html(28) + "</div>\n"},
+        // A table's lines count once, as the table's: 18 rows of one line.
+        section_case{"a_tables_lines_count_once", table_of_lines(18) + final_section(two), table_html(18)},
         // The paragraph holding the sectPr is the section's last, even empty.
         section_case{"a_section_in_the_middle",
                      p("a") + last_of_section("b", two) + p("c") + final_section(""),
