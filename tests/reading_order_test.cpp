@@ -138,6 +138,16 @@ INSTANTIATE_TEST_SUITE_P(
         order_case{"in_a_content_control", "<w:sdt><w:sdtContent>" + table("T", page_2000) + five + "</w:sdtContent></w:sdt>",
                    "a b c T d e"}));
 
+// Imported HTML (w:altChunk) has no height to guess: a table held for a
+// place further down comes before it, as boxes waiting in a run do.
+TEST(ReadingOrderAroundImports, an_imported_chunk_ends_the_wait) {
+    docx_builder b;
+    b.body(table("T", far_down) + p("a") + "<w:altChunk r:id=\"rIdChunk\"/>" + p("b"))
+        .part("word/chunk.htm", "<html><body><p>chunk</p></body></html>")
+        .relationship("rIdChunk", "aFChunk", "chunk.htm");
+    EXPECT_EQ(words(docx::convert(b.build()).html), "a T chunk b");
+}
+
 // A text box in a floating shape, placed as `position` says (wp:positionV
 // and wp:positionH).
 std::string drawn_box(const std::string& text, const std::string& position) {
