@@ -109,6 +109,34 @@ doc_contents link_to_a_bookmark() {
     return s;
 }
 
+// Word puts a mark for the field's data (0x01) in a link's code: the link
+// goes to the bookmark, not to that mark.
+doc_contents link_with_its_data_mark() {
+    doc_contents s = text_doc({{u"\x13 HYPERLINK \\l \"there\" \x01\x14go\x15\rtarget\r"}});
+    s.bookmarks = {{"there", 29}};
+    return s;
+}
+
+// Styles that are headings by their outline level or name, as in .docx.
+doc_contents headings_by_outline_level() {
+    doc_contents s = text_doc({{u"Sub\rTitle\rNear\rBody\r"}});
+    s.styles = {{"Normal", 0x0FFF, 1, 0, "", ""},
+                {"Subtitle", 0, 1, 0x0FFE, sprm(0x2640, 1), ""},
+                {"Title", 0, 1, 0x0FFE, "", ""},
+                {"heading 3", 0, 1, 3, "", ""},
+                {"Outlined", 3, 1, 0x0FFE, sprm(0x2640, 0), ""},
+                {"Body outline", 0, 1, 0x0FFE, sprm(0x2640, 9), ""}};
+    s.paragraphs = {{0, 4, "", 1}, {4, 10, "", 2}, {10, 15, "", 4}, {15, 20, "", 5}};
+    return s;
+}
+
+// Paragraphs marked as in a table with no cell mark after them.
+doc_contents in_table_without_cells() {
+    doc_contents s = text_doc({{u"before\rinside\ralso\rafter\r"}});
+    s.paragraphs = {{7, 14, in_table}, {14, 19, in_table}};
+    return s;
+}
+
 // A page reference under a French name: the field table says what it is.
 doc_contents page_reference_in_french(bool with_field_table) {
     doc_contents s = text_doc({{u"\x13 RENVOIPAGE there \\h \x14" u"5\x15\rtarget\r"}});
@@ -131,6 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
                  text_doc({{u"go \x13 HYPERLINK \"http://example.com/\" \x14site\x15 now\r"}}),
                  {"href=\"http://example.com/\"", ">site</a>", " now"}, {"HYPERLINK"}},
         doc_case{"link_to_a_bookmark", link_to_a_bookmark(), {"href=\"#there\"", "id=\"there\"", ">go</a>"}, {}},
+        doc_case{"link_with_its_data_mark_in_the_code", link_with_its_data_mark(), {"href=\"#there\"", ">go</a>"}, {"\x01"}},
+        doc_case{"headings_by_outline_level_or_title", headings_by_outline_level(),
+                 {">Sub</h2>", ">Title</h1>", ">Near</h3>", "<p>Body</p>"}, {}},
+        doc_case{"in_table_without_a_cell_mark", in_table_without_cells(),
+                 {"<p>before</p>\n<p>inside</p>\n<p>also</p>\n<p>after</p>"}, {"<table", "<td"}},
         doc_case{"page_reference_by_its_kind", page_reference_in_french(true), {"href=\"#there\"", ">5</a>"}, {"RENVOIPAGE"}},
         doc_case{"unknown_field_name_without_its_kind", page_reference_in_french(false), {">5<"}, {"href=", "RENVOIPAGE"}},
         doc_case{"field_keeps_its_result_only", text_doc({{u"page \x13PAGE\x14" u"7\x15\r"}}), {"page 7"}, {"PAGE"}},

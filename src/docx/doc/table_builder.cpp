@@ -118,6 +118,12 @@ void table_builder::set_grid(open_table& o) {
 void table_builder::close_innermost() {
     open_table o = std::move(open_.back());
     open_.pop_back();
+    // Paragraphs said to be in a table that no cell mark ever ends have
+    // no row to be shown in: they stay paragraphs.
+    if (o.t.rows.empty() && o.current.cells.empty()) {
+        for (block& b : o.cell_blocks) container().push_back(std::move(b));
+        return;
+    }
     // A table cut off without its last marks keeps what it has.
     if (!o.cell_blocks.empty()) {
         cell c;
