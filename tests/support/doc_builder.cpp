@@ -327,6 +327,7 @@ std::string doc_file(const doc_contents& contents) {
     doc_streams s = doc_stream_bytes(contents);
     std::vector<std::pair<std::string, std::string>> streams = {{"WordDocument", s.word_document}, {"1Table", s.table}};
     if (!contents.data.empty()) streams.emplace_back("Data", contents.data);
+    if (!contents.summary.empty()) streams.emplace_back("\005SummaryInformation", contents.summary);
     return compound_file_bytes(streams);
 }
 

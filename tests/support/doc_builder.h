@@ -48,6 +48,7 @@ struct doc_contents {
     std::vector<doc_style> styles;  // by istd
     std::vector<doc_list> lists;
     std::string data;  // the Data stream, when not empty
+    std::string summary;  // the "\005SummaryInformation" stream, when not empty
     std::vector<std::pair<std::string, std::uint32_t>> bookmarks;  // name (ASCII) and its first character
     std::vector<std::pair<std::uint32_t, std::uint8_t>> field_types;
     // Text boxes: their text (after the main text, each box's ending with a
