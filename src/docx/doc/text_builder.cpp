@@ -291,7 +291,7 @@ private:
             }
             if (hidden_by_field()) {
                 if (!fields_.empty() && !fields_.back().in_result && fields_.back().code.size() < max_field_code) {
-                    // A mark in a code (the field's data, a picture) is no part of its words.
+                    // A mark in a code (the field's data, a picture) is not one of its words.
                     std::string s;
                     append_utf8(s, c < 0x20 ? U' ' : char32_t{c});
                     fields_.back().code += s;
