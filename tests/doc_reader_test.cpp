@@ -109,6 +109,13 @@ doc_contents link_to_a_bookmark() {
     return s;
 }
 
+// Links to two bookmarks further on: each id is found where it starts.
+doc_contents links_to_two_bookmarks() {
+    doc_contents s = text_doc({{u"\x13 HYPERLINK \\l \"one\" \x14" u"a\x15\x13 HYPERLINK \\l \"two\" \x14" u"b\x15\rfirst\rsecond\r"}});
+    s.bookmarks = {{"one", 49}, {"two", 55}};
+    return s;
+}
+
 // Word puts a mark for the field's data (0x01) in a link's code: the link
 // goes to the bookmark, not to that mark.
 doc_contents link_with_its_data_mark() {
@@ -159,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                  text_doc({{u"go \x13 HYPERLINK \"http://example.com/\" \x14site\x15 now\r"}}),
                  {"href=\"http://example.com/\"", ">site</a>", " now"}, {"HYPERLINK"}},
         doc_case{"link_to_a_bookmark", link_to_a_bookmark(), {"href=\"#there\"", "id=\"there\"", ">go</a>"}, {}},
+        doc_case{"links_to_two_bookmarks", links_to_two_bookmarks(),
+                 {"href=\"#one\"", "href=\"#two\"", "<p id=\"one\">first</p>", "<p id=\"two\">second</p>"}, {}},
         doc_case{"link_with_its_data_mark_in_the_code", link_with_its_data_mark(), {"href=\"#there\"", ">go</a>"}, {"\x01"}},
         doc_case{"headings_by_outline_level_or_title", headings_by_outline_level(),
                  {">Sub</h2>", ">Title</h1>", ">Near</h3>", "<p>Body</p>"}, {}},

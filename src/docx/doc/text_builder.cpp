@@ -7,6 +7,7 @@
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <map>
 
 namespace docx::doc {
 
@@ -83,6 +84,19 @@ private:
     std::vector<block> boxes_;  // text boxes anchored in the paragraph being read
     static inline thread_local int box_depth_ = 0;
     char_props last_props_;  // the character's being placed
+    // Counts the formats worked out; the text item add_text extends last:
+    // the format it was made under, the content's size with it, its link.
+    std::uint64_t format_serial_ = 0;
+    struct {
+        std::uint64_t serial = ~std::uint64_t{0};
+        std::size_t size = 0;
+        int link = -1;
+        bool deleted = false;
+    } open_text_;
+    // The first bookmark at or after bookmarks_from_, the last position asked about.
+    std::map<std::uint32_t, std::vector<std::string>>::const_iterator next_bookmark_;
+    std::uint32_t bookmarks_from_ = 0;
+    bool bookmark_found_ = false;
     int pictures_ = 0, drawings_ = 0, comment_marks_ = 0, hidden_ = 0;
 
     // The properties a piece adds through a property list of the piece table.
@@ -141,6 +155,17 @@ private:
         return f;
     }
 
+    // The names of the bookmarks that start at `at`, or nullptr. Positions
+    // mostly go forward: the map is searched again only once the bookmark
+    // found last is passed, not at every character.
+    const std::vector<std::string>* bookmarks_at(std::uint32_t at) {
+        if (!bookmark_found_ || at < bookmarks_from_ || (next_bookmark_ != ctx_.bookmarks.end() && next_bookmark_->first < at))
+            next_bookmark_ = ctx_.bookmarks.lower_bound(at);
+        bookmark_found_ = true;
+        bookmarks_from_ = at;
+        return next_bookmark_ != ctx_.bookmarks.end() && next_bookmark_->first == at ? &next_bookmark_->second : nullptr;
+    }
+
     bool hidden_by_field() const {
         for (const open_field& f : fields_)
             if (!f.in_result) return true;
@@ -176,22 +201,38 @@ private:
         }
     }
 
+    // Appends cp to a text or deleted text item.
+    template <class Item> static void append_to(Item& item, char32_t cp) {
+        if (cp < 0x80) {
+            item.text += static_cast<char>(cp);
+            return;
+        }
+        std::string s;
+        append_utf8(s, cp);
+        item.text += s;
+    }
+
     void add_text(paragraph& para, const run_format& fmt, bool deleted, bool inserted, char32_t cp) {
         const int link = current_link();
+        // The characters of one run extend the item the run began, without
+        // comparing formats at each one.
+        if (open_text_.serial == format_serial_ && open_text_.size == para.content.size() && open_text_.link == link &&
+            open_text_.deleted == deleted) {
+            inline_item& last = para.content.back();
+            if (auto* t = last.as<text_inline>()) return append_to(*t, cp);
+            if (auto* d = last.as<deleted_inline>()) return append_to(*d, cp);
+        }
+        open_text_ = {format_serial_, para.content.size() + 1, link, deleted};
         if (!para.content.empty()) {
             inline_item& last = para.content.back();
             if (last.format == fmt && last.link == link && last.inserted == inserted) {
                 if (auto* t = deleted ? nullptr : last.as<text_inline>()) {
-                    std::string s;
-                    append_utf8(s, cp);
-                    t->text += s;
-                    return;
+                    open_text_.size = para.content.size();
+                    return append_to(*t, cp);
                 }
                 if (auto* d = deleted ? last.as<deleted_inline>() : nullptr) {
-                    std::string s;
-                    append_utf8(s, cp);
-                    d->text += s;
-                    return;
+                    open_text_.size = para.content.size();
+                    return append_to(*d, cp);
                 }
             }
         }
@@ -278,11 +319,9 @@ private:
         run_format fmt;
         for (std::size_t i = from; i <= mark && i < text_.chars.size(); ++i) {
             // Bookmarks that start here, also at the paragraph's mark.
-            if (!ctx_.bookmarks.empty()) {
-                auto b = ctx_.bookmarks.find(text_.cps[i]);
-                if (b != ctx_.bookmarks.end() && (i == from || text_.cps[i - 1] != text_.cps[i]))
-                    for (const std::string& name : b->second) para.content.push_back(inline_item{anchor_inline{name}});
-            }
+            if (!ctx_.bookmarks.empty() && (i == from || text_.cps[i - 1] != text_.cps[i]))
+                if (const auto* names = bookmarks_at(text_.cps[i]))
+                    for (const std::string& name : *names) para.content.push_back(inline_item{anchor_inline{name}});
             if (i == mark) break;
             const char16_t c = text_.chars[i];
             if (c == field_begin || c == field_separator || c == field_end) {
@@ -298,11 +337,14 @@ private:
                 }
                 continue;
             }
-            const formatted_range* r = ctx_.chars.at(text_.fcs[i]);
+            // Runs hold many characters: the one found last is tried first.
+            const std::uint32_t fc = text_.fcs[i];
+            const formatted_range* r = last_range && fc >= last_range->fc_start && fc < last_range->fc_end ? last_range : ctx_.chars.at(fc);
             if (i == from || r != last_range || text_.prms[i] != last_prm) {
                 cp = char_props_at(i, ps);
                 last_props_ = cp;
                 fmt = format_of(cp);
+                ++format_serial_;
                 last_range = r;
                 last_prm = text_.prms[i];
             }
