@@ -137,10 +137,16 @@ doc_contents headings_by_outline_level() {
     return s;
 }
 
-// Paragraphs marked as in a table with no cell mark after them.
+// Paragraphs marked as in a table with no cell mark after them, and cells
+// whose row never ends: no row says how to lay them out.
 doc_contents in_table_without_cells() {
     doc_contents s = text_doc({{u"before\rinside\ralso\rafter\r"}});
     s.paragraphs = {{7, 14, in_table}, {14, 19, in_table}};
+    return s;
+}
+doc_contents cells_without_a_row_end() {
+    doc_contents s = text_doc({{u"before\ra\x07" u"b\x07" u"after\r"}});
+    s.paragraphs = {{7, 9, in_table}, {9, 11, in_table}};
     return s;
 }
 
@@ -173,6 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {">Sub</h2>", ">Title</h1>", ">Near</h3>", "<p>Body</p>"}, {}},
         doc_case{"in_table_without_a_cell_mark", in_table_without_cells(),
                  {"<p>before</p>\n<p>inside</p>\n<p>also</p>\n<p>after</p>"}, {"<table", "<td"}},
+        doc_case{"cells_without_a_row_end", cells_without_a_row_end(), {"<p>before</p>\n<p>a</p>\n<p>b</p>\n<p>after</p>"},
+                 {"<table", "<td"}},
         doc_case{"page_reference_by_its_kind", page_reference_in_french(true), {"href=\"#there\"", ">5</a>"}, {"RENVOIPAGE"}},
         doc_case{"unknown_field_name_without_its_kind", page_reference_in_french(false), {">5<"}, {"href=", "RENVOIPAGE"}},
         doc_case{"field_keeps_its_result_only", text_doc({{u"page \x13PAGE\x14" u"7\x15\r"}}), {"page 7"}, {"PAGE"}},

@@ -118,10 +118,13 @@ void table_builder::set_grid(open_table& o) {
 void table_builder::close_innermost() {
     open_table o = std::move(open_.back());
     open_.pop_back();
-    // Paragraphs said to be in a table that no cell mark ever ends have
-    // no row to be shown in: they stay paragraphs.
-    if (o.t.rows.empty() && o.current.cells.empty()) {
-        for (block& b : o.cell_blocks) container().push_back(std::move(b));
+    // Without a single row end there is no row definition to lay the
+    // cells out by: their paragraphs stay paragraphs, in order.
+    if (o.t.rows.empty()) {
+        std::vector<block>& into = container();
+        for (cell& c : o.current.cells)
+            for (block& b : c.blocks) into.push_back(std::move(b));
+        for (block& b : o.cell_blocks) into.push_back(std::move(b));
         return;
     }
     // A table cut off without its last marks keeps what it has.
