@@ -109,6 +109,31 @@ doc_contents link_to_a_bookmark() {
     return s;
 }
 
+// A 1x2 table whose row end carries `row_lines`: the table's lines from
+// the row (Word 97's or Word 2000's form) and its cells' own.
+doc_contents lined_table(const std::string& row_lines) {
+    doc_contents s = text_doc({{u"a\x07" u"b\x07\x07"}});
+    s.paragraphs = {{0, 2, in_table}, {2, 4, in_table}, {4, 5, row_end + row_lines}};
+    return s;
+}
+std::string le32(std::uint32_t v) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i) & 0xFF);
+    return s;
+}
+// Six half-point single lines around and between the cells.
+std::string table_lines_97() {
+    std::string op(1, '\x18');
+    for (int k = 0; k < 6; ++k) op += le32(0x0104);
+    return sprm_bytes(0xD605, op);
+}
+// Six 1.5-point red lines, each a colour, then width and kind.
+std::string table_lines_2000() {
+    std::string op(1, '\x30');
+    for (int k = 0; k < 6; ++k) op += le32(0x0000FF) + le32(0x010C);
+    return sprm_bytes(0xD613, op);
+}
+
 // Links to two bookmarks further on: each id is found where it starts.
 doc_contents links_to_two_bookmarks() {
     doc_contents s = text_doc({{u"\x13 HYPERLINK \\l \"one\" \x14" u"a\x15\x13 HYPERLINK \\l \"two\" \x14" u"b\x15\rfirst\rsecond\r"}});
@@ -174,6 +199,15 @@ INSTANTIATE_TEST_SUITE_P(
         doc_case{"link_to_a_bookmark", link_to_a_bookmark(), {"href=\"#there\"", "id=\"there\"", ">go</a>"}, {}},
         doc_case{"links_to_two_bookmarks", links_to_two_bookmarks(),
                  {"href=\"#one\"", "href=\"#two\"", "<p id=\"one\">first</p>", "<p id=\"two\">second</p>"}, {}},
+        doc_case{"table_lines_of_the_row", lined_table(table_lines_97() + sprm_table_definition({0, 1000, 2000})),
+                 {"<table border=\"1\""}, {"border:none"}},
+        doc_case{"cell_side_said_to_have_no_line",
+                 lined_table(table_lines_97() + sprm_table_definition({0, 1000, 2000}, {{0xFFFFFFFFu}})),
+                 {"border:none;border-right:1px solid #000000;border-bottom:1px solid #000000;border-left:1px solid #000000"},
+                 {"<table border"}},
+        doc_case{"table_lines_of_word_2000", lined_table(table_lines_2000() + sprm_table_definition({0, 1000, 2000})),
+                 {"border:2px solid #FF0000"}, {}},
+        doc_case{"table_without_lines", two_by_one_table(), {"<table>"}, {"border"}},
         doc_case{"link_with_its_data_mark_in_the_code", link_with_its_data_mark(), {"href=\"#there\"", ">go</a>"}, {"\x01"}},
         doc_case{"headings_by_outline_level_or_title", headings_by_outline_level(),
                  {">Sub</h2>", ">Title</h1>", ">Near</h3>", "<p>Body</p>"}, {}},

@@ -24,6 +24,28 @@ std::uint32_t color_of_ref(std::string_view op) {
     return (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
 }
 
+// Word 97's 4-byte line: width, kind and a colour index; all ones: none.
+line_def line_of_brc80(std::uint32_t v) {
+    line_def l;
+    if (v == 0xFFFFFFFFu) {
+        l.nil = true;
+        return l;
+    }
+    l.eighths = static_cast<std::uint8_t>(v & 0xFF);
+    l.kind = static_cast<std::uint8_t>(v >> 8 & 0xFF);
+    l.color = color_of_index(v >> 16 & 0xFF);
+    return l;
+}
+
+// Word 2000's 8-byte line: a colour, then width and kind.
+line_def line_of_brc(std::string_view op) {
+    line_def l;
+    l.color = color_of_ref(op.substr(0, 4));
+    l.eighths = static_cast<std::uint8_t>(op[4]);
+    l.kind = static_cast<std::uint8_t>(op[5]);
+    return l;
+}
+
 void read_table_definition(std::string_view op, para_props& p) {
     // Cell count, count + 1 boundaries, then a 20-byte cell description each.
     if (op.empty()) return;
@@ -40,6 +62,8 @@ void read_table_definition(std::string_view op, para_props& p) {
         p.cells[i].merged = flags & 0x0002;
         p.cells[i].vert_merged = flags & 0x0020;
         p.cells[i].vert_restart = flags & 0x0040;
+        if (tc + 20 <= op.size())
+            for (std::size_t k = 0; k < 4; ++k) p.cells[i].sides[k] = line_of_brc80(operand_u(op.substr(tc + 4 + 4 * k, 4)));
     }
 }
 
@@ -105,6 +129,14 @@ void apply_para_sprms(std::string_view grpprl, para_props& p) {
             case 0x2441: p.rtl = operand_u(op) != 0; break;
             case 0x3404: p.header_row = operand_u(op) != 0; break;
             case 0xD608: read_table_definition(op, p); break;
+            case 0xD605:
+                if (op.size() >= 24)
+                    for (std::size_t k = 0; k < 6; ++k) p.table_sides[k] = line_of_brc80(operand_u(op.substr(4 * k, 4)));
+                break;
+            case 0xD613:
+                if (op.size() >= 48)
+                    for (std::size_t k = 0; k < 6; ++k) p.table_sides[k] = line_of_brc(op.substr(8 * k, 8));
+                break;
             case 0xD62B:
                 // A cell's vertical merge, set after the row's definition:
                 // 1 goes on from the cell above, 3 starts a merge.
