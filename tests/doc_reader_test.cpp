@@ -103,6 +103,18 @@ doc_contents cell_over_two() {
     return s;
 }
 
+// Two rows of two cells whose middle edges lie `apart` twips from each other.
+doc_contents rows_with_edges_apart(std::int16_t apart) {
+    doc_contents s = text_doc({{u"a\x07" u"b\x07\x07" u"c\x07" u"d\x07\x07"}});
+    s.paragraphs = {{0, 2, in_table},
+                    {2, 4, in_table},
+                    {4, 5, row_end + sprm_table_definition({0, 1000, 2000})},
+                    {5, 7, in_table},
+                    {7, 9, in_table},
+                    {9, 10, row_end + sprm_table_definition({0, static_cast<std::int16_t>(1000 + apart), 2000})}};
+    return s;
+}
+
 doc_contents link_to_a_bookmark() {
     doc_contents s = text_doc({{u"\x13 HYPERLINK \\l \"there\" \x14go\x15\rtarget\r"}});
     s.bookmarks = {{"there", 28}};
@@ -226,6 +238,10 @@ INSTANTIATE_TEST_SUITE_P(
         doc_case{"centred_paragraph", centred(), {"center"}, {}},
         doc_case{"table_cells_and_row", two_by_one_table(), {"<table>", "<td>a</td>", "<td>b</td>", "<p>after</p>"}, {"\x07"}},
         doc_case{"cell_spanning_the_columns_below", cell_over_two(), {"<td colspan=\"2\"", ">wide</td>", ">a</td>", ">b</td>"}, {}},
+        // A point or less apart: one line drawn twice; more: two columns.
+        doc_case{"edges_a_point_apart_are_one_line", rows_with_edges_apart(20),
+                 {"<colgroup><col style=\"width:50%\"><col style=\"width:50%\"></colgroup>", ">c</td>"}, {"colspan"}},
+        doc_case{"edges_further_apart_make_columns", rows_with_edges_apart(40), {"colspan=\"2\""}, {}},
         doc_case{"heading_style_and_one_based_on_it", styled_heading(), {"<h1", ">Title</h1>", "<p>Body</p>"}, {}},
         doc_case{"numbered_and_bulleted_lists", two_lists({0, std::u16string(1, u'\0') + u".", 1}, {23, u"\u2022", 1}),
                  {"<ol>", "<li>one</li>", "<li>two</li>", "<ul>", "<li>three</li>"}, {}},

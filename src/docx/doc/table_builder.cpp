@@ -25,6 +25,8 @@ border border_of(const line_def& l) {
 // The cell's own line where it says one, else the table's.
 border side(const line_def& own, const line_def& table) { return border_of(own.nil || own.kind != 0 ? own : table); }
 
+constexpr int same_line_twips = 20;
+
 bool same_line(const border& a, const border& b) { return a.kind == b.kind && a.color == b.color && a.width_px == b.width_px; }
 
 }  // namespace
@@ -138,10 +140,15 @@ void table_builder::set_grid(open_table& o) {
         for (auto [left, right] : row_edges)
             if (left < right) grid.push_back(left), grid.push_back(right);
     std::sort(grid.begin(), grid.end());
-    grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
-    if (grid.size() < 2 || grid.size() > static_cast<std::size_t>(limits::max_table_columns) + 1) return;
-    for (std::size_t i = 1; i < grid.size(); ++i) o.t.column_twips.push_back(grid[i] - grid[i - 1]);
-    auto column = [&grid](int edge) { return std::lower_bound(grid.begin(), grid.end(), edge) - grid.begin(); };
+    // Rows whose edges lie a point or less from one another draw one line
+    // (Word moves a row's edges by a few twips): each run of such edges is
+    // one line of the grid, at its first edge.
+    std::vector<int> lines;
+    for (std::size_t i = 0; i < grid.size(); ++i)
+        if (i == 0 || grid[i] - grid[i - 1] > same_line_twips) lines.push_back(grid[i]);
+    if (lines.size() < 2 || lines.size() > static_cast<std::size_t>(limits::max_table_columns) + 1) return;
+    for (std::size_t i = 1; i < lines.size(); ++i) o.t.column_twips.push_back(lines[i] - lines[i - 1]);
+    auto column = [&lines](int edge) { return std::upper_bound(lines.begin(), lines.end(), edge) - lines.begin(); };
     for (std::size_t r = 0; r < o.edges.size() && r < o.t.rows.size(); ++r)
         for (std::size_t k = 0; k < o.edges[r].size() && k < o.t.rows[r].cells.size(); ++k) {
             auto [left, right] = o.edges[r][k];
