@@ -103,6 +103,17 @@ doc_contents cell_over_two() {
     return s;
 }
 
+// "Name:" and a tab to a stop: its style sets a dotted one at 2000 that
+// the paragraph clears, setting a right one with a line at 4000.
+doc_contents form_line() {
+    doc_contents s = text_doc({{u"Name:\t\r"}});
+    const std::string style_tabs = sprm_bytes(0xC60D, std::string("\x05\x00\x01\xD0\x07\x08", 6));
+    const std::string own_tabs = sprm_bytes(0xC60D, std::string("\x07\x01\xD0\x07\x01\xA0\x0F\x1A", 8));
+    s.styles = {{"Normal", 0x0FFF, 1, 0, "", ""}, {"Form", 0, 1, 0x0FFE, style_tabs, ""}};
+    s.paragraphs = {{0, 7, own_tabs, 1}};
+    return s;
+}
+
 // Two rows of two cells whose middle edges lie `apart` twips from each other.
 doc_contents rows_with_edges_apart(std::int16_t apart) {
     doc_contents s = text_doc({{u"a\x07" u"b\x07\x07" u"c\x07" u"d\x07\x07"}});
@@ -242,6 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
         doc_case{"edges_a_point_apart_are_one_line", rows_with_edges_apart(20),
                  {"<colgroup><col style=\"width:50%\"><col style=\"width:50%\"></colgroup>", ">c</td>"}, {"colspan"}},
         doc_case{"edges_further_apart_make_columns", rows_with_edges_apart(40), {"colspan=\"2\""}, {}},
+        doc_case{"tab_stops_of_the_style_and_the_paragraph", form_line(), {"<span>Name:</span>", "border-bottom:1px solid"}, {"dotted"}},
         doc_case{"heading_style_and_one_based_on_it", styled_heading(), {"<h1", ">Title</h1>", "<p>Body</p>"}, {}},
         doc_case{"numbered_and_bulleted_lists", two_lists({0, std::u16string(1, u'\0') + u".", 1}, {23, u"\u2022", 1}),
                  {"<ol>", "<li>one</li>", "<li>two</li>", "<ul>", "<li>three</li>"}, {}},

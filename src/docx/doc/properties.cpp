@@ -46,6 +46,44 @@ line_def line_of_brc(std::string_view op) {
     return l;
 }
 
+// Tab stops cleared, then set: a count and 16-bit positions for each, the
+// set ones followed by a byte each (alignment, then leader). The older
+// form puts a tolerance after each cleared position.
+void read_tab_changes(std::string_view op, para_props& p, bool with_tolerances) {
+    std::vector<tab_setting> changes;
+    std::size_t at = 0;
+    auto count = [&]() { return at < op.size() ? static_cast<unsigned char>(op[at++]) : 0u; };
+    auto position = [&](std::size_t i) { return i + 2 <= op.size() ? operand_i16(op.substr(i, 2)) : 0; };
+    const std::size_t cleared = count();
+    if (at + cleared * (with_tolerances ? 4 : 2) > op.size()) return;
+    for (std::size_t i = 0; i < cleared; ++i) {
+        tab_setting c;
+        c.stop.position_twips = position(at + 2 * i);
+        c.clear = true;
+        changes.push_back(c);
+    }
+    at += cleared * (with_tolerances ? 4 : 2);
+    const std::size_t set = count();
+    if (at + set * 3 > op.size()) return;
+    for (std::size_t i = 0; i < set; ++i) {
+        const unsigned kind = static_cast<unsigned char>(op[at + 2 * set + i]);
+        const unsigned align = kind & 7, leader = kind >> 3 & 7;
+        tab_setting t;
+        t.stop.position_twips = position(at + 2 * i);
+        // A bar tab draws a rule, not a stop text goes to.
+        t.clear = align == 4;
+        t.stop.align = align == 1 ? tab_align::center : align == 2 ? tab_align::right : align == 3 ? tab_align::decimal : tab_align::left;
+        t.stop.leader = leader == 1 ? tab_leader::dot
+                      : leader == 2 ? tab_leader::hyphen
+                      : leader == 3 ? tab_leader::underscore
+                      : leader == 4 ? tab_leader::heavy
+                      : leader == 5 ? tab_leader::middle_dot
+                                    : tab_leader::none;
+        changes.push_back(t);
+    }
+    merge_tab_settings(p.tabs, changes);
+}
+
 void read_table_definition(std::string_view op, para_props& p) {
     // Cell count, count + 1 boundaries, then a 20-byte cell description each.
     if (op.empty()) return;
@@ -129,6 +167,8 @@ void apply_para_sprms(std::string_view grpprl, para_props& p) {
             case 0x2441: p.rtl = operand_u(op) != 0; break;
             case 0x3404: p.header_row = operand_u(op) != 0; break;
             case 0xD608: read_table_definition(op, p); break;
+            case 0xC60D: read_tab_changes(op, p, false); break;
+            case 0xC615: read_tab_changes(op, p, true); break;
             case 0xD605:
                 if (op.size() >= 24)
                     for (std::size_t k = 0; k < 6; ++k) p.table_sides[k] = line_of_brc80(operand_u(op.substr(4 * k, 4)));

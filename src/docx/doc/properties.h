@@ -2,6 +2,8 @@
 // them: the values the reader needs, in the file's own units.
 #pragma once
 
+#include "read/tab_stops.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -54,6 +56,7 @@ struct para_props {
     std::int32_t outline_level = 9;                     // 9: body text
     bool rtl = false;
     bool header_row = false;
+    std::vector<tab_setting> tabs;  // stops set, and cleared, along the style chain and by the paragraph
     std::vector<cell_def> cells;  // a row end's cell definitions
     // A row end's lines for the whole table: top, left, bottom, right,
     // between rows, between columns.

@@ -302,6 +302,9 @@ private:
         para.rtl = pp.rtl;
         para.size = ps.chars.half_points;
         para.left_indent_em10 = em10(pp.left_twips, para.size);
+        // Stops matter only to a paragraph that holds a tab.
+        if (!pp.tabs.empty() && std::find(text_.chars.begin() + from, text_.chars.begin() + mark, u'\t') != text_.chars.begin() + mark)
+            para.tab_stops = tab_stops_of(pp.tabs);
         para.first_line_indent_em10 = em10(pp.first_line_twips, para.size);
         if (pp.list > 0 && from < mark) {
             // A list item's label; a numbered heading keeps its number as text.
