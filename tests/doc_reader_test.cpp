@@ -157,6 +157,33 @@ std::string table_lines_2000() {
     return sprm_bytes(0xD613, op);
 }
 
+// Check box form fields: "\x13 FORMCHECKBOX \x01\x15" with the mark's
+// data in the Data stream (a 0x44-byte header, then the field's data:
+// version, bits whose state is 0 off, 1 on, 25 its default, the name, the
+// default). `header` 0 spoils the data.
+std::string check_box_data(unsigned state, bool default_on, std::uint16_t header = 0x44) {
+    std::string d = le32(0) + std::string(1, static_cast<char>(header & 0xFF)) + std::string(1, static_cast<char>(header >> 8));
+    d.resize(0x44, '\0');
+    const std::uint16_t bits = static_cast<std::uint16_t>(1 | state << 2);
+    d += le32(0xFFFFFFFFu) + std::string{static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)} + std::string(4, '\0');
+    d += std::string("\x01\x00" "b\x00" "\x00\x00", 6);  // the name "b"
+    d += default_on ? std::string("\x01\x00", 2) : std::string(2, '\0');
+    return d;
+}
+doc_contents check_boxes() {
+    doc_contents s = text_doc({{u"\x13 FORMCHECKBOX \x01\x15on \x13 FORMCHECKBOX \x01\x15" u"default \x13 FORMCHECKBOX \x01\x15unset "
+                                u"\x13 FORMCHECKBOX \x01\x15off \x13 FORMCHECKBOX \x01\x15spoilt\r"}});
+    const std::vector<std::string> data = {check_box_data(1, false), check_box_data(25, true), check_box_data(25, false),
+                                           check_box_data(0, true), check_box_data(1, false, 0)};
+    const std::uint32_t marks[5] = {15, 35, 60, 83, 104};
+    for (std::size_t k = 0; k < 5; ++k) {
+        const auto at = static_cast<std::uint32_t>(s.data.size());
+        s.chars.push_back({marks[k], marks[k] + 1, sprm(0x0855, 1) + sprm(0x0806, 1) + sprm(0x6A03, at)});
+        s.data += data[k];
+    }
+    return s;
+}
+
 // Links to two bookmarks further on: each id is found where it starts.
 doc_contents links_to_two_bookmarks() {
     doc_contents s = text_doc({{u"\x13 HYPERLINK \\l \"one\" \x14" u"a\x15\x13 HYPERLINK \\l \"two\" \x14" u"b\x15\rfirst\rsecond\r"}});
@@ -254,6 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"<colgroup><col style=\"width:50%\"><col style=\"width:50%\"></colgroup>", ">c</td>"}, {"colspan"}},
         doc_case{"edges_further_apart_make_columns", rows_with_edges_apart(40), {"colspan=\"2\""}, {}},
         doc_case{"tab_stops_of_the_style_and_the_paragraph", form_line(), {"<span>Name:</span>", "border-bottom:1px solid"}, {"dotted"}},
+        doc_case{"check_box_form_fields", check_boxes(), {"\u2612on \u2612" "default \u2610unset \u2610off \u2610spoilt"}, {"FORMCHECKBOX"}},
         doc_case{"heading_style_and_one_based_on_it", styled_heading(), {"<h1", ">Title</h1>", "<p>Body</p>"}, {}},
         doc_case{"numbered_and_bulleted_lists", two_lists({0, std::u16string(1, u'\0') + u".", 1}, {23, u"\u2022", 1}),
                  {"<ol>", "<li>one</li>", "<li>two</li>", "<ul>", "<li>three</li>"}, {}},

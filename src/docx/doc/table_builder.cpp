@@ -1,5 +1,7 @@
 #include "doc/table_builder.h"
 
+#include "doc/model_values.h"
+
 #include "input_limits.h"
 
 #include <algorithm>
@@ -7,20 +9,6 @@
 namespace docx::doc {
 
 namespace {
-
-// A line of the model from one of the row's; kind 0 or 0xFF: none.
-border border_of(const line_def& l) {
-    border b;
-    if (l.nil || l.kind == 0 || l.kind == 0xFF) return b;
-    b.kind = l.kind == 3 ? border_kind::double_line
-           : l.kind == 6 ? border_kind::dotted
-           : l.kind == 7 || l.kind == 8 || l.kind == 9 || l.kind == 22 || l.kind == 23 ? border_kind::dashed
-                                                                                    : border_kind::solid;
-    b.color = l.color;
-    // Eighths of a point to pixels, as the .docx reader rounds them.
-    b.width_px = static_cast<std::uint8_t>(std::clamp((l.eighths * 96 / 72 + 4) / 8, 1, 6));
-    return b;
-}
 
 // The cell's own line where it says one, else the table's.
 border side(const line_def& own, const line_def& table) { return border_of(own.nil || own.kind != 0 ? own : table); }

@@ -1,9 +1,13 @@
 #include "doc/text_builder.h"
 
+#include "doc/doc_error.h"
 #include "doc/field_code.h"
+#include "doc/form_fields.h"
 #include "doc/pictures.h"
 #include "doc/table_builder.h"
+#include "doc/model_values.h"
 #include "input_limits.h"
+#include "read/field_stack.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -20,40 +24,15 @@ constexpr std::size_t max_field_code = 4096;
 
 bool ends_paragraph(char16_t c) { return c == paragraph_mark || c == cell_mark || c == page_break; }
 
-underline_kind underline_of(std::uint8_t code) {
-    switch (code) {
-        case 0: return underline_kind::none;
-        case 3: return underline_kind::double_line;
-        case 4:
-        case 20: return underline_kind::dotted;
-        case 7:
-        case 9:
-        case 10:
-        case 23:
-        case 25:
-        case 26:
-        case 39:
-        case 55: return underline_kind::dashed;
-        case 11:
-        case 27:
-        case 43: return underline_kind::wavy;
-        default: return underline_kind::single;
-    }
-}
-
-int em10(std::int32_t twips, int half_points) {
-    const long long t = std::clamp<long long>(twips, -limits::max_indent_twips, limits::max_indent_twips) * 10;
-    const int size = half_points > 0 ? half_points : 21;
-    const long long half = size * 5;
-    return static_cast<int>((t + (t < 0 ? -half : half)) / (size * 10));
-}
-
 struct open_field {
     std::string code;
     int type = -1;  // Word's number for the field's kind; -1: not known
     bool in_result = false;
     int link = -1;
+    std::uint32_t form_data = 0xFFFFFFFFu;  // where a form field's data lies in the Data stream
 };
+
+constexpr int type_form_check_box = 71;
 
 class builder {
 public:
@@ -175,6 +154,26 @@ private:
         for (auto it = fields_.rbegin(); it != fields_.rend(); ++it)
             if (it->link >= 0) return it->link;
         return -1;
+    }
+
+    // A check box form field ending here shows its box, as Word draws it
+    // (ticked or not); returns whether it did.
+    bool check_box(paragraph& para, const run_format& fmt) {
+        if (fields_.empty()) return false;
+        const open_field& f = fields_.back();
+        if (f.in_result) return false;
+        for (std::size_t k = 0; k + 1 < fields_.size(); ++k)
+            if (!fields_[k].in_result) return false;
+        const std::vector<std::string> words = field_instruction_words(f.code);
+        if (f.type != type_form_check_box && (words.empty() || words[0] != "FORMCHECKBOX")) return false;
+        bool checked = false;
+        try {
+            if (f.form_data != 0xFFFFFFFFu) checked = check_box_checked(ctx_.data, f.form_data);
+        } catch (const doc_error&) {
+            // Data that can't be read: the box shows empty.
+        }
+        add_text(para, fmt, false, false, checked ? U'\u2612' : U'\u2610');
+        return true;
     }
 
     void field_char(char16_t c, std::size_t i) {
@@ -328,10 +327,16 @@ private:
             if (i == mark) break;
             const char16_t c = text_.chars[i];
             if (c == field_begin || c == field_separator || c == field_end) {
+                if (c == field_end && check_box(para, fmt)) visible = true;
                 field_char(c, i);
                 continue;
             }
             if (hidden_by_field()) {
+                // A form field's mark says where its data lies.
+                if (c == 0x01 && !fields_.empty() && !fields_.back().in_result) {
+                    const char_props mark = char_props_at(i, ps);
+                    if (mark.data && mark.picture != 0xFFFFFFFFu) fields_.back().form_data = mark.picture;
+                }
                 if (!fields_.empty() && !fields_.back().in_result && fields_.back().code.size() < max_field_code) {
                     // A mark in a code (the field's data, a picture) is not one of its words.
                     std::string s;
