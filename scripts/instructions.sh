@@ -45,12 +45,7 @@ command -v valgrind >/dev/null || { echo "instructions.sh: valgrind is not insta
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Instructions of one whole run of a command (its output thrown away).
-count() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>"$work/log" >/dev/null ||
-    { cat "$work/log" >&2; return 1; }
-  sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$work/log" | tail -1
-}
+source "$root/scripts/callgrind_count.sh"
 
 if [ -n "$title" ]; then
   commit=$(git -C "$(cd "$build" && pwd)" rev-parse --short HEAD 2>/dev/null || echo unknown)
@@ -65,8 +60,8 @@ for doc in "${docs[@]}"; do
     file="$work/$doc.docx"
     [ -f "$file" ] || { echo "instructions.sh: $doc is neither a file nor a generated document" >&2; exit 1; }
   fi
-  floor=$(count "$build/bench/run_once" floor "$file")
-  conv=$(count "$build/cli/docx2html" "$file")
+  floor=$(callgrind_count "$build/bench/run_once" floor "$file")
+  conv=$(callgrind_count "$build/cli/docx2html" "$file")
   name=${doc#"$corpus"/}
   printf '| %s | %s | %s | %s |\n' "$name" "$floor" "$conv" "$(awk -v a="$conv" -v b="$floor" 'BEGIN { printf "%.2f", a / b }')"
 done

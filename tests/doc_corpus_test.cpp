@@ -72,4 +72,21 @@ TEST(DocCorpus, WordsLibreOfficeShowsAreInTheHtml) {
     }
 }
 
+TEST(DocCorpus, TitleAsLibreOfficeReadsIt) {
+    CORPUS_REQUIRED(doc_dir() / "MANIFEST.tsv");
+    // dc:title of LibreOffice's .docx of each file: Hebrew (cp1255),
+    // Cyrillic (cp1251), Chinese and plain Latin.
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"Bug45473.doc", "\u05D9\u05D5\u05EA\u05E8 \u05DE\u05D7\u05E6\u05D9"},
+        {"rasp.doc", "\u0420\u0430\u0441\u043F\u043E\u0440\u044F\u0436\u0435\u043D\u0438\u0435 \u043D\u0430"},
+        {"TestChineseProperties.doc", "\u53C3\u8003\u8CC7\u6599"},
+        {"64132.doc", "CONCURSO P\u00DABLICO"},
+    };
+    for (const auto& [file, title] : cases) {
+        docx::result r = docx::convert(read_file(doc_dir() / file));
+        ASSERT_TRUE(r.ok()) << file << ": " << r.error_message;
+        EXPECT_EQ(r.title.rfind(title, 0), 0u) << file << ": " << r.title;
+    }
+}
+
 }  // namespace

@@ -103,9 +103,125 @@ doc_contents cell_over_two() {
     return s;
 }
 
+// "Name:" and a tab to a stop: its style sets a dotted one at 2000 that
+// the paragraph clears, setting a right one with a line at 4000.
+doc_contents form_line() {
+    doc_contents s = text_doc({{u"Name:\t\r"}});
+    const std::string style_tabs = sprm_bytes(0xC60D, std::string("\x05\x00\x01\xD0\x07\x08", 6));
+    const std::string own_tabs = sprm_bytes(0xC60D, std::string("\x07\x01\xD0\x07\x01\xA0\x0F\x1A", 8));
+    s.styles = {{"Normal", 0x0FFF, 1, 0, "", ""}, {"Form", 0, 1, 0x0FFE, style_tabs, ""}};
+    s.paragraphs = {{0, 7, own_tabs, 1}};
+    return s;
+}
+
+// Two rows of two cells whose middle edges lie `apart` twips from each other.
+doc_contents rows_with_edges_apart(std::int16_t apart) {
+    doc_contents s = text_doc({{u"a\x07" u"b\x07\x07" u"c\x07" u"d\x07\x07"}});
+    s.paragraphs = {{0, 2, in_table},
+                    {2, 4, in_table},
+                    {4, 5, row_end + sprm_table_definition({0, 1000, 2000})},
+                    {5, 7, in_table},
+                    {7, 9, in_table},
+                    {9, 10, row_end + sprm_table_definition({0, static_cast<std::int16_t>(1000 + apart), 2000})}};
+    return s;
+}
+
 doc_contents link_to_a_bookmark() {
     doc_contents s = text_doc({{u"\x13 HYPERLINK \\l \"there\" \x14go\x15\rtarget\r"}});
     s.bookmarks = {{"there", 28}};
+    return s;
+}
+
+// A 1x2 table whose row end carries `row_lines`: the table's lines from
+// the row (Word 97's or Word 2000's form) and its cells' own.
+doc_contents lined_table(const std::string& row_lines) {
+    doc_contents s = text_doc({{u"a\x07" u"b\x07\x07"}});
+    s.paragraphs = {{0, 2, in_table}, {2, 4, in_table}, {4, 5, row_end + row_lines}};
+    return s;
+}
+std::string le32(std::uint32_t v) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i) & 0xFF);
+    return s;
+}
+// Six half-point single lines around and between the cells.
+std::string table_lines_97() {
+    std::string op(1, '\x18');
+    for (int k = 0; k < 6; ++k) op += le32(0x0104);
+    return sprm_bytes(0xD605, op);
+}
+// Six 1.5-point red lines, each a colour, then width and kind.
+std::string table_lines_2000() {
+    std::string op(1, '\x30');
+    for (int k = 0; k < 6; ++k) op += le32(0x0000FF) + le32(0x010C);
+    return sprm_bytes(0xD613, op);
+}
+
+// Check box form fields: "\x13 FORMCHECKBOX \x01\x15" with the mark's
+// data in the Data stream (a 0x44-byte header, then the field's data:
+// version, bits whose state is 0 off, 1 on, 25 its default, the name, the
+// default). `header` 0 spoils the data.
+std::string check_box_data(unsigned state, bool default_on, std::uint16_t header = 0x44) {
+    std::string d = le32(0) + std::string(1, static_cast<char>(header & 0xFF)) + std::string(1, static_cast<char>(header >> 8));
+    d.resize(0x44, '\0');
+    const std::uint16_t bits = static_cast<std::uint16_t>(1 | state << 2);
+    d += le32(0xFFFFFFFFu) + std::string{static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)} + std::string(4, '\0');
+    d += std::string("\x01\x00" "b\x00" "\x00\x00", 6);  // the name "b"
+    d += default_on ? std::string("\x01\x00", 2) : std::string(2, '\0');
+    return d;
+}
+doc_contents check_boxes() {
+    doc_contents s = text_doc({{u"\x13 FORMCHECKBOX \x01\x15on \x13 FORMCHECKBOX \x01\x15" u"default \x13 FORMCHECKBOX \x01\x15unset "
+                                u"\x13 FORMCHECKBOX \x01\x15off \x13 FORMCHECKBOX \x01\x15spoilt\r"}});
+    const std::vector<std::string> data = {check_box_data(1, false), check_box_data(25, true), check_box_data(25, false),
+                                           check_box_data(0, true), check_box_data(1, false, 0)};
+    const std::uint32_t marks[5] = {15, 35, 60, 83, 104};
+    for (std::size_t k = 0; k < 5; ++k) {
+        const auto at = static_cast<std::uint32_t>(s.data.size());
+        s.chars.push_back({marks[k], marks[k] + 1, sprm(0x0855, 1) + sprm(0x0806, 1) + sprm(0x6A03, at)});
+        s.data += data[k];
+    }
+    return s;
+}
+
+// Links to two bookmarks further on: each id is found where it starts.
+doc_contents links_to_two_bookmarks() {
+    doc_contents s = text_doc({{u"\x13 HYPERLINK \\l \"one\" \x14" u"a\x15\x13 HYPERLINK \\l \"two\" \x14" u"b\x15\rfirst\rsecond\r"}});
+    s.bookmarks = {{"one", 49}, {"two", 55}};
+    return s;
+}
+
+// Word puts a mark for the field's data (0x01) in a link's code: the link
+// goes to the bookmark, not to that mark.
+doc_contents link_with_its_data_mark() {
+    doc_contents s = text_doc({{u"\x13 HYPERLINK \\l \"there\" \x01\x14go\x15\rtarget\r"}});
+    s.bookmarks = {{"there", 29}};
+    return s;
+}
+
+// Styles that are headings by their outline level or name, as in .docx.
+doc_contents headings_by_outline_level() {
+    doc_contents s = text_doc({{u"Sub\rTitle\rNear\rBody\r"}});
+    s.styles = {{"Normal", 0x0FFF, 1, 0, "", ""},
+                {"Subtitle", 0, 1, 0x0FFE, sprm(0x2640, 1), ""},
+                {"Title", 0, 1, 0x0FFE, "", ""},
+                {"heading 3", 0, 1, 3, "", ""},
+                {"Outlined", 3, 1, 0x0FFE, sprm(0x2640, 0), ""},
+                {"Body outline", 0, 1, 0x0FFE, sprm(0x2640, 9), ""}};
+    s.paragraphs = {{0, 4, "", 1}, {4, 10, "", 2}, {10, 15, "", 4}, {15, 20, "", 5}};
+    return s;
+}
+
+// Paragraphs marked as in a table with no cell mark after them, and cells
+// whose row never ends: no row says how to lay them out.
+doc_contents in_table_without_cells() {
+    doc_contents s = text_doc({{u"before\rinside\ralso\rafter\r"}});
+    s.paragraphs = {{7, 14, in_table}, {14, 19, in_table}};
+    return s;
+}
+doc_contents cells_without_a_row_end() {
+    doc_contents s = text_doc({{u"before\ra\x07" u"b\x07" u"after\r"}});
+    s.paragraphs = {{7, 9, in_table}, {9, 11, in_table}};
     return s;
 }
 
@@ -131,6 +247,24 @@ INSTANTIATE_TEST_SUITE_P(
                  text_doc({{u"go \x13 HYPERLINK \"http://example.com/\" \x14site\x15 now\r"}}),
                  {"href=\"http://example.com/\"", ">site</a>", " now"}, {"HYPERLINK"}},
         doc_case{"link_to_a_bookmark", link_to_a_bookmark(), {"href=\"#there\"", "id=\"there\"", ">go</a>"}, {}},
+        doc_case{"links_to_two_bookmarks", links_to_two_bookmarks(),
+                 {"href=\"#one\"", "href=\"#two\"", "<p id=\"one\">first</p>", "<p id=\"two\">second</p>"}, {}},
+        doc_case{"table_lines_of_the_row", lined_table(table_lines_97() + sprm_table_definition({0, 1000, 2000})),
+                 {"<table border=\"1\""}, {"border:none"}},
+        doc_case{"cell_side_said_to_have_no_line",
+                 lined_table(table_lines_97() + sprm_table_definition({0, 1000, 2000}, {{0xFFFFFFFFu}})),
+                 {"border:none;border-right:1px solid #000000;border-bottom:1px solid #000000;border-left:1px solid #000000"},
+                 {"<table border"}},
+        doc_case{"table_lines_of_word_2000", lined_table(table_lines_2000() + sprm_table_definition({0, 1000, 2000})),
+                 {"border:2px solid #FF0000"}, {}},
+        doc_case{"table_without_lines", two_by_one_table(), {"<table>"}, {"border"}},
+        doc_case{"link_with_its_data_mark_in_the_code", link_with_its_data_mark(), {"href=\"#there\"", ">go</a>"}, {"\x01"}},
+        doc_case{"headings_by_outline_level_or_title", headings_by_outline_level(),
+                 {">Sub</h2>", ">Title</h1>", ">Near</h3>", "<p>Body</p>"}, {}},
+        doc_case{"in_table_without_a_cell_mark", in_table_without_cells(),
+                 {"<p>before</p>\n<p>inside</p>\n<p>also</p>\n<p>after</p>"}, {"<table", "<td"}},
+        doc_case{"cells_without_a_row_end", cells_without_a_row_end(), {"<p>before</p>\n<p>a</p>\n<p>b</p>\n<p>after</p>"},
+                 {"<table", "<td"}},
         doc_case{"page_reference_by_its_kind", page_reference_in_french(true), {"href=\"#there\"", ">5</a>"}, {"RENVOIPAGE"}},
         doc_case{"unknown_field_name_without_its_kind", page_reference_in_french(false), {">5<"}, {"href=", "RENVOIPAGE"}},
         doc_case{"field_keeps_its_result_only", text_doc({{u"page \x13PAGE\x14" u"7\x15\r"}}), {"page 7"}, {"PAGE"}},
@@ -142,6 +276,12 @@ INSTANTIATE_TEST_SUITE_P(
         doc_case{"centred_paragraph", centred(), {"center"}, {}},
         doc_case{"table_cells_and_row", two_by_one_table(), {"<table>", "<td>a</td>", "<td>b</td>", "<p>after</p>"}, {"\x07"}},
         doc_case{"cell_spanning_the_columns_below", cell_over_two(), {"<td colspan=\"2\"", ">wide</td>", ">a</td>", ">b</td>"}, {}},
+        // A point or less apart: one line drawn twice; more: two columns.
+        doc_case{"edges_a_point_apart_are_one_line", rows_with_edges_apart(20),
+                 {"<colgroup><col style=\"width:50%\"><col style=\"width:50%\"></colgroup>", ">c</td>"}, {"colspan"}},
+        doc_case{"edges_further_apart_make_columns", rows_with_edges_apart(40), {"colspan=\"2\""}, {}},
+        doc_case{"tab_stops_of_the_style_and_the_paragraph", form_line(), {"<span>Name:</span>", "border-bottom:1px solid"}, {"dotted"}},
+        doc_case{"check_box_form_fields", check_boxes(), {"\u2612on \u2612" "default \u2610unset \u2610off \u2610spoilt"}, {"FORMCHECKBOX"}},
         doc_case{"heading_style_and_one_based_on_it", styled_heading(), {"<h1", ">Title</h1>", "<p>Body</p>"}, {}},
         doc_case{"numbered_and_bulleted_lists", two_lists({0, std::u16string(1, u'\0') + u".", 1}, {23, u"\u2022", 1}),
                  {"<ol>", "<li>one</li>", "<li>two</li>", "<ul>", "<li>three</li>"}, {}},

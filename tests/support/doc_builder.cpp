@@ -156,11 +156,16 @@ std::string sprm_bytes(std::uint16_t code, const std::string& operand) {
     return s + operand;
 }
 
-std::string sprm_table_definition(const std::vector<std::int16_t>& edges) {
-    // Cell count, the edges, then a 20-byte description a cell (all zero).
+std::string sprm_table_definition(const std::vector<std::int16_t>& edges,
+                                  const std::vector<std::vector<std::uint32_t>>& sides) {
+    // Cell count, the edges, then a 20-byte description a cell: flags,
+    // width, then the four sides.
     std::string op(1, static_cast<char>(edges.size() - 1));
     for (std::int16_t e : edges) append_u16(op, static_cast<std::uint16_t>(e));
-    op.append(20 * (edges.size() - 1), '\0');
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+        op.append(4, '\0');
+        for (std::size_t k = 0; k < 4; ++k) append_u32(op, i < sides.size() && k < sides[i].size() ? sides[i][k] : 0);
+    }
     std::string size;
     append_u16(size, static_cast<std::uint16_t>(op.size() + 1));
     return sprm_bytes(0xD608, size + op);
@@ -327,6 +332,7 @@ std::string doc_file(const doc_contents& contents) {
     doc_streams s = doc_stream_bytes(contents);
     std::vector<std::pair<std::string, std::string>> streams = {{"WordDocument", s.word_document}, {"1Table", s.table}};
     if (!contents.data.empty()) streams.emplace_back("Data", contents.data);
+    if (!contents.summary.empty()) streams.emplace_back("\005SummaryInformation", contents.summary);
     return compound_file_bytes(streams);
 }
 

@@ -48,6 +48,7 @@ struct doc_contents {
     std::vector<doc_style> styles;  // by istd
     std::vector<doc_list> lists;
     std::string data;  // the Data stream, when not empty
+    std::string summary;  // the "\005SummaryInformation" stream, when not empty
     std::vector<std::pair<std::string, std::uint32_t>> bookmarks;  // name (ASCII) and its first character
     std::vector<std::pair<std::uint32_t, std::uint8_t>> field_types;
     // Text boxes: their text (after the main text, each box's ending with a
@@ -79,7 +80,10 @@ std::string doc_file(const doc_contents& contents);
 // Property modifiers: a 16-bit code and its operand.
 std::string sprm(std::uint16_t code, std::uint32_t operand);
 std::string sprm_bytes(std::uint16_t code, const std::string& operand);
-// A table row's definition: its cells' edges in twips, left to right.
-std::string sprm_table_definition(const std::vector<std::int16_t>& edges);
+// A table row's definition: its cells' edges in twips, left to right, and
+// the lines of the first cells' sides (top, left, bottom, right as 4-byte
+// Word 97 lines; the others' say nothing, so the table's apply).
+std::string sprm_table_definition(const std::vector<std::int16_t>& edges,
+                                  const std::vector<std::vector<std::uint32_t>>& sides = {});
 
 }  // namespace docx_test

@@ -6,6 +6,7 @@
 #include "doc/font_table.h"
 #include "doc/list_tables.h"
 #include "doc/notes.h"
+#include "doc/summary_information.h"
 #include "doc/text_boxes.h"
 #include "doc/text_builder.h"
 
@@ -74,6 +75,18 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
 
         const note_lookup note_at = read_notes(ctx);
         doc.body = build_blocks(ctx, 0, header.ccp_text, note_at);
+
+        // A title that can't be read costs only the page's title.
+        const char* summary = "\005SummaryInformation";
+        if (file.has_stream(summary)) {
+            try {
+                doc.title = summary_title(file.read_stream(summary));
+            } catch (const doc_error& e) {
+                msgs.add(std::string("document title left out: ") + e.what());
+            } catch (const compound_file_error& e) {
+                msgs.add(std::string("document title left out: ") + e.what());
+            }
+        }
 
         if (header.ccp_hdd) msgs.add("headers and footers left out");
         if (header.ccp_atn) msgs.add_once("comments left out (comments in .doc files are not read yet)");

@@ -24,6 +24,66 @@ std::uint32_t color_of_ref(std::string_view op) {
     return (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
 }
 
+// Word 97's 4-byte line: width, kind and a colour index; all ones: none.
+line_def line_of_brc80(std::uint32_t v) {
+    line_def l;
+    if (v == 0xFFFFFFFFu) {
+        l.nil = true;
+        return l;
+    }
+    l.eighths = static_cast<std::uint8_t>(v & 0xFF);
+    l.kind = static_cast<std::uint8_t>(v >> 8 & 0xFF);
+    l.color = color_of_index(v >> 16 & 0xFF);
+    return l;
+}
+
+// Word 2000's 8-byte line: a colour, then width and kind.
+line_def line_of_brc(std::string_view op) {
+    line_def l;
+    l.color = color_of_ref(op.substr(0, 4));
+    l.eighths = static_cast<std::uint8_t>(op[4]);
+    l.kind = static_cast<std::uint8_t>(op[5]);
+    return l;
+}
+
+// Tab stops cleared, then set: a count and 16-bit positions for each, the
+// set ones followed by a byte each (alignment, then leader). The older
+// form puts a tolerance after each cleared position.
+void read_tab_changes(std::string_view op, para_props& p, bool with_tolerances) {
+    std::vector<tab_setting> changes;
+    std::size_t at = 0;
+    auto count = [&]() { return at < op.size() ? static_cast<unsigned char>(op[at++]) : 0u; };
+    auto position = [&](std::size_t i) { return i + 2 <= op.size() ? operand_i16(op.substr(i, 2)) : 0; };
+    const std::size_t cleared = count();
+    if (at + cleared * (with_tolerances ? 4 : 2) > op.size()) return;
+    for (std::size_t i = 0; i < cleared; ++i) {
+        tab_setting c;
+        c.stop.position_twips = position(at + 2 * i);
+        c.clear = true;
+        changes.push_back(c);
+    }
+    at += cleared * (with_tolerances ? 4 : 2);
+    const std::size_t set = count();
+    if (at + set * 3 > op.size()) return;
+    for (std::size_t i = 0; i < set; ++i) {
+        const unsigned kind = static_cast<unsigned char>(op[at + 2 * set + i]);
+        const unsigned align = kind & 7, leader = kind >> 3 & 7;
+        tab_setting t;
+        t.stop.position_twips = position(at + 2 * i);
+        // A bar tab draws a rule, not a stop text goes to.
+        t.clear = align == 4;
+        t.stop.align = align == 1 ? tab_align::center : align == 2 ? tab_align::right : align == 3 ? tab_align::decimal : tab_align::left;
+        t.stop.leader = leader == 1 ? tab_leader::dot
+                      : leader == 2 ? tab_leader::hyphen
+                      : leader == 3 ? tab_leader::underscore
+                      : leader == 4 ? tab_leader::heavy
+                      : leader == 5 ? tab_leader::middle_dot
+                                    : tab_leader::none;
+        changes.push_back(t);
+    }
+    merge_tab_settings(p.tabs, changes);
+}
+
 void read_table_definition(std::string_view op, para_props& p) {
     // Cell count, count + 1 boundaries, then a 20-byte cell description each.
     if (op.empty()) return;
@@ -40,6 +100,8 @@ void read_table_definition(std::string_view op, para_props& p) {
         p.cells[i].merged = flags & 0x0002;
         p.cells[i].vert_merged = flags & 0x0020;
         p.cells[i].vert_restart = flags & 0x0040;
+        if (tc + 20 <= op.size())
+            for (std::size_t k = 0; k < 4; ++k) p.cells[i].sides[k] = line_of_brc80(operand_u(op.substr(tc + 4 + 4 * k, 4)));
     }
 }
 
@@ -105,6 +167,16 @@ void apply_para_sprms(std::string_view grpprl, para_props& p) {
             case 0x2441: p.rtl = operand_u(op) != 0; break;
             case 0x3404: p.header_row = operand_u(op) != 0; break;
             case 0xD608: read_table_definition(op, p); break;
+            case 0xC60D: read_tab_changes(op, p, false); break;
+            case 0xC615: read_tab_changes(op, p, true); break;
+            case 0xD605:
+                if (op.size() >= 24)
+                    for (std::size_t k = 0; k < 6; ++k) p.table_sides[k] = line_of_brc80(operand_u(op.substr(4 * k, 4)));
+                break;
+            case 0xD613:
+                if (op.size() >= 48)
+                    for (std::size_t k = 0; k < 6; ++k) p.table_sides[k] = line_of_brc(op.substr(8 * k, 8));
+                break;
             case 0xD62B:
                 // A cell's vertical merge, set after the row's definition:
                 // 1 goes on from the cell above, 3 starts a merge.

@@ -2,6 +2,8 @@
 // them: the values the reader needs, in the file's own units.
 #pragma once
 
+#include "read/tab_stops.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -25,11 +27,21 @@ struct char_props {
     std::uint16_t char_style = 0;  // 0: the default character style
 };
 
+// A border line: width in eighths of a point, Word's kind of line (0: not
+// said here, so the table's own applies), colour.
+struct line_def {
+    std::uint8_t eighths = 0;
+    std::uint8_t kind = 0;
+    std::uint32_t color = 0xFFFFFFFFu;  // 0xRRGGBB; all ones: automatic
+    bool nil = false;                   // said to have no line at all
+};
+
 // One cell of a table row's definition.
 struct cell_def {
     std::int16_t left_twips = 0, right_twips = 0;
     bool merged = false, first_merged = false;       // joined with the cell before
     bool vert_merged = false, vert_restart = false;  // joined with the cell above
+    line_def sides[4];  // top, left, bottom, right
 };
 
 struct para_props {
@@ -44,7 +56,11 @@ struct para_props {
     std::int32_t outline_level = 9;                     // 9: body text
     bool rtl = false;
     bool header_row = false;
+    std::vector<tab_setting> tabs;  // stops set, and cleared, along the style chain and by the paragraph
     std::vector<cell_def> cells;  // a row end's cell definitions
+    // A row end's lines for the whole table: top, left, bottom, right,
+    // between rows, between columns.
+    line_def table_sides[6];
 };
 
 // Apply one property list on top of what is set already. Toggled

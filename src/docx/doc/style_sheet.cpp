@@ -17,7 +17,7 @@ int heading_of_name(const std::string& name) {
     std::string lower;
     for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower.size() == 9 && lower.compare(0, 8, "heading ") == 0 && lower[8] >= '1' && lower[8] <= '9') return lower[8] - '0';
-    return 0;
+    return lower == "title" ? 1 : 0;
 }
 
 }  // namespace
@@ -88,15 +88,27 @@ void style_sheet::resolve() {
         style& st = styles_[i];
         para_props para;
         char_props chars;
-        int heading = 0;
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             const style& from = styles_[*it];
             apply_para_sprms(from.para_grpprl, para);
             const char_props before = chars;
             apply_char_sprms(from.char_grpprl, chars, before);
-            int own = from.builtin >= 1 && from.builtin <= 9 ? from.builtin : heading_of_name(from.name);
-            if (own) heading = own;
         }
+        // As for .docx: the nearest heading name (or Title) up the chain
+        // decides, else the nearest outline level a style sets itself.
+        int heading = 0, outline = -1;
+        for (std::size_t k : chain) {
+            const style& from = styles_[k];
+            heading = from.builtin >= 1 && from.builtin <= 9 ? from.builtin : heading_of_name(from.name);
+            if (heading) break;
+            if (outline < 0) {
+                para_props own;
+                own.outline_level = -1;
+                apply_para_sprms(from.para_grpprl, own);
+                if (own.outline_level >= 0) outline = own.outline_level;
+            }
+        }
+        if (!heading && outline >= 0 && outline < 9) heading = outline + 1;
         para.style = static_cast<std::uint16_t>(i);
         st.para = para;
         st.chars = chars;

@@ -1,10 +1,23 @@
 #include "doc/table_builder.h"
 
+#include "doc/model_values.h"
+
 #include "input_limits.h"
 
 #include <algorithm>
 
 namespace docx::doc {
+
+namespace {
+
+// The cell's own line where it says one, else the table's.
+border side(const line_def& own, const line_def& table) { return border_of(own.nil || own.kind != 0 ? own : table); }
+
+constexpr int same_line_twips = 20;
+
+bool same_line(const border& a, const border& b) { return a.kind == b.kind && a.color == b.color && a.width_px == b.width_px; }
+
+}  // namespace
 
 void table_builder::paragraph(docx::paragraph&& para, const para_props& props, bool cell_mark, bool keep,
                               std::vector<block>&& after) {
@@ -52,6 +65,7 @@ void table_builder::end_row(const para_props& props) {
     row r;
     r.header = props.header_row;
     std::vector<std::pair<int, int>> edges;
+    std::vector<bool> own_bottoms;
     const std::vector<cell_def>& defs = props.cells;
     const int total = defs.empty() ? 0 : defs.back().right_twips - defs.front().left_twips;
     const std::size_t row_index = o.t.rows.size();
@@ -69,6 +83,7 @@ void table_builder::end_row(const para_props& props) {
             if (prev.colspan < limits::max_grid_span) ++prev.colspan;
             for (block& b : c.blocks) prev.blocks.push_back(std::move(b));
             edges.back().second = d.right_twips;
+            prev.right = side(d.sides[3], props.table_sides[i + 1 == defs.size() ? 3 : 5]);
             continue;
         }
         if (d.vert_merged && !d.vert_restart) {
@@ -77,6 +92,7 @@ void table_builder::end_row(const para_props& props) {
                 cell& above = owner->second.first == row_index ? r.cells[owner->second.second]
                                                                 : o.t.rows[owner->second.first].cells[owner->second.second];
                 ++above.rowspan;
+                above.bottom = side(d.sides[2], props.table_sides[4]);
                 continue;
             }
         }
@@ -86,6 +102,14 @@ void table_builder::end_row(const para_props& props) {
             const int width = std::clamp(d.right_twips - d.left_twips, 0, total);
             c.width_percent = static_cast<std::uint16_t>(width * 100 / total);
         }
+        // Outer sides take the table's outer lines, the others those between
+        // cells; the last row's bottom is known when the table ends.
+        const line_def* t = props.table_sides;
+        c.top = side(d.sides[0], t[row_index == 0 ? 0 : 4]);
+        c.left = side(d.sides[1], t[r.cells.empty() ? 1 : 5]);
+        c.bottom = side(d.sides[2], t[4]);
+        c.right = side(d.sides[3], t[i + 1 == defs.size() ? 3 : 5]);
+        own_bottoms.push_back(d.sides[2].nil || d.sides[2].kind != 0);
         r.cells.push_back(std::move(c));
         edges.emplace_back(d.left_twips, d.right_twips);
     }
@@ -93,6 +117,8 @@ void table_builder::end_row(const para_props& props) {
     if (!r.cells.empty()) {
         o.t.rows.push_back(std::move(r));
         o.edges.push_back(std::move(edges));
+        o.own_bottoms = std::move(own_bottoms);
+        o.table_bottom = props.table_sides[2];
     }
 }
 
@@ -102,10 +128,15 @@ void table_builder::set_grid(open_table& o) {
         for (auto [left, right] : row_edges)
             if (left < right) grid.push_back(left), grid.push_back(right);
     std::sort(grid.begin(), grid.end());
-    grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
-    if (grid.size() < 2 || grid.size() > static_cast<std::size_t>(limits::max_table_columns) + 1) return;
-    for (std::size_t i = 1; i < grid.size(); ++i) o.t.column_twips.push_back(grid[i] - grid[i - 1]);
-    auto column = [&grid](int edge) { return std::lower_bound(grid.begin(), grid.end(), edge) - grid.begin(); };
+    // Rows whose edges lie a point or less from one another draw one line
+    // (Word moves a row's edges by a few twips): each run of such edges is
+    // one line of the grid, at its first edge.
+    std::vector<int> lines;
+    for (std::size_t i = 0; i < grid.size(); ++i)
+        if (i == 0 || grid[i] - grid[i - 1] > same_line_twips) lines.push_back(grid[i]);
+    if (lines.size() < 2 || lines.size() > static_cast<std::size_t>(limits::max_table_columns) + 1) return;
+    for (std::size_t i = 1; i < lines.size(); ++i) o.t.column_twips.push_back(lines[i] - lines[i - 1]);
+    auto column = [&lines](int edge) { return std::upper_bound(lines.begin(), lines.end(), edge) - lines.begin(); };
     for (std::size_t r = 0; r < o.edges.size() && r < o.t.rows.size(); ++r)
         for (std::size_t k = 0; k < o.edges[r].size() && k < o.t.rows[r].cells.size(); ++k) {
             auto [left, right] = o.edges[r][k];
@@ -115,18 +146,44 @@ void table_builder::set_grid(open_table& o) {
         }
 }
 
+void table_builder::set_common_line(table& t) {
+    // One line on every side of every cell is the table's grid.
+    const border* line = nullptr;
+    for (const row& r : t.rows)
+        for (const cell& c : r.cells)
+            for (const border* b : {&c.top, &c.left, &c.bottom, &c.right}) {
+                if (b->kind == border_kind::none || (line && !same_line(*line, *b))) return;
+                line = b;
+            }
+    if (line) t.grid = *line;
+}
+
 void table_builder::close_innermost() {
     open_table o = std::move(open_.back());
     open_.pop_back();
+    // Without a single row end there is no row definition to lay the
+    // cells out by: their paragraphs stay paragraphs, in order.
+    if (o.t.rows.empty()) {
+        std::vector<block>& into = container();
+        for (cell& c : o.current.cells)
+            for (block& b : c.blocks) into.push_back(std::move(b));
+        for (block& b : o.cell_blocks) into.push_back(std::move(b));
+        return;
+    }
     // A table cut off without its last marks keeps what it has.
+    const bool last_row_ended = o.cell_blocks.empty() && o.current.cells.empty();
     if (!o.cell_blocks.empty()) {
         cell c;
         c.blocks = std::move(o.cell_blocks);
         o.current.cells.push_back(std::move(c));
     }
     if (!o.current.cells.empty()) o.t.rows.push_back(std::move(o.current));
-    if (o.t.rows.empty()) return;
     set_grid(o);
+    // The last row's cells that say no bottom line of their own take the table's.
+    std::vector<cell>& last = o.t.rows.back().cells;
+    for (std::size_t k = 0; last_row_ended && k < last.size() && k < o.own_bottoms.size(); ++k)
+        if (!o.own_bottoms[k]) last[k].bottom = border_of(o.table_bottom);
+    set_common_line(o.t);
     container().emplace_back(std::move(o.t));
 }
 

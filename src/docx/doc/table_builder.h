@@ -32,6 +32,10 @@ private:
         // Each kept cell's left and right edge in twips, row by row, for
         // the column grid the table is closed with; {0, 0}: not known.
         std::vector<std::vector<std::pair<int, int>>> edges;
+        // The last ended row's cells: whether each says its own bottom line;
+        // and the table's bottom line that row gave.
+        std::vector<bool> own_bottoms;
+        line_def table_bottom;
     };
     std::vector<block>& body_;
     std::vector<open_table> open_;
@@ -44,6 +48,7 @@ private:
     // Columns from every edge of every row; each cell spans the columns
     // between its edges.
     static void set_grid(open_table& o);
+    static void set_common_line(table& t);
 };
 
 }  // namespace docx::doc

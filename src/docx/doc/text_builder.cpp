@@ -1,12 +1,17 @@
 #include "doc/text_builder.h"
 
+#include "doc/doc_error.h"
 #include "doc/field_code.h"
+#include "doc/form_fields.h"
 #include "doc/pictures.h"
 #include "doc/table_builder.h"
+#include "doc/model_values.h"
 #include "input_limits.h"
+#include "read/field_stack.h"
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <map>
 
 namespace docx::doc {
 
@@ -19,40 +24,15 @@ constexpr std::size_t max_field_code = 4096;
 
 bool ends_paragraph(char16_t c) { return c == paragraph_mark || c == cell_mark || c == page_break; }
 
-underline_kind underline_of(std::uint8_t code) {
-    switch (code) {
-        case 0: return underline_kind::none;
-        case 3: return underline_kind::double_line;
-        case 4:
-        case 20: return underline_kind::dotted;
-        case 7:
-        case 9:
-        case 10:
-        case 23:
-        case 25:
-        case 26:
-        case 39:
-        case 55: return underline_kind::dashed;
-        case 11:
-        case 27:
-        case 43: return underline_kind::wavy;
-        default: return underline_kind::single;
-    }
-}
-
-int em10(std::int32_t twips, int half_points) {
-    const long long t = std::clamp<long long>(twips, -limits::max_indent_twips, limits::max_indent_twips) * 10;
-    const int size = half_points > 0 ? half_points : 21;
-    const long long half = size * 5;
-    return static_cast<int>((t + (t < 0 ? -half : half)) / (size * 10));
-}
-
 struct open_field {
     std::string code;
     int type = -1;  // Word's number for the field's kind; -1: not known
     bool in_result = false;
     int link = -1;
+    std::uint32_t form_data = 0xFFFFFFFFu;  // where a form field's data lies in the Data stream
 };
+
+constexpr int type_form_check_box = 71;
 
 class builder {
 public:
@@ -83,6 +63,19 @@ private:
     std::vector<block> boxes_;  // text boxes anchored in the paragraph being read
     static inline thread_local int box_depth_ = 0;
     char_props last_props_;  // the character's being placed
+    // Counts the formats worked out; the text item add_text extends last:
+    // the format it was made under, the content's size with it, its link.
+    std::uint64_t format_serial_ = 0;
+    struct {
+        std::uint64_t serial = ~std::uint64_t{0};
+        std::size_t size = 0;
+        int link = -1;
+        bool deleted = false;
+    } open_text_;
+    // The first bookmark at or after bookmarks_from_, the last position asked about.
+    std::map<std::uint32_t, std::vector<std::string>>::const_iterator next_bookmark_;
+    std::uint32_t bookmarks_from_ = 0;
+    bool bookmark_found_ = false;
     int pictures_ = 0, drawings_ = 0, comment_marks_ = 0, hidden_ = 0;
 
     // The properties a piece adds through a property list of the piece table.
@@ -141,6 +134,17 @@ private:
         return f;
     }
 
+    // The names of the bookmarks that start at `at`, or nullptr. Positions
+    // mostly go forward: the map is searched again only once the bookmark
+    // found last is passed, not at every character.
+    const std::vector<std::string>* bookmarks_at(std::uint32_t at) {
+        if (!bookmark_found_ || at < bookmarks_from_ || (next_bookmark_ != ctx_.bookmarks.end() && next_bookmark_->first < at))
+            next_bookmark_ = ctx_.bookmarks.lower_bound(at);
+        bookmark_found_ = true;
+        bookmarks_from_ = at;
+        return next_bookmark_ != ctx_.bookmarks.end() && next_bookmark_->first == at ? &next_bookmark_->second : nullptr;
+    }
+
     bool hidden_by_field() const {
         for (const open_field& f : fields_)
             if (!f.in_result) return true;
@@ -150,6 +154,26 @@ private:
         for (auto it = fields_.rbegin(); it != fields_.rend(); ++it)
             if (it->link >= 0) return it->link;
         return -1;
+    }
+
+    // A check box form field ending here shows its box, as Word draws it
+    // (ticked or not); returns whether it did.
+    bool check_box(paragraph& para, const run_format& fmt) {
+        if (fields_.empty()) return false;
+        const open_field& f = fields_.back();
+        if (f.in_result) return false;
+        for (std::size_t k = 0; k + 1 < fields_.size(); ++k)
+            if (!fields_[k].in_result) return false;
+        const std::vector<std::string> words = field_instruction_words(f.code);
+        if (f.type != type_form_check_box && (words.empty() || words[0] != "FORMCHECKBOX")) return false;
+        bool checked = false;
+        try {
+            if (f.form_data != 0xFFFFFFFFu) checked = check_box_checked(ctx_.data, f.form_data);
+        } catch (const doc_error&) {
+            // Data that can't be read: the box shows empty.
+        }
+        add_text(para, fmt, false, false, checked ? U'\u2612' : U'\u2610');
+        return true;
     }
 
     void field_char(char16_t c, std::size_t i) {
@@ -176,22 +200,38 @@ private:
         }
     }
 
+    // Appends cp to a text or deleted text item.
+    template <class Item> static void append_to(Item& item, char32_t cp) {
+        if (cp < 0x80) {
+            item.text += static_cast<char>(cp);
+            return;
+        }
+        std::string s;
+        append_utf8(s, cp);
+        item.text += s;
+    }
+
     void add_text(paragraph& para, const run_format& fmt, bool deleted, bool inserted, char32_t cp) {
         const int link = current_link();
+        // The characters of one run extend the item the run began, without
+        // comparing formats at each one.
+        if (open_text_.serial == format_serial_ && open_text_.size == para.content.size() && open_text_.link == link &&
+            open_text_.deleted == deleted) {
+            inline_item& last = para.content.back();
+            if (auto* t = last.as<text_inline>()) return append_to(*t, cp);
+            if (auto* d = last.as<deleted_inline>()) return append_to(*d, cp);
+        }
+        open_text_ = {format_serial_, para.content.size() + 1, link, deleted};
         if (!para.content.empty()) {
             inline_item& last = para.content.back();
             if (last.format == fmt && last.link == link && last.inserted == inserted) {
                 if (auto* t = deleted ? nullptr : last.as<text_inline>()) {
-                    std::string s;
-                    append_utf8(s, cp);
-                    t->text += s;
-                    return;
+                    open_text_.size = para.content.size();
+                    return append_to(*t, cp);
                 }
                 if (auto* d = deleted ? last.as<deleted_inline>() : nullptr) {
-                    std::string s;
-                    append_utf8(s, cp);
-                    d->text += s;
-                    return;
+                    open_text_.size = para.content.size();
+                    return append_to(*d, cp);
                 }
             }
         }
@@ -261,6 +301,9 @@ private:
         para.rtl = pp.rtl;
         para.size = ps.chars.half_points;
         para.left_indent_em10 = em10(pp.left_twips, para.size);
+        // Stops matter only to a paragraph that holds a tab.
+        if (!pp.tabs.empty() && std::find(text_.chars.begin() + from, text_.chars.begin() + mark, u'\t') != text_.chars.begin() + mark)
+            para.tab_stops = tab_stops_of(pp.tabs);
         para.first_line_indent_em10 = em10(pp.first_line_twips, para.size);
         if (pp.list > 0 && from < mark) {
             // A list item's label; a numbered heading keeps its number as text.
@@ -278,30 +321,38 @@ private:
         run_format fmt;
         for (std::size_t i = from; i <= mark && i < text_.chars.size(); ++i) {
             // Bookmarks that start here, also at the paragraph's mark.
-            if (!ctx_.bookmarks.empty()) {
-                auto b = ctx_.bookmarks.find(text_.cps[i]);
-                if (b != ctx_.bookmarks.end() && (i == from || text_.cps[i - 1] != text_.cps[i]))
-                    for (const std::string& name : b->second) para.content.push_back(inline_item{anchor_inline{name}});
-            }
+            if (!ctx_.bookmarks.empty() && (i == from || text_.cps[i - 1] != text_.cps[i]))
+                if (const auto* names = bookmarks_at(text_.cps[i]))
+                    for (const std::string& name : *names) para.content.push_back(inline_item{anchor_inline{name}});
             if (i == mark) break;
             const char16_t c = text_.chars[i];
             if (c == field_begin || c == field_separator || c == field_end) {
+                if (c == field_end && check_box(para, fmt)) visible = true;
                 field_char(c, i);
                 continue;
             }
             if (hidden_by_field()) {
+                // A form field's mark says where its data lies.
+                if (c == 0x01 && !fields_.empty() && !fields_.back().in_result) {
+                    const char_props mark = char_props_at(i, ps);
+                    if (mark.data && mark.picture != 0xFFFFFFFFu) fields_.back().form_data = mark.picture;
+                }
                 if (!fields_.empty() && !fields_.back().in_result && fields_.back().code.size() < max_field_code) {
+                    // A mark in a code (the field's data, a picture) is not one of its words.
                     std::string s;
-                    append_utf8(s, c);
+                    append_utf8(s, c < 0x20 ? U' ' : char32_t{c});
                     fields_.back().code += s;
                 }
                 continue;
             }
-            const formatted_range* r = ctx_.chars.at(text_.fcs[i]);
+            // Runs hold many characters: the one found last is tried first.
+            const std::uint32_t fc = text_.fcs[i];
+            const formatted_range* r = last_range && fc >= last_range->fc_start && fc < last_range->fc_end ? last_range : ctx_.chars.at(fc);
             if (i == from || r != last_range || text_.prms[i] != last_prm) {
                 cp = char_props_at(i, ps);
                 last_props_ = cp;
                 fmt = format_of(cp);
+                ++format_serial_;
                 last_range = r;
                 last_prm = text_.prms[i];
             }
