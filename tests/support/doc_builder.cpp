@@ -177,6 +177,7 @@ doc_streams doc_stream_bytes(const doc_contents& contents) {
     doc_streams out;
     std::string& wd = out.word_document;
     wd.assign(text_start, '\0');
+    wd += contents.delayed;
     std::vector<std::uint32_t> piece_fc;
     std::uint32_t cp_total = 0;
     std::vector<doc_piece> all_pieces = contents.pieces;
@@ -268,19 +269,36 @@ doc_streams doc_stream_bytes(const doc_contents& contents) {
         }
         place(16, plc);
     }
-    if (!contents.boxes.empty()) {
-        // Anchored shapes (position, then 26 bytes each, the id first) and
-        // the boxes' texts (positions, then 22 bytes each, the id at 14).
-        std::string shapes, texts, fspas;
+    if (!contents.boxes.empty() || !contents.shapes.empty()) {
+        // Anchored shapes (position, then 26 bytes each: the id, the
+        // rectangle) and the boxes' texts (positions, then 22 bytes each,
+        // the id at 14).
+        std::vector<std::pair<std::uint32_t, std::string>> anchored;
         for (std::size_t i = 0; i < contents.boxes.size(); ++i) {
             if (contents.boxes[i].anchor == doc_contents::no_anchor) continue;
-            append_u32(shapes, contents.boxes[i].anchor);
             std::string fspa(26, '\0');
             put_u32(fspa, 0, static_cast<std::uint32_t>(1025 + i));
+            anchored.emplace_back(contents.boxes[i].anchor, fspa);
+        }
+        for (const doc_contents::shape& sh : contents.shapes) {
+            std::string fspa(26, '\0');
+            put_u32(fspa, 0, sh.id);
+            put_u32(fspa, 12, static_cast<std::uint32_t>(sh.width_twips));
+            put_u32(fspa, 16, static_cast<std::uint32_t>(sh.height_twips));
+            anchored.emplace_back(sh.anchor, fspa);
+        }
+        std::stable_sort(anchored.begin(), anchored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::string shapes, fspas;
+        for (const auto& [anchor, fspa] : anchored) {
+            append_u32(shapes, anchor);
             fspas += fspa;
         }
         append_u32(shapes, main_cps);
         shapes += fspas;
+        place(40, shapes);
+    }
+    if (!contents.boxes.empty()) {
+        std::string texts;
         for (const doc_contents::box& b : contents.boxes) append_u32(texts, b.start);
         append_u32(texts, contents.boxes.back().end);
         for (std::size_t i = 0; i < contents.boxes.size(); ++i) {
@@ -288,9 +306,9 @@ doc_streams doc_stream_bytes(const doc_contents& contents) {
             put_u32(ftxbxs, 14, static_cast<std::uint32_t>(1025 + i));
             texts += ftxbxs;
         }
-        place(40, shapes);
         place(56, texts);
     }
+    if (!contents.drawings.empty()) place(50, contents.drawings);
     if (!contents.lists.empty()) {
         auto [lst, lfo] = list_tables(contents.lists);
         place(73, lst);
@@ -330,24 +348,68 @@ std::string doc_file(const doc_contents& contents) {
     return compound_file_bytes(streams);
 }
 
+std::string art(std::uint16_t type, std::uint16_t instance, std::uint8_t version, const std::string& body) {
+    std::string r;
+    append_u16(r, static_cast<std::uint16_t>(instance << 4 | version));
+    append_u16(r, type);
+    append_u32(r, static_cast<std::uint32_t>(body.size()));
+    return r + body;
+}
+
+std::string art_png_blip(const std::string& png) {
+    // Instance 0x6E0: one 16-byte id, then a tag byte.
+    return art(0xF01E, 0x6E0, 0, std::string(17, '\0') + png);
+}
+
+std::string art_store_entry(const std::string& blip, std::uint32_t delay_offset) {
+    std::string entry(36, '\0');
+    entry[0] = entry[1] = 6;  // PNG
+    put_u32(entry, 20, static_cast<std::uint32_t>(blip.size()));
+    put_u32(entry, 28, delay_offset);
+    return art(0xF007, 6, 2, entry + blip);
+}
+
+std::string art_rect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    std::string r;
+    for (std::int32_t v : {left, top, right, bottom}) append_u32(r, static_cast<std::uint32_t>(v));
+    return r;
+}
+
+std::string art_picture_shape(std::uint32_t id, std::uint32_t blip_number, const std::string& records) {
+    std::string header;
+    append_u32(header, id);
+    append_u32(header, 0x0A00);
+    std::string props;
+    if (blip_number) {
+        append_u16(props, 0x4104);  // the picture, a store number
+        append_u32(props, blip_number);
+    }
+    return art(0xF004, 0, 0xF, art(0xF00A, 75, 2, header) + art(0xF00B, blip_number ? 1 : 0, 3, props) + records);
+}
+
+std::string art_group(std::uint32_t id, const std::vector<std::int32_t>& frame, const std::string& records,
+                      const std::string& shapes) {
+    std::string header;
+    append_u32(header, id);
+    append_u32(header, 0x0201);
+    const std::string own = art(0xF004, 0, 0xF, art(0xF009, 0, 1, art_rect(frame[0], frame[1], frame[2], frame[3])) +
+                                                    art(0xF00A, 0, 2, header) + records);
+    return art(0xF003, 0, 0xF, own + shapes);
+}
+
+std::string art_drawings(const std::string& store_entries, const std::string& shapes) {
+    const std::string group = art(0xF000, 0, 0xF, art(0xF006, 0, 0, std::string(16, '\0')) + art(0xF001, 1, 0xF, store_entries));
+    std::string patriarch;
+    append_u32(patriarch, 1024);
+    append_u32(patriarch, 0x0005);
+    const std::string top = art(0xF004, 0, 0xF, art(0xF009, 0, 1, art_rect(0, 0, 0, 0)) + art(0xF00A, 0, 2, patriarch));
+    const std::string drawing = art(0xF002, 0, 0xF, art(0xF008, 1, 0, std::string(8, '\0')) + art(0xF003, 0, 0xF, top + shapes));
+    return group + std::string(1, '\0') + drawing;
+}
+
 std::string png_picture_record(const std::string& png, std::uint16_t width_twips, std::uint16_t height_twips) {
-    // The file in a BLIP record (instance 0x6E0: one id), in a store entry.
-    std::string blip;
-    append_u16(blip, 0x6E0 << 4);
-    append_u16(blip, 0xF01E);
-    append_u32(blip, static_cast<std::uint32_t>(17 + png.size()));
-    blip.append(17, '\0');
-    blip += png;
-    std::string entry;
-    append_u16(entry, 0x0002);
-    append_u16(entry, 0xF007);
-    append_u32(entry, static_cast<std::uint32_t>(36 + blip.size()));
-    entry.append(36, '\0');
-    entry += blip;
-    std::string shape;  // an empty shape record
-    append_u16(shape, 0x000F);
-    append_u16(shape, 0xF004);
-    append_u32(shape, 0);
+    const std::string entry = art_store_entry(art_png_blip(png));
+    const std::string shape = art(0xF004, 0, 0xF, "");  // an empty shape record
     std::string header(0x44, '\0');
     put_u32(header, 0, static_cast<std::uint32_t>(0x44 + shape.size() + entry.size()));
     put_u16(header, 4, 0x44);

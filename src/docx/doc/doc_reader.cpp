@@ -3,6 +3,7 @@
 #include "doc/doc_context.h"
 #include "doc/bookmarks.h"
 #include "doc/doc_error.h"
+#include "doc/floating_pictures.h"
 #include "doc/font_table.h"
 #include "doc/list_tables.h"
 #include "doc/notes.h"
@@ -49,6 +50,7 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
                         {},
                         {},
                         {},
+                        {},
                         {}};
         // A font table that can't be read costs only the fonts' families.
         try {
@@ -70,6 +72,11 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
             ctx.text_boxes = read_text_boxes(ctx);
         } catch (const doc_error& e) {
             msgs.add(std::string("text boxes left out: ") + e.what());
+        }
+        try {
+            ctx.drawings = read_floating_pictures(ctx);
+        } catch (const doc_error& e) {
+            msgs.add(std::string("floating pictures left out: ") + e.what());
         }
 
         const note_lookup note_at = read_notes(ctx);

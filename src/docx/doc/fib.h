@@ -24,6 +24,7 @@ enum class fc_lcb : int {
     plcspa_mom = 40,
     plcfend_ref = 46,
     plcfend_txt = 47,
+    dgg_info = 50,
     plf_lst = 73,
     plf_lfo = 74,
 };

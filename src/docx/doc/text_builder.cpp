@@ -221,10 +221,13 @@ private:
                 break;
             }
             case 0x08: {
-                // A text box's text follows its paragraph; other drawings are not read yet.
+                // Pictures floating on the page are shown at their anchor,
+                // a text box's text after its paragraph; other drawings are
+                // not read yet.
+                const bool pictures = floating_pictures(para, fmt, text_.cps[i]);
                 auto box = ctx_.text_boxes.find(text_.cps[i]);
                 if (box == ctx_.text_boxes.end() || box_depth_ > 0) {
-                    ++drawings_;
+                    if (!pictures) ++drawings_;
                     break;
                 }
                 ++box_depth_;
@@ -244,6 +247,34 @@ private:
             }
             default: break;  // marks of annotations, symbols and the like
         }
+    }
+
+    // The pictures anchored at `cp`, in `para`; in a heading's place, a
+    // paragraph of their own after it, as the .docx reader does. False
+    // when none shows.
+    bool floating_pictures(paragraph& para, const run_format& fmt, std::uint32_t cp) {
+        auto found = ctx_.drawings.pictures.find(cp);
+        if (found == ctx_.drawings.pictures.end()) return false;
+        paragraph apart(ctx_.doc.arena.get());
+        paragraph& target = para.heading ? apart : para;
+        const std::size_t before = target.content.size();
+        for (const floating_picture& p : found->second) {
+            const int media = ctx_.drawings.store.media_of(p.blip, ctx_.word_document, ctx_.msgs, ctx_.doc);
+            if (media < 0) continue;
+            image img;
+            img.media = media;
+            img.width_px = p.width_px;
+            img.height_px = p.height_px;
+            img.alt = p.alt;
+            ctx_.doc.images.push_back(std::move(img));
+            inline_item item{image_inline{static_cast<int>(ctx_.doc.images.size()) - 1}};
+            item.format = fmt;
+            item.link = current_link();
+            target.content.push_back(std::move(item));
+        }
+        const bool shown = target.content.size() > before;
+        if (para.heading && shown) boxes_.push_back(block{std::move(apart)});
+        return shown;
     }
 
     void one_paragraph(std::size_t from, std::size_t mark) {
@@ -354,7 +385,7 @@ private:
     void report() {
         messages& m = ctx_.msgs;
         if (pictures_) m.add(std::to_string(pictures_) + " inline picture(s) or object(s) whose picture can't be read left out");
-        if (drawings_) m.add(std::to_string(drawings_) + " floating picture(s) or drawing(s) left out (not read yet in .doc files)");
+        if (drawings_) m.add(std::to_string(drawings_) + " drawing(s) or shape(s) left out (drawn shapes in .doc files are not read yet)");
         if (comment_marks_) m.add_once("comments left out (comments in .doc files are not read yet)");
         if (hidden_) m.add_once("hidden text left out");
     }
