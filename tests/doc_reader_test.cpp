@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,73 @@ INSTANTIATE_TEST_SUITE_P(
                  {"\u4E09\u3001"}, {}},
         doc_case{"style_chain_that_loops", styles_based_on_each_other(), {"Loop"}, {}}),
     [](const ::testing::TestParamInfo<doc_case>& info) { return std::string(info.param.name); });
+
+// Tracked changes and hidden text, under each way of taking the changes.
+struct changes_case {
+    const char* name;
+    doc_contents contents;
+    docx::track_changes changes;
+    std::vector<std::string> html_has;
+    std::vector<std::string> html_lacks;
+};
+
+void PrintTo(const changes_case& c, std::ostream* os) { *os << c.name; }
+
+class DocChanges : public ::testing::TestWithParam<changes_case> {};
+
+TEST_P(DocChanges, FollowTheOption) {
+    const changes_case& c = GetParam();
+    docx::options opts;
+    opts.changes = c.changes;
+    docx::result r = docx::convert(doc_file(c.contents), opts);
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    for (const std::string& s : c.html_has) EXPECT_NE(r.html.find(s), std::string::npos) << s << "\n" << r.html;
+    for (const std::string& s : c.html_lacks) EXPECT_EQ(r.html.find(s), std::string::npos) << s << "\n" << r.html;
+}
+
+doc_contents changed_runs() {
+    doc_contents s = text_doc({{u"keep gone new\r"}});
+    s.chars = {{4, 9, sprm(0x0800, 1)}, {9, 13, sprm(0x0801, 1)}};
+    return s;
+}
+
+// Two list items; the first one's mark deleted (0x0800) or inserted (0x0801).
+doc_contents changed_mark(std::uint16_t change) {
+    doc_contents s = text_doc({{u"one\rtwo\r"}});
+    s.lists = {{}};
+    s.chars = {{3, 4, sprm(change, 1)}};
+    s.paragraphs = {{0, 4, sprm(0x460B, 1)}, {4, 8, sprm(0x460B, 1)}};
+    return s;
+}
+
+// A list item whose text and mark are hidden, then one that shows.
+doc_contents hidden_item() {
+    doc_contents s = text_doc({{u"secret\rtwo\r"}});
+    s.lists = {{}};
+    s.chars = {{0, 7, sprm(0x083C, 1)}};
+    s.paragraphs = {{0, 7, sprm(0x460B, 1)}, {7, 11, sprm(0x460B, 1)}};
+    return s;
+}
+
+using docx::track_changes;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DocChanges,
+    ::testing::Values(
+        changes_case{"accepted_runs", changed_runs(), track_changes::accept, {"<p>keep new</p>"}, {"gone", "<ins>", "<del>"}},
+        changes_case{"rejected_runs", changed_runs(), track_changes::reject, {"<p>keep gone</p>"}, {"new", "<ins>", "<del>"}},
+        changes_case{"shown_runs", changed_runs(), track_changes::show, {"keep<del> gone</del><ins> new</ins>"}, {}},
+        changes_case{"deleted_mark_accepted_joins_the_items", changed_mark(0x0800), track_changes::accept,
+                     {"<ol>\n<li>onetwo</li>"}, {"<li>one</li>"}},
+        changes_case{"deleted_mark_rejected_keeps_two_items", changed_mark(0x0800), track_changes::reject,
+                     {"<li>one</li>", "<li>two</li>"}, {"onetwo"}},
+        changes_case{"deleted_mark_shown_keeps_two_items", changed_mark(0x0800), track_changes::show,
+                     {"<li>one</li>", "<li>two</li>"}, {"onetwo"}},
+        changes_case{"inserted_mark_rejected_joins_the_items", changed_mark(0x0801), track_changes::reject,
+                     {"<ol>\n<li>onetwo</li>"}, {"<li>one</li>"}},
+        // Its number counts, as in .docx, but shows nowhere.
+        changes_case{"hidden_item_leaves_no_empty_number", hidden_item(), track_changes::accept,
+                     {"<ol start=\"2\">\n<li>two</li>"}, {"secret"}}),
+    [](const ::testing::TestParamInfo<changes_case>& info) { return std::string(info.param.name); });
 
 struct refused_case {
     const char* name;

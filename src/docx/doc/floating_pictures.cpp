@@ -155,4 +155,30 @@ floating_drawings read_floating_pictures(const doc_context& ctx) {
     return out;
 }
 
+bool show_floating_pictures(doc_context& ctx, std::uint32_t cp, const run_format& fmt, int link, paragraph& para,
+                            std::vector<block>& after) {
+    auto found = ctx.drawings.pictures.find(cp);
+    if (found == ctx.drawings.pictures.end()) return false;
+    paragraph apart(ctx.doc.arena.get());
+    paragraph& target = para.heading ? apart : para;
+    const std::size_t before = target.content.size();
+    for (const floating_picture& p : found->second) {
+        const int media = ctx.drawings.store.media_of(p.blip, ctx.word_document, ctx.msgs, ctx.doc);
+        if (media < 0) continue;
+        image img;
+        img.media = media;
+        img.width_px = p.width_px;
+        img.height_px = p.height_px;
+        img.alt = p.alt;
+        ctx.doc.images.push_back(std::move(img));
+        inline_item item{image_inline{static_cast<int>(ctx.doc.images.size()) - 1}};
+        item.format = fmt;
+        item.link = link;
+        target.content.push_back(std::move(item));
+    }
+    const bool shown = target.content.size() > before;
+    if (para.heading && shown) after.push_back(block{std::move(apart)});
+    return shown;
+}
+
 }  // namespace docx::doc

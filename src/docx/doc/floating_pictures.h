@@ -30,4 +30,10 @@ struct floating_drawings {
 // Throws doc_error for drawing records or tables outside their streams.
 floating_drawings read_floating_pictures(const doc_context& ctx);
 
+// The pictures anchored at `cp`, at the end of `para`; for a heading, a
+// paragraph of their own added to `after`, as the .docx reader places
+// anchored pictures beside a heading. False when none shows.
+bool show_floating_pictures(doc_context& ctx, std::uint32_t cp, const run_format& fmt, int link, paragraph& para,
+                            std::vector<block>& after);
+
 }  // namespace docx::doc

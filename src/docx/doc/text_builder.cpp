@@ -1,12 +1,15 @@
 #include "doc/text_builder.h"
 
 #include "doc/field_code.h"
+#include "doc/floating_pictures.h"
 #include "doc/pictures.h"
 #include "doc/table_builder.h"
 #include "input_limits.h"
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace docx::doc {
 
@@ -68,6 +71,7 @@ public:
         }
         // Text after the last mark (a stretch cut short) still shows.
         if (from < text_.chars.size()) one_paragraph(from, text_.chars.size());
+        flush_joined();
         tables_.close_all();
         report();
         return std::move(body_);
@@ -83,7 +87,17 @@ private:
     std::vector<block> boxes_;  // text boxes anchored in the paragraph being read
     static inline thread_local int box_depth_ = 0;
     char_props last_props_;  // the character's being placed
-    int pictures_ = 0, drawings_ = 0, comment_marks_ = 0, hidden_ = 0;
+    int pictures_ = 0, drawings_ = 0, comment_marks_ = 0, hidden_ = 0, deleted_ = 0;
+    // A paragraph whose mark a taken change removed, with its properties:
+    // its text goes on in the next paragraph, in that one's look.
+    std::optional<std::pair<paragraph, para_props>> joined_;
+
+    void flush_joined() {
+        if (!joined_) return;
+        tables_.paragraph(std::move(joined_->first), joined_->second, false, true, std::move(boxes_));
+        boxes_.clear();
+        joined_.reset();
+    }
 
     // The properties a piece adds through a property list of the piece table.
     std::string_view piece_grpprl(std::size_t i) const {
@@ -224,7 +238,7 @@ private:
                 // Pictures floating on the page are shown at their anchor,
                 // a text box's text after its paragraph; other drawings are
                 // not read yet.
-                const bool pictures = floating_pictures(para, fmt, text_.cps[i]);
+                const bool pictures = show_floating_pictures(ctx_, text_.cps[i], fmt, current_link(), para, boxes_);
                 auto box = ctx_.text_boxes.find(text_.cps[i]);
                 if (box == ctx_.text_boxes.end() || box_depth_ > 0) {
                     if (!pictures) ++drawings_;
@@ -249,34 +263,6 @@ private:
         }
     }
 
-    // The pictures anchored at `cp`, in `para`; in a heading's place, a
-    // paragraph of their own after it, as the .docx reader does. False
-    // when none shows.
-    bool floating_pictures(paragraph& para, const run_format& fmt, std::uint32_t cp) {
-        auto found = ctx_.drawings.pictures.find(cp);
-        if (found == ctx_.drawings.pictures.end()) return false;
-        paragraph apart(ctx_.doc.arena.get());
-        paragraph& target = para.heading ? apart : para;
-        const std::size_t before = target.content.size();
-        for (const floating_picture& p : found->second) {
-            const int media = ctx_.drawings.store.media_of(p.blip, ctx_.word_document, ctx_.msgs, ctx_.doc);
-            if (media < 0) continue;
-            image img;
-            img.media = media;
-            img.width_px = p.width_px;
-            img.height_px = p.height_px;
-            img.alt = p.alt;
-            ctx_.doc.images.push_back(std::move(img));
-            inline_item item{image_inline{static_cast<int>(ctx_.doc.images.size()) - 1}};
-            item.format = fmt;
-            item.link = current_link();
-            target.content.push_back(std::move(item));
-        }
-        const bool shown = target.content.size() > before;
-        if (para.heading && shown) boxes_.push_back(block{std::move(apart)});
-        return shown;
-    }
-
     void one_paragraph(std::size_t from, std::size_t mark) {
         const para_props pp = paragraph_props(mark);
         const style& ps = ctx_.styles.at(pp.style);
@@ -293,7 +279,16 @@ private:
         para.size = ps.chars.half_points;
         para.left_indent_em10 = em10(pp.left_twips, para.size);
         para.first_line_indent_em10 = em10(pp.first_line_twips, para.size);
-        if (pp.list > 0 && from < mark) {
+        // A paragraph mark deleted (or inserted) and the change taken joins
+        // the paragraph to the next one, outside tables: its number is not
+        // shown, nor counted. A hidden mark leaves an empty item out.
+        const char16_t mark_char = mark < text_.chars.size() ? text_.chars[mark] : paragraph_mark;
+        const char_props mark_props = mark < text_.chars.size() ? char_props_at(mark, ps) : char_props{};
+        const bool joins_next = mark_char == paragraph_mark && pp.depth == 0 &&
+                                ((ctx_.opts.changes == track_changes::accept && mark_props.deleted) ||
+                                 (ctx_.opts.changes == track_changes::reject && mark_props.inserted));
+        const bool mark_gone = mark_props.hidden || joins_next;
+        if (pp.list > 0 && from < mark && !joins_next) {
             // A list item's label; a numbered heading keeps its number as text.
             list_info info = ctx_.lists.next(pp.list, std::clamp(pp.list_level, 0, limits::max_list_level));
             if (info.list >= 0) {
@@ -341,7 +336,10 @@ private:
                 continue;
             }
             const bool show_changes = ctx_.opts.changes == track_changes::show;
-            if (cp.deleted && ctx_.opts.changes == track_changes::accept) continue;
+            if (cp.deleted && ctx_.opts.changes == track_changes::accept) {
+                ++deleted_;
+                continue;
+            }
             if (cp.inserted && ctx_.opts.changes == track_changes::reject) continue;
             const bool deleted = cp.deleted && show_changes;
             const bool inserted = cp.inserted && show_changes;
@@ -372,11 +370,25 @@ private:
             }
             add_text(para, fmt, deleted, inserted, out);
         }
-        const char16_t mark_char = mark < text_.chars.size() ? text_.chars[mark] : paragraph_mark;
+        if (joined_) {
+            if (pp.depth == 0) {
+                para.content.insert(para.content.begin(), std::make_move_iterator(joined_->first.content.begin()),
+                                    std::make_move_iterator(joined_->first.content.end()));
+                visible = true;
+                joined_.reset();
+            } else {
+                flush_joined();
+            }
+        }
+        if (joins_next && visible) {
+            // Its text boxes wait with it, to follow the paragraph it ends in.
+            joined_.emplace(std::move(para), pp);
+            return;
+        }
         // Word shows an empty list item's or heading's number; other empty
         // paragraphs are left out unless asked for (cell and row marks
         // still count).
-        para.blank = !visible && (para.list.list >= 0 || !para.number_label.empty());
+        para.blank = !visible && (para.list.list >= 0 || !para.number_label.empty()) && !mark_gone;
         const bool keep = visible || para.blank || ctx_.opts.keep_empty_paragraphs;
         tables_.paragraph(std::move(para), pp, mark_char == cell_mark, keep, std::move(boxes_));
         boxes_.clear();
@@ -388,6 +400,7 @@ private:
         if (drawings_) m.add(std::to_string(drawings_) + " drawing(s) or shape(s) left out (drawn shapes in .doc files are not read yet)");
         if (comment_marks_) m.add_once("comments left out (comments in .doc files are not read yet)");
         if (hidden_) m.add_once("hidden text left out");
+        if (deleted_) m.add_once("deleted text of tracked changes left out");
     }
 };
 
