@@ -181,6 +181,7 @@ doc_streams doc_stream_bytes(const doc_contents& contents) {
     std::vector<std::uint32_t> piece_fc;
     std::uint32_t cp_total = 0;
     std::vector<doc_piece> all_pieces = contents.pieces;
+    if (!contents.comment_text.empty()) all_pieces.push_back({contents.comment_text, false});
     if (!contents.box_text.empty()) all_pieces.push_back({contents.box_text, false});
     for (const doc_piece& p : all_pieces) {
         piece_fc.push_back(static_cast<std::uint32_t>(wd.size()));
@@ -228,7 +229,8 @@ doc_streams doc_stream_bytes(const doc_contents& contents) {
         append_u32(plc, all_pieces[i].compressed ? (piece_fc[i] * 2) | 0x40000000u : piece_fc[i]);
         append_u16(plc, 0);
     }
-    const std::uint32_t main_cps = cp_total - static_cast<std::uint32_t>(contents.box_text.size());
+    const std::uint32_t main_cps =
+        cp_total - static_cast<std::uint32_t>(contents.box_text.size() + contents.comment_text.size());
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(93, {0, 0});
     auto place = [&](int index, const std::string& bytes) {
         pairs[index] = {static_cast<std::uint32_t>(t.size()), static_cast<std::uint32_t>(bytes.size())};
@@ -309,6 +311,19 @@ doc_streams doc_stream_bytes(const doc_contents& contents) {
         place(56, texts);
     }
     if (!contents.drawings.empty()) place(50, contents.drawings);
+    if (!contents.comments.empty()) {
+        // References (positions, then 30 bytes each: initials, author,
+        // bookmark) and the texts' boundaries, with one more at the end.
+        std::string refs, texts;
+        for (const doc_contents::comment& c : contents.comments) append_u32(refs, c.reference);
+        append_u32(refs, main_cps);
+        refs.append(30 * contents.comments.size(), '\0');
+        for (const doc_contents::comment& c : contents.comments) append_u32(texts, c.start);
+        append_u32(texts, contents.comments.back().end);
+        append_u32(texts, contents.comments.back().end + 1);
+        place(4, refs);
+        place(5, texts);
+    }
     if (!contents.lists.empty()) {
         auto [lst, lfo] = list_tables(contents.lists);
         place(73, lst);
@@ -328,6 +343,7 @@ doc_streams doc_stream_bytes(const doc_contents& contents) {
     std::string lw(88, '\0');
     put_u32(lw, 0, static_cast<std::uint32_t>(wd.size()));
     put_u32(lw, 12, main_cps);
+    put_u32(lw, 28, static_cast<std::uint32_t>(contents.comment_text.size()));
     put_u32(lw, 36, static_cast<std::uint32_t>(contents.box_text.size()));
     fib += lw;
     append_u16(fib, 93);

@@ -50,6 +50,15 @@ struct doc_contents {
     std::string data;  // the Data stream, when not empty
     std::vector<std::pair<std::string, std::uint32_t>> bookmarks;  // name (ASCII) and its first character
     std::vector<std::pair<std::uint32_t, std::uint8_t>> field_types;
+    // Comments: their text (after the main text, each starting with its
+    // mark, a special 0x05 character, and ending with a paragraph mark) and
+    // for each, its reference (a special 0x05 in the main text) and its
+    // [start, end) in `comment_text`.
+    std::u16string comment_text;
+    struct comment {
+        std::uint32_t reference, start, end;
+    };
+    std::vector<comment> comments;
     // Text boxes: their text (after the main text, each box's ending with a
     // paragraph mark) and, for each box, the position of its anchor (a
     // special 0x08 character in the main text) and its [start, end) in `box_text`.

@@ -83,7 +83,7 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
         doc.body = build_blocks(ctx, 0, header.ccp_text, note_at);
 
         if (header.ccp_hdd) msgs.add("headers and footers left out");
-        if (header.ccp_atn) msgs.add_once("comments left out (comments in .doc files are not read yet)");
+        if (header.ccp_atn && !opts.comments) msgs.add_once("comments left out");
         if (header.ccp_hdr_txbx) msgs.add("text boxes of headers and footers left out");
         return {};
     } catch (const doc_error& e) {

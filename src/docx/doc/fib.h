@@ -15,6 +15,7 @@ enum class fc_lcb : int {
     plcffnd_ref = 2,
     plcffnd_txt = 3,
     plcfand_ref = 4,
+    plcfand_txt = 5,
     plcf_hdd = 11,
     plcf_bte_chpx = 12,
     plcf_bte_papx = 13,

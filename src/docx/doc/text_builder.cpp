@@ -87,7 +87,7 @@ private:
     std::vector<block> boxes_;  // text boxes anchored in the paragraph being read
     static inline thread_local int box_depth_ = 0;
     char_props last_props_;  // the character's being placed
-    int pictures_ = 0, drawings_ = 0, comment_marks_ = 0, hidden_ = 0, deleted_ = 0;
+    int pictures_ = 0, drawings_ = 0, hidden_ = 0, deleted_ = 0;
     // A paragraph whose mark a taken change removed, with its properties:
     // its text goes on in the next paragraph, in that one's look.
     std::optional<std::pair<paragraph, para_props>> joined_;
@@ -250,8 +250,10 @@ private:
                 --box_depth_;
                 break;
             }
-            case 0x05: ++comment_marks_; break;
-            case 0x02: {
+            case 0x02:
+            case 0x05: {
+                // A note's or a comment's reference; in the notes' own text
+                // the mark that starts each shows nothing.
                 const int note = note_at_ ? note_at_(text_.cps[i]) : -1;
                 if (note < 0) break;
                 inline_item item{note_ref_inline{note}};
@@ -398,7 +400,6 @@ private:
         messages& m = ctx_.msgs;
         if (pictures_) m.add(std::to_string(pictures_) + " inline picture(s) or object(s) whose picture can't be read left out");
         if (drawings_) m.add(std::to_string(drawings_) + " drawing(s) or shape(s) left out (drawn shapes in .doc files are not read yet)");
-        if (comment_marks_) m.add_once("comments left out (comments in .doc files are not read yet)");
         if (hidden_) m.add_once("hidden text left out");
         if (deleted_) m.add_once("deleted text of tracked changes left out");
     }
