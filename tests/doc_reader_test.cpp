@@ -219,6 +219,47 @@ INSTANTIATE_TEST_SUITE_P(
                      {"<ol start=\"2\">\n<li>two</li>"}, {"secret"}}),
     [](const ::testing::TestParamInfo<changes_case>& info) { return std::string(info.param.name); });
 
+// Text columns a section sets (sprm 0x500B: columns - 1), as the .docx
+// reader takes them: a section in columns is a block of its own, and the
+// document's last one only when its text fills more than a column.
+doc_contents sections(std::uint32_t first_columns, std::uint32_t last_columns, int last_paragraphs) {
+    std::u16string text = u"one\x0C";
+    for (int i = 0; i < last_paragraphs; ++i) text += u"A paragraph of the last section, long enough to take a line or two.\r";
+    doc_contents s = text_doc({{text}});
+    s.sections = {{4, sprm(0x500B, first_columns - 1) + sprm(0x900C, 720)},
+                  {static_cast<std::uint32_t>(text.size()), sprm(0x500B, last_columns - 1)}};
+    return s;
+}
+
+struct sections_case {
+    const char* name;
+    doc_contents contents;
+    int column_blocks;  // blocks in text columns
+};
+
+void PrintTo(const sections_case& c, std::ostream* os) { *os << c.name; }
+
+class DocSections : public ::testing::TestWithParam<sections_case> {};
+
+TEST_P(DocSections, SetTheirTextInColumns) {
+    docx::result r = docx::convert(doc_file(GetParam().contents));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    int found = 0;
+    for (std::size_t at = r.html.find("column-count:"); at != std::string::npos; at = r.html.find("column-count:", at + 1)) ++found;
+    EXPECT_EQ(found, GetParam().column_blocks) << r.html.substr(0, 600);
+    // The first section's text, alone in its block.
+    if (found) EXPECT_EQ(r.html.rfind("<div style=\"column-count:2;", 0), 0u) << r.html.substr(0, 300);
+    if (found) EXPECT_NE(r.html.find("\">\n<p>one</p>\n</div>\n"), std::string::npos) << r.html.substr(0, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DocSections,
+    ::testing::Values(sections_case{"first_in_two_columns", sections(2, 1, 1), 1},
+                      sections_case{"short_last_section_stays_one_column", sections(2, 3, 1), 1},
+                      sections_case{"last_section_longer_than_a_column", sections(2, 3, 80), 2},
+                      sections_case{"one_column_each", sections(1, 1, 80), 0}),
+    [](const ::testing::TestParamInfo<sections_case>& info) { return std::string(info.param.name); });
+
 struct refused_case {
     const char* name;
     std::string bytes;
@@ -285,6 +326,18 @@ TEST(DocReader, PiecePointingPastItsStreamLosesOnlyItsText) {
     ASSERT_TRUE(r.ok()) << r.error_message;
     EXPECT_NE(r.html.find("kept"), std::string::npos);
     EXPECT_EQ(r.html.find("lost"), std::string::npos);
+}
+
+TEST(DocReader, SectionTableOutsideItsStreamCostsOnlyTheColumns) {
+    doc_streams s = doc_stream_bytes(sections(2, 1, 1));
+    put_u32(s.word_document, 154 + 8 * 6, 1u << 30);
+    docx::result r = docx::convert(compound_file_bytes({{"WordDocument", s.word_document}, {"1Table", s.table}}));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    EXPECT_NE(r.html.find("<p>one</p>"), std::string::npos) << r.html.substr(0, 300);
+    EXPECT_EQ(r.html.find("column-count"), std::string::npos) << r.html.substr(0, 300);
+    bool said = false;
+    for (const std::string& m : r.messages) said = said || m.find("text columns left out") != std::string::npos;
+    EXPECT_TRUE(said);
 }
 
 TEST(DocReader, InlinePictureIsShownAtItsSize) {

@@ -211,6 +211,13 @@ doc_streams doc_stream_bytes(const doc_contents& contents) {
         append_u32(bin, hi);
         append_u32(bin, pn);
     };
+    // Each section's properties, sized, in the WordDocument stream.
+    std::vector<std::uint32_t> sepx_at;
+    for (const auto& [end, grpprl] : contents.sections) {
+        sepx_at.push_back(static_cast<std::uint32_t>(wd.size()));
+        append_u16(wd, static_cast<std::uint16_t>(grpprl.size()));
+        wd += grpprl;
+    }
     std::string chpx_bin, papx_bin;
     add_page(contents.chars, false, chpx_bin);
     add_page(contents.paragraphs, true, papx_bin);
@@ -311,6 +318,19 @@ doc_streams doc_stream_bytes(const doc_contents& contents) {
         place(56, texts);
     }
     if (!contents.drawings.empty()) place(50, contents.drawings);
+    if (!contents.sections.empty()) {
+        // Where each starts and the text's end, then 12 bytes each with
+        // where its properties lie at 2.
+        std::string plc;
+        append_u32(plc, 0);
+        for (const auto& [end, grpprl] : contents.sections) append_u32(plc, end);
+        for (std::uint32_t at : sepx_at) {
+            std::string sed(12, '\0');
+            put_u32(sed, 2, at);
+            plc += sed;
+        }
+        place(6, plc);
+    }
     if (!contents.comments.empty()) {
         // References (positions, then 30 bytes each: initials, author,
         // bookmark) and the texts' boundaries, with one more at the end.

@@ -50,6 +50,9 @@ struct doc_contents {
     std::string data;  // the Data stream, when not empty
     std::vector<std::pair<std::string, std::uint32_t>> bookmarks;  // name (ASCII) and its first character
     std::vector<std::pair<std::uint32_t, std::uint8_t>> field_types;
+    // Sections: the position after each one's last character and its
+    // property list (empty: Word's defaults).
+    std::vector<std::pair<std::uint32_t, std::string>> sections;
     // Comments: their text (after the main text, each starting with its
     // mark, a special 0x05 character, and ending with a paragraph mark) and
     // for each, its reference (a special 0x05 in the main text) and its

@@ -7,6 +7,7 @@
 #include "doc/font_table.h"
 #include "doc/list_tables.h"
 #include "doc/notes.h"
+#include "doc/sections.h"
 #include "doc/text_boxes.h"
 #include "doc/text_builder.h"
 
@@ -51,6 +52,7 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
                         {},
                         {},
                         {},
+                        {},
                         {}};
         // A font table that can't be read costs only the fonts' families.
         try {
@@ -72,6 +74,11 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
             ctx.text_boxes = read_text_boxes(ctx);
         } catch (const doc_error& e) {
             msgs.add(std::string("text boxes left out: ") + e.what());
+        }
+        try {
+            ctx.sections = read_sections(ctx);
+        } catch (const doc_error& e) {
+            msgs.add(std::string("sections' text columns left out: ") + e.what());
         }
         try {
             ctx.drawings = read_floating_pictures(ctx);

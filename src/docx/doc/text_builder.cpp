@@ -3,6 +3,7 @@
 #include "doc/field_code.h"
 #include "doc/floating_pictures.h"
 #include "doc/pictures.h"
+#include "doc/run_format.h"
 #include "doc/table_builder.h"
 #include "input_limits.h"
 #include "text/utf8.h"
@@ -21,27 +22,6 @@ constexpr std::size_t max_field_nesting = 64;
 constexpr std::size_t max_field_code = 4096;
 
 bool ends_paragraph(char16_t c) { return c == paragraph_mark || c == cell_mark || c == page_break; }
-
-underline_kind underline_of(std::uint8_t code) {
-    switch (code) {
-        case 0: return underline_kind::none;
-        case 3: return underline_kind::double_line;
-        case 4:
-        case 20: return underline_kind::dotted;
-        case 7:
-        case 9:
-        case 10:
-        case 23:
-        case 25:
-        case 26:
-        case 39:
-        case 55: return underline_kind::dashed;
-        case 11:
-        case 27:
-        case 43: return underline_kind::wavy;
-        default: return underline_kind::single;
-    }
-}
 
 int em10(std::int32_t twips, int half_points) {
     const long long t = std::clamp<long long>(twips, -limits::max_indent_twips, limits::max_indent_twips) * 10;
@@ -63,6 +43,7 @@ public:
 
     std::vector<block> run(std::uint32_t cp_start, std::uint32_t cp_end) {
         text_ = read_text(ctx_.pieces, ctx_.word_document, cp_start, cp_end);
+        main_ = cp_start == 0 && note_at_;
         std::size_t from = 0;
         for (std::size_t i = 0; i < text_.chars.size(); ++i) {
             if (!ends_paragraph(text_.chars[i])) continue;
@@ -73,6 +54,8 @@ public:
         if (from < text_.chars.size()) one_paragraph(from, text_.chars.size());
         flush_joined();
         tables_.close_all();
+        // The main text's last section ends with it, also where the table says otherwise.
+        if (main_ && next_section_ < ctx_.sections.size()) end_section(ctx_.sections.back());
         report();
         return std::move(body_);
     }
@@ -91,6 +74,19 @@ private:
     // A paragraph whose mark a taken change removed, with its properties:
     // its text goes on in the next paragraph, in that one's look.
     std::optional<std::pair<paragraph, para_props>> joined_;
+
+    bool main_ = false;  // the main text, which sections divide
+    std::size_t next_section_ = 0;
+    std::size_t section_start_ = 0;  // the first block of body_ in the section being read
+
+    void end_section(const section_bound& s) {
+        flush_joined();
+        tables_.close_all();
+        const bool last = &s == &ctx_.sections.back();
+        next_section_ = last ? ctx_.sections.size() : next_section_ + 1;
+        body_.push_back(block{last ? last_section_columns(s, body_, section_start_, ctx_.doc) : s.columns});
+        section_start_ = body_.size();
+    }
 
     void flush_joined() {
         if (!joined_) return;
@@ -136,23 +132,6 @@ private:
         apply_char_sprms(direct, c, base);
         apply_char_sprms(piece_grpprl(i), c, base);
         return c;
-    }
-
-    run_format format_of(const char_props& c) const {
-        run_format f;
-        f.bold = c.bold;
-        f.italic = c.italic;
-        f.strike = c.strike;
-        f.double_strike = c.double_strike;
-        f.small_caps = c.small_caps;
-        f.all_caps = c.all_caps;
-        f.underline = underline_of(c.underline);
-        f.vertical = c.position == 1 ? vertical_kind::superscript : c.position == 2 ? vertical_kind::subscript : vertical_kind::baseline;
-        f.color = c.color == 0 ? no_color : c.color;
-        f.highlight = c.highlight;
-        f.size = c.half_points;
-        if (c.font < ctx_.fonts.size() && ctx_.fonts[c.font].family != ctx_.doc.body_family) f.family = ctx_.fonts[c.font].family;
-        return f;
     }
 
     bool hidden_by_field() const {
@@ -329,7 +308,7 @@ private:
             if (i == from || r != last_range || text_.prms[i] != last_prm) {
                 cp = char_props_at(i, ps);
                 last_props_ = cp;
-                fmt = format_of(cp);
+                fmt = format_of(cp, ctx_.fonts, ctx_.doc.body_family);
                 last_range = r;
                 last_prm = text_.prms[i];
             }
@@ -394,6 +373,10 @@ private:
         const bool keep = visible || para.blank || ctx_.opts.keep_empty_paragraphs;
         tables_.paragraph(std::move(para), pp, mark_char == cell_mark, keep, std::move(boxes_));
         boxes_.clear();
+        // A section ends at a paragraph's mark (a section break), never inside a table.
+        while (main_ && pp.depth == 0 && mark < text_.chars.size() && next_section_ + 1 < ctx_.sections.size() &&
+               text_.cps[mark] + 1 >= ctx_.sections[next_section_].end)
+            end_section(ctx_.sections[next_section_]);
     }
 
     void report() {
