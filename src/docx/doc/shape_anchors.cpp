@@ -13,7 +13,8 @@ std::vector<shape_anchor> read_shape_anchors(const doc_context& ctx) {
     std::vector<shape_anchor> out;
     const fib& h = ctx.header;
     if (h.lcb(fc_lcb::plcspa_mom) < 4) return out;
-    // n + 1 positions, then 26 bytes a shape: its id, its rectangle, flags.
+    // n + 1 positions, then 26 bytes a shape: its id, its rectangle, then
+    // how text wraps round it, which the HTML can't follow.
     std::string_view shapes = slice(ctx.table, h.fc(fc_lcb::plcspa_mom), h.lcb(fc_lcb::plcspa_mom), where);
     const std::size_t n = (shapes.size() - 4) / (4 + shape_size);
     out.reserve(n);
@@ -26,7 +27,6 @@ std::vector<shape_anchor> read_shape_anchors(const doc_context& ctx) {
         a.top = static_cast<std::int32_t>(u32(shapes, at + 8, where));
         a.right = static_cast<std::int32_t>(u32(shapes, at + 12, where));
         a.bottom = static_cast<std::int32_t>(u32(shapes, at + 16, where));
-        a.wrap = static_cast<std::uint8_t>(u16(shapes, at + 20, where) >> 5 & 0xF);
         out.push_back(a);
     }
     return out;

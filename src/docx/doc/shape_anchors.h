@@ -14,7 +14,6 @@ struct shape_anchor {
     std::uint32_t cp = 0;  // the anchor character
     std::uint32_t shape_id = 0;
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;  // twips, from the anchor's frame
-    std::uint8_t wrap = 0;  // Word's wrapping code: 3 in front of or behind the text
 };
 
 // In the order of their anchors; empty when the document has none. Throws
