@@ -51,14 +51,9 @@ doc_contents picture_in_a_group() {
 
 doc_contents with_description() {
     doc_contents s = one_picture();
-    // The description: a long value (UTF-16) after the property table.
-    std::string props;
-    props += std::string("\x04\x41", 2) + std::string("\x01\0\0\0", 4);
-    props += std::string("\x81\x83", 2) + std::string("\x08\0\0\0", 4);
-    props += std::string("a\0\xE9\0b\0\0\0", 8);
     std::string header;
     header += std::string("\x02\x04\0\0", 4) + std::string("\0\x0A\0\0", 4);
-    const std::string shape = art(0xF004, 0, 0xF, art(0xF00A, 75, 2, header) + art(0xF00B, 2, 3, props));
+    const std::string shape = art(0xF004, 0, 0xF, art(0xF00A, 75, 2, header) + art_properties_record(1, u"a\u00E9b"));
     s.drawings = art_drawings(art_store_entry("", doc_contents::delayed_at), shape);
     return s;
 }

@@ -352,6 +352,15 @@ TEST(DocReader, InlinePictureIsShownAtItsSize) {
     EXPECT_TRUE(r.messages.empty());
 }
 
+TEST(DocReader, InlinePicturesDescriptionIsItsAlternativeText) {
+    doc_contents s = text_doc({{u"see \x01 here\r"}});
+    s.data = png_picture_record(docx_test::noise_png(200), 1500, 750, art_properties_record(0, u"a \u4E2D chart", u"Picture 1"));
+    s.chars = {{4, 5, sprm(0x0855, 1) + sprm(0x6A03, 0)}};
+    docx::result r = docx::convert(doc_file(s));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    EXPECT_NE(r.html.find("alt=\"a \u4E2D chart\""), std::string::npos) << r.html.substr(0, 300);
+}
+
 TEST(DocReader, PictureShownTwiceIsOneFile) {
     // Many characters may name one picture: it is read, and written, once.
     doc_contents s = text_doc({{u"\x01 and \x01\r"}});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace docx_test {
 
@@ -415,12 +416,28 @@ std::string art_picture_shape(std::uint32_t id, std::uint32_t blip_number, const
     std::string header;
     append_u32(header, id);
     append_u32(header, 0x0A00);
-    std::string props;
+    return art(0xF004, 0, 0xF, art(0xF00A, 75, 2, header) + art_properties_record(blip_number, u"") + records);
+}
+
+std::string art_properties_record(std::uint32_t blip_number, const std::u16string& description,
+                                  const std::u16string& name) {
+    std::string table, extra;
+    std::uint16_t count = 0;
     if (blip_number) {
-        append_u16(props, 0x4104);  // the picture, a store number
-        append_u32(props, blip_number);
+        append_u16(table, 0x4104);
+        append_u32(table, blip_number);
+        ++count;
     }
-    return art(0xF004, 0, 0xF, art(0xF00A, 75, 2, header) + art(0xF00B, blip_number ? 1 : 0, 3, props) + records);
+    // Long values: an entry with the size, the text after the table in the entries' order.
+    for (auto [id, text] : {std::make_pair(0x8380, name), std::make_pair(0x8381, description)}) {
+        if (text.empty()) continue;
+        const std::size_t before = extra.size();
+        for (char16_t c : text + u'\0') append_u16(extra, static_cast<std::uint16_t>(c));
+        append_u16(table, static_cast<std::uint16_t>(id));
+        append_u32(table, static_cast<std::uint32_t>(extra.size() - before));
+        ++count;
+    }
+    return art(0xF00B, count, 3, table + extra);
 }
 
 std::string art_group(std::uint32_t id, const std::vector<std::int32_t>& frame, const std::string& records,
@@ -443,9 +460,10 @@ std::string art_drawings(const std::string& store_entries, const std::string& sh
     return group + std::string(1, '\0') + drawing;
 }
 
-std::string png_picture_record(const std::string& png, std::uint16_t width_twips, std::uint16_t height_twips) {
+std::string png_picture_record(const std::string& png, std::uint16_t width_twips, std::uint16_t height_twips,
+                               const std::string& shape_records) {
     const std::string entry = art_store_entry(art_png_blip(png));
-    const std::string shape = art(0xF004, 0, 0xF, "");  // an empty shape record
+    const std::string shape = art(0xF004, 0, 0xF, shape_records);
     std::string header(0x44, '\0');
     put_u32(header, 0, static_cast<std::uint32_t>(0x44 + shape.size() + entry.size()));
     put_u16(header, 4, 0x44);

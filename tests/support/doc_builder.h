@@ -97,6 +97,10 @@ std::string art_store_entry(const std::string& blip, std::uint32_t delay_offset 
 // A shape showing picture `blip_number` of the store (0: none), with
 // `records` (an anchor in its group, more properties) after its own.
 std::string art_picture_shape(std::uint32_t id, std::uint32_t blip_number, const std::string& records = {});
+// A shape's property table: picture `blip_number` of the store (0: none),
+// and `name` and `description`, long values after the table (empty: none).
+std::string art_properties_record(std::uint32_t blip_number, const std::u16string& description,
+                                  const std::u16string& name = {});
 // A group: its own shape (id, its coordinates, where it sits in the group
 // around it) and then its shapes.
 std::string art_group(std::uint32_t id, const std::vector<std::int32_t>& frame, const std::string& records,
@@ -107,8 +111,10 @@ std::string art_rect(std::int32_t left, std::int32_t top, std::int32_t right, st
 std::string art_drawings(const std::string& store_entries, const std::string& shapes);
 
 // An inline picture's record for the Data stream: the picture header
-// (size in twips) and a picture store entry embedding `png`.
-std::string png_picture_record(const std::string& png, std::uint16_t width_twips, std::uint16_t height_twips);
+// (size in twips), its shape (holding `shape_records`) and a picture store
+// entry embedding `png`.
+std::string png_picture_record(const std::string& png, std::uint16_t width_twips, std::uint16_t height_twips,
+                               const std::string& shape_records = {});
 
 // The WordDocument and 1Table streams.
 struct doc_streams {

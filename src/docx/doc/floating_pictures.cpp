@@ -13,7 +13,6 @@ namespace docx::doc {
 namespace {
 
 constexpr const char* where = "the drawings";
-constexpr std::uint16_t picture_number = 0x0104, description = 0x0381;
 constexpr std::uint8_t main_text_drawing = 0;
 constexpr double twips_per_px = 15;
 // Groups inside groups: how deep the walk goes, so a file can't make it
@@ -68,11 +67,11 @@ public:
     void collect(const art_record& item, double scale_x, double scale_y, const frame* anchored, int depth) {
         if (item.type == art::shape) {
             const shape_parts p = parts_of(item);
-            const std::uint32_t number = p.props.value(picture_number, 0);
+            const std::uint32_t number = p.props.value(art::picture_number, 0);
             if (number == 0) return;
             const frame place = anchored ? *anchored : p.in_group.value_or(frame{});
             const double sx = anchored ? 1 : scale_x, sy = anchored ? 1 : scale_y;
-            out_.push_back({number, place.width() * sx / twips_per_px, place.height() * sy / twips_per_px, p.props.text(description)});
+            out_.push_back({number, place.width() * sx / twips_per_px, place.height() * sy / twips_per_px, p.props.text(art::description)});
             return;
         }
         if (item.type != art::group || depth >= max_group_nesting) return;

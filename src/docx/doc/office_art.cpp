@@ -30,6 +30,19 @@ void for_each_record(std::string_view s, const std::function<void(const art_reco
     }
 }
 
+std::string description_of(const art_record& shape) {
+    std::string out;
+    if (shape.type != art::shape) return out;
+    try {
+        for_each_record(shape.body, [&out](const art_record& r) {
+            if (r.type == art::properties && out.empty()) out = art_properties(r).text(art::description);
+        });
+    } catch (const doc_error&) {
+        // A damaged shape costs only its description.
+    }
+    return out;
+}
+
 std::uint32_t art_properties::value(std::uint16_t id, std::uint32_t fallback) const {
     for (std::size_t i = 0; i < count_ && (i + 1) * entry_size <= table_.size(); ++i) {
         const std::uint16_t opid = u16(table_, i * entry_size, where);

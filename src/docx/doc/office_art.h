@@ -17,6 +17,9 @@ constexpr std::uint16_t drawing_group = 0xF000, blip_store = 0xF001, drawing = 0
 constexpr std::uint16_t store_entry = 0xF007, group_frame = 0xF009, shape_header = 0xF00A, properties = 0xF00B;
 constexpr std::uint16_t child_anchor = 0xF00F;
 constexpr std::uint16_t blip_first = 0xF018, blip_last = 0xF117;
+// Shape properties: the picture (a number in the drawing group's store) and
+// the description, which alternative text is made of.
+constexpr std::uint16_t picture_number = 0x0104, description = 0x0381;
 }  // namespace art
 
 struct art_record {
@@ -34,6 +37,10 @@ art_record record_at(std::string_view s, std::uint64_t at);
 // Each record of `s`, one after the other, in order. Throws doc_error for a
 // record that runs past the end.
 void for_each_record(std::string_view s, const std::function<void(const art_record&)>& each);
+
+// A shape container's description (its alternative text); empty when it
+// has none or its records can't be read.
+std::string description_of(const art_record& shape);
 
 // A shape's property table (its primary, secondary or tertiary one).
 class art_properties {

@@ -24,7 +24,8 @@ int read_picture_at(doc_context& ctx, std::uint32_t offset) {
         std::uint64_t at = cb_header;
         if (mm == shape_file) at += 1 + std::uint64_t{u8(all, at, where)};
         // The shape record, then the picture store entries that hold the file.
-        at += 8 + std::uint64_t{u32(all, at + 4, where)};
+        const art_record shape = record_at(all, at);
+        at += 8 + shape.body.size();
         while (at + 8 <= all.size()) {
             const art_record rec = record_at(all, at);
             at += 8ull + rec.body.size();
@@ -37,6 +38,7 @@ int read_picture_at(doc_context& ctx, std::uint32_t offset) {
             img.media = media;
             img.width_px = width_twips / 15;
             img.height_px = height_twips / 15;
+            img.alt = description_of(shape);
             ctx.doc.images.push_back(std::move(img));
             return static_cast<int>(ctx.doc.images.size()) - 1;
         }
