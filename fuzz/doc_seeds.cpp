@@ -43,6 +43,21 @@ void write_doc_seeds(const fs::path& compound_dir, const fs::path& doc_dir) {
     seeds.back().contents.styles = {{"Normal", 0x0FFF, 1, 0, "", sprm(0x4A43, 24)}, {"heading 1", 0, 1, 1, sprm(0x2403, 1), sprm(0x0835, 1)}};
     seeds.back().contents.paragraphs = {{0, 6, "", 1}, {6, 16, "", 0}};
     seeds.back().contents.chars = {{11, 15, sprm(0x0835, 1) + sprm(0x2A42, 6)}};
+    // A floating picture, its file further on in the WordDocument stream, and a group holding another.
+    seeds.push_back({"drawings", {}});
+    doc_contents& d = seeds.back().contents;
+    d.pieces = {{u"a \x08 b \x08\r"}};
+    d.chars = {{2, 3, sprm(0x0855, 1)}, {6, 7, sprm(0x0855, 1)}};
+    d.delayed = art_png_blip(std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, 'x'));
+    const std::string in_group = art_picture_shape(1028, 1, art(0xF00F, 0, 0, art_rect(0, 0, 50, 50)));
+    d.drawings = art_drawings(art_store_entry("", doc_contents::delayed_at),
+                              art_picture_shape(1026, 1) + art_group(1027, {0, 0, 100, 100}, "", in_group));
+    d.shapes = {{2, 1026, 1500, 750}, {6, 1027, 3000, 3000}};
+    seeds.push_back({"comments", {}});
+    seeds.back().contents.pieces = {{u"noted\x05\r"}};
+    seeds.back().contents.chars = {{5, 6, sprm(0x0855, 1)}};
+    seeds.back().contents.comment_text = u"\x05says\r";
+    seeds.back().contents.comments = {{5, 0, 6}};
     for (const seed& s : seeds) {
         write(compound_dir / (std::string(s.name) + ".doc"), doc_file(s.contents));
         write(doc_dir / (std::string(s.name) + ".bin"), joined(doc_stream_bytes(s.contents)));

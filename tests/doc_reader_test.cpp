@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,116 @@ INSTANTIATE_TEST_SUITE_P(
         doc_case{"style_chain_that_loops", styles_based_on_each_other(), {"Loop"}, {}}),
     [](const ::testing::TestParamInfo<doc_case>& info) { return std::string(info.param.name); });
 
+// Tracked changes and hidden text, under each way of taking the changes.
+struct changes_case {
+    const char* name;
+    doc_contents contents;
+    docx::track_changes changes;
+    std::vector<std::string> html_has;
+    std::vector<std::string> html_lacks;
+};
+
+void PrintTo(const changes_case& c, std::ostream* os) { *os << c.name; }
+
+class DocChanges : public ::testing::TestWithParam<changes_case> {};
+
+TEST_P(DocChanges, FollowTheOption) {
+    const changes_case& c = GetParam();
+    docx::options opts;
+    opts.changes = c.changes;
+    docx::result r = docx::convert(doc_file(c.contents), opts);
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    for (const std::string& s : c.html_has) EXPECT_NE(r.html.find(s), std::string::npos) << s << "\n" << r.html;
+    for (const std::string& s : c.html_lacks) EXPECT_EQ(r.html.find(s), std::string::npos) << s << "\n" << r.html;
+}
+
+doc_contents changed_runs() {
+    doc_contents s = text_doc({{u"keep gone new\r"}});
+    s.chars = {{4, 9, sprm(0x0800, 1)}, {9, 13, sprm(0x0801, 1)}};
+    return s;
+}
+
+// Two list items; the first one's mark deleted (0x0800) or inserted (0x0801).
+doc_contents changed_mark(std::uint16_t change) {
+    doc_contents s = text_doc({{u"one\rtwo\r"}});
+    s.lists = {{}};
+    s.chars = {{3, 4, sprm(change, 1)}};
+    s.paragraphs = {{0, 4, sprm(0x460B, 1)}, {4, 8, sprm(0x460B, 1)}};
+    return s;
+}
+
+// A list item whose text and mark are hidden, then one that shows.
+doc_contents hidden_item() {
+    doc_contents s = text_doc({{u"secret\rtwo\r"}});
+    s.lists = {{}};
+    s.chars = {{0, 7, sprm(0x083C, 1)}};
+    s.paragraphs = {{0, 7, sprm(0x460B, 1)}, {7, 11, sprm(0x460B, 1)}};
+    return s;
+}
+
+using docx::track_changes;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DocChanges,
+    ::testing::Values(
+        changes_case{"accepted_runs", changed_runs(), track_changes::accept, {"<p>keep new</p>"}, {"gone", "<ins>", "<del>"}},
+        changes_case{"rejected_runs", changed_runs(), track_changes::reject, {"<p>keep gone</p>"}, {"new", "<ins>", "<del>"}},
+        changes_case{"shown_runs", changed_runs(), track_changes::show, {"keep<del> gone</del><ins> new</ins>"}, {}},
+        changes_case{"deleted_mark_accepted_joins_the_items", changed_mark(0x0800), track_changes::accept,
+                     {"<ol>\n<li>onetwo</li>"}, {"<li>one</li>"}},
+        changes_case{"deleted_mark_rejected_keeps_two_items", changed_mark(0x0800), track_changes::reject,
+                     {"<li>one</li>", "<li>two</li>"}, {"onetwo"}},
+        changes_case{"deleted_mark_shown_keeps_two_items", changed_mark(0x0800), track_changes::show,
+                     {"<li>one</li>", "<li>two</li>"}, {"onetwo"}},
+        changes_case{"inserted_mark_rejected_joins_the_items", changed_mark(0x0801), track_changes::reject,
+                     {"<ol>\n<li>onetwo</li>"}, {"<li>one</li>"}},
+        // Its number counts, as in .docx, but shows nowhere.
+        changes_case{"hidden_item_leaves_no_empty_number", hidden_item(), track_changes::accept,
+                     {"<ol start=\"2\">\n<li>two</li>"}, {"secret"}}),
+    [](const ::testing::TestParamInfo<changes_case>& info) { return std::string(info.param.name); });
+
+// Text columns a section sets (sprm 0x500B: columns - 1), as the .docx
+// reader takes them: a section in columns is a block of its own, and the
+// document's last one only when its text fills more than a column.
+doc_contents sections(std::uint32_t first_columns, std::uint32_t last_columns, int last_paragraphs) {
+    std::u16string text = u"one\x0C";
+    for (int i = 0; i < last_paragraphs; ++i) text += u"A paragraph of the last section, long enough to take a line or two.\r";
+    doc_contents s = text_doc({{text}});
+    s.sections = {{4, sprm(0x500B, first_columns - 1) + sprm(0x900C, 720)},
+                  {static_cast<std::uint32_t>(text.size()), sprm(0x500B, last_columns - 1)}};
+    return s;
+}
+
+struct sections_case {
+    const char* name;
+    doc_contents contents;
+    int column_blocks;  // blocks in text columns
+};
+
+void PrintTo(const sections_case& c, std::ostream* os) { *os << c.name; }
+
+class DocSections : public ::testing::TestWithParam<sections_case> {};
+
+TEST_P(DocSections, SetTheirTextInColumns) {
+    docx::result r = docx::convert(doc_file(GetParam().contents));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    int found = 0;
+    for (std::size_t at = r.html.find("column-count:"); at != std::string::npos; at = r.html.find("column-count:", at + 1)) ++found;
+    EXPECT_EQ(found, GetParam().column_blocks) << r.html.substr(0, 600);
+    // The first section's text, alone in its block.
+    if (found) {
+        EXPECT_EQ(r.html.rfind("<div style=\"column-count:2;", 0), 0u) << r.html.substr(0, 300);
+        EXPECT_NE(r.html.find("\">\n<p>one</p>\n</div>\n"), std::string::npos) << r.html.substr(0, 300);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DocSections,
+    ::testing::Values(sections_case{"first_in_two_columns", sections(2, 1, 1), 1},
+                      sections_case{"short_last_section_stays_one_column", sections(2, 3, 1), 1},
+                      sections_case{"last_section_longer_than_a_column", sections(2, 3, 80), 2},
+                      sections_case{"one_column_each", sections(1, 1, 80), 0}),
+    [](const ::testing::TestParamInfo<sections_case>& info) { return std::string(info.param.name); });
+
 struct refused_case {
     const char* name;
     std::string bytes;
@@ -359,6 +470,18 @@ TEST(DocReader, PiecePointingPastItsStreamLosesOnlyItsText) {
     EXPECT_EQ(r.html.find("lost"), std::string::npos);
 }
 
+TEST(DocReader, SectionTableOutsideItsStreamCostsOnlyTheColumns) {
+    doc_streams s = doc_stream_bytes(sections(2, 1, 1));
+    put_u32(s.word_document, 154 + 8 * 6, 1u << 30);
+    docx::result r = docx::convert(compound_file_bytes({{"WordDocument", s.word_document}, {"1Table", s.table}}));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    EXPECT_NE(r.html.find("<p>one</p>"), std::string::npos) << r.html.substr(0, 300);
+    EXPECT_EQ(r.html.find("column-count"), std::string::npos) << r.html.substr(0, 300);
+    bool said = false;
+    for (const std::string& m : r.messages) said = said || m.find("text columns left out") != std::string::npos;
+    EXPECT_TRUE(said);
+}
+
 TEST(DocReader, InlinePictureIsShownAtItsSize) {
     doc_contents s = text_doc({{u"see \x01 here\r"}});
     const std::string png = docx_test::noise_png(200);
@@ -369,6 +492,15 @@ TEST(DocReader, InlinePictureIsShownAtItsSize) {
     EXPECT_NE(r.html.find("<img src=\"data:image/png;base64,"), std::string::npos) << r.html.substr(0, 300);
     EXPECT_NE(r.html.find("width=\"100\" height=\"50\""), std::string::npos) << r.html.substr(0, 300);
     EXPECT_TRUE(r.messages.empty());
+}
+
+TEST(DocReader, InlinePicturesDescriptionIsItsAlternativeText) {
+    doc_contents s = text_doc({{u"see \x01 here\r"}});
+    s.data = png_picture_record(docx_test::noise_png(200), 1500, 750, art_properties_record(0, u"a \u4E2D chart", u"Picture 1"));
+    s.chars = {{4, 5, sprm(0x0855, 1) + sprm(0x6A03, 0)}};
+    docx::result r = docx::convert(doc_file(s));
+    ASSERT_TRUE(r.ok()) << r.error_message;
+    EXPECT_NE(r.html.find("alt=\"a \u4E2D chart\""), std::string::npos) << r.html.substr(0, 300);
 }
 
 TEST(DocReader, PictureShownTwiceIsOneFile) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace docx_test {
 
@@ -182,9 +183,11 @@ doc_streams doc_stream_bytes(const doc_contents& contents) {
     doc_streams out;
     std::string& wd = out.word_document;
     wd.assign(text_start, '\0');
+    wd += contents.delayed;
     std::vector<std::uint32_t> piece_fc;
     std::uint32_t cp_total = 0;
     std::vector<doc_piece> all_pieces = contents.pieces;
+    if (!contents.comment_text.empty()) all_pieces.push_back({contents.comment_text, false});
     if (!contents.box_text.empty()) all_pieces.push_back({contents.box_text, false});
     for (const doc_piece& p : all_pieces) {
         piece_fc.push_back(static_cast<std::uint32_t>(wd.size()));
@@ -214,6 +217,13 @@ doc_streams doc_stream_bytes(const doc_contents& contents) {
         append_u32(bin, hi);
         append_u32(bin, pn);
     };
+    // Each section's properties, sized, in the WordDocument stream.
+    std::vector<std::uint32_t> sepx_at;
+    for (const auto& [end, grpprl] : contents.sections) {
+        sepx_at.push_back(static_cast<std::uint32_t>(wd.size()));
+        append_u16(wd, static_cast<std::uint16_t>(grpprl.size()));
+        wd += grpprl;
+    }
     std::string chpx_bin, papx_bin;
     add_page(contents.chars, false, chpx_bin);
     add_page(contents.paragraphs, true, papx_bin);
@@ -232,7 +242,8 @@ doc_streams doc_stream_bytes(const doc_contents& contents) {
         append_u32(plc, all_pieces[i].compressed ? (piece_fc[i] * 2) | 0x40000000u : piece_fc[i]);
         append_u16(plc, 0);
     }
-    const std::uint32_t main_cps = cp_total - static_cast<std::uint32_t>(contents.box_text.size());
+    const std::uint32_t main_cps =
+        cp_total - static_cast<std::uint32_t>(contents.box_text.size() + contents.comment_text.size());
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs(93, {0, 0});
     auto place = [&](int index, const std::string& bytes) {
         pairs[index] = {static_cast<std::uint32_t>(t.size()), static_cast<std::uint32_t>(bytes.size())};
@@ -273,19 +284,36 @@ doc_streams doc_stream_bytes(const doc_contents& contents) {
         }
         place(16, plc);
     }
-    if (!contents.boxes.empty()) {
-        // Anchored shapes (position, then 26 bytes each, the id first) and
-        // the boxes' texts (positions, then 22 bytes each, the id at 14).
-        std::string shapes, texts, fspas;
+    if (!contents.boxes.empty() || !contents.shapes.empty()) {
+        // Anchored shapes (position, then 26 bytes each: the id, the
+        // rectangle) and the boxes' texts (positions, then 22 bytes each,
+        // the id at 14).
+        std::vector<std::pair<std::uint32_t, std::string>> anchored;
         for (std::size_t i = 0; i < contents.boxes.size(); ++i) {
             if (contents.boxes[i].anchor == doc_contents::no_anchor) continue;
-            append_u32(shapes, contents.boxes[i].anchor);
             std::string fspa(26, '\0');
             put_u32(fspa, 0, static_cast<std::uint32_t>(1025 + i));
+            anchored.emplace_back(contents.boxes[i].anchor, fspa);
+        }
+        for (const doc_contents::shape& sh : contents.shapes) {
+            std::string fspa(26, '\0');
+            put_u32(fspa, 0, sh.id);
+            put_u32(fspa, 12, static_cast<std::uint32_t>(sh.width_twips));
+            put_u32(fspa, 16, static_cast<std::uint32_t>(sh.height_twips));
+            anchored.emplace_back(sh.anchor, fspa);
+        }
+        std::stable_sort(anchored.begin(), anchored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::string shapes, fspas;
+        for (const auto& [anchor, fspa] : anchored) {
+            append_u32(shapes, anchor);
             fspas += fspa;
         }
         append_u32(shapes, main_cps);
         shapes += fspas;
+        place(40, shapes);
+    }
+    if (!contents.boxes.empty()) {
+        std::string texts;
         for (const doc_contents::box& b : contents.boxes) append_u32(texts, b.start);
         append_u32(texts, contents.boxes.back().end);
         for (std::size_t i = 0; i < contents.boxes.size(); ++i) {
@@ -293,8 +321,34 @@ doc_streams doc_stream_bytes(const doc_contents& contents) {
             put_u32(ftxbxs, 14, static_cast<std::uint32_t>(1025 + i));
             texts += ftxbxs;
         }
-        place(40, shapes);
         place(56, texts);
+    }
+    if (!contents.drawings.empty()) place(50, contents.drawings);
+    if (!contents.sections.empty()) {
+        // Where each starts and the text's end, then 12 bytes each with
+        // where its properties lie at 2.
+        std::string plc;
+        append_u32(plc, 0);
+        for (const auto& [end, grpprl] : contents.sections) append_u32(plc, end);
+        for (std::uint32_t at : sepx_at) {
+            std::string sed(12, '\0');
+            put_u32(sed, 2, at);
+            plc += sed;
+        }
+        place(6, plc);
+    }
+    if (!contents.comments.empty()) {
+        // References (positions, then 30 bytes each: initials, author,
+        // bookmark) and the texts' boundaries, with one more at the end.
+        std::string refs, texts;
+        for (const doc_contents::comment& c : contents.comments) append_u32(refs, c.reference);
+        append_u32(refs, main_cps);
+        refs.append(30 * contents.comments.size(), '\0');
+        for (const doc_contents::comment& c : contents.comments) append_u32(texts, c.start);
+        append_u32(texts, contents.comments.back().end);
+        append_u32(texts, contents.comments.back().end + 1);
+        place(4, refs);
+        place(5, texts);
     }
     if (!contents.lists.empty()) {
         auto [lst, lfo] = list_tables(contents.lists);
@@ -315,6 +369,7 @@ doc_streams doc_stream_bytes(const doc_contents& contents) {
     std::string lw(88, '\0');
     put_u32(lw, 0, static_cast<std::uint32_t>(wd.size()));
     put_u32(lw, 12, main_cps);
+    put_u32(lw, 28, static_cast<std::uint32_t>(contents.comment_text.size()));
     put_u32(lw, 36, static_cast<std::uint32_t>(contents.box_text.size()));
     fib += lw;
     append_u16(fib, 93);
@@ -336,24 +391,85 @@ std::string doc_file(const doc_contents& contents) {
     return compound_file_bytes(streams);
 }
 
-std::string png_picture_record(const std::string& png, std::uint16_t width_twips, std::uint16_t height_twips) {
-    // The file in a BLIP record (instance 0x6E0: one id), in a store entry.
-    std::string blip;
-    append_u16(blip, 0x6E0 << 4);
-    append_u16(blip, 0xF01E);
-    append_u32(blip, static_cast<std::uint32_t>(17 + png.size()));
-    blip.append(17, '\0');
-    blip += png;
-    std::string entry;
-    append_u16(entry, 0x0002);
-    append_u16(entry, 0xF007);
-    append_u32(entry, static_cast<std::uint32_t>(36 + blip.size()));
-    entry.append(36, '\0');
-    entry += blip;
-    std::string shape;  // an empty shape record
-    append_u16(shape, 0x000F);
-    append_u16(shape, 0xF004);
-    append_u32(shape, 0);
+std::string art(std::uint16_t type, std::uint16_t instance, std::uint8_t version, const std::string& body) {
+    std::string r;
+    append_u16(r, static_cast<std::uint16_t>(instance << 4 | version));
+    append_u16(r, type);
+    append_u32(r, static_cast<std::uint32_t>(body.size()));
+    return r + body;
+}
+
+std::string art_png_blip(const std::string& png) {
+    // Instance 0x6E0: one 16-byte id, then a tag byte.
+    return art(0xF01E, 0x6E0, 0, std::string(17, '\0') + png);
+}
+
+std::string art_store_entry(const std::string& blip, std::uint32_t delay_offset) {
+    std::string entry(36, '\0');
+    entry[0] = entry[1] = 6;  // PNG
+    put_u32(entry, 20, static_cast<std::uint32_t>(blip.size()));
+    put_u32(entry, 28, delay_offset);
+    return art(0xF007, 6, 2, entry + blip);
+}
+
+std::string art_rect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    std::string r;
+    for (std::int32_t v : {left, top, right, bottom}) append_u32(r, static_cast<std::uint32_t>(v));
+    return r;
+}
+
+std::string art_picture_shape(std::uint32_t id, std::uint32_t blip_number, const std::string& records) {
+    std::string header;
+    append_u32(header, id);
+    append_u32(header, 0x0A00);
+    return art(0xF004, 0, 0xF, art(0xF00A, 75, 2, header) + art_properties_record(blip_number, u"") + records);
+}
+
+std::string art_properties_record(std::uint32_t blip_number, const std::u16string& description,
+                                  const std::u16string& name) {
+    std::string table, extra;
+    std::uint16_t count = 0;
+    if (blip_number) {
+        append_u16(table, 0x4104);
+        append_u32(table, blip_number);
+        ++count;
+    }
+    // Long values: an entry with the size, the text after the table in the entries' order.
+    for (auto [id, text] : {std::make_pair(0x8380, name), std::make_pair(0x8381, description)}) {
+        if (text.empty()) continue;
+        const std::size_t before = extra.size();
+        for (char16_t c : text + u'\0') append_u16(extra, static_cast<std::uint16_t>(c));
+        append_u16(table, static_cast<std::uint16_t>(id));
+        append_u32(table, static_cast<std::uint32_t>(extra.size() - before));
+        ++count;
+    }
+    return art(0xF00B, count, 3, table + extra);
+}
+
+std::string art_group(std::uint32_t id, const std::vector<std::int32_t>& frame, const std::string& records,
+                      const std::string& shapes) {
+    std::string header;
+    append_u32(header, id);
+    append_u32(header, 0x0201);
+    const std::string own = art(0xF004, 0, 0xF, art(0xF009, 0, 1, art_rect(frame[0], frame[1], frame[2], frame[3])) +
+                                                    art(0xF00A, 0, 2, header) + records);
+    return art(0xF003, 0, 0xF, own + shapes);
+}
+
+std::string art_drawings(const std::string& store_entries, const std::string& shapes) {
+    const std::string group = art(0xF000, 0, 0xF, art(0xF006, 0, 0, std::string(16, '\0')) + art(0xF001, 1, 0xF, store_entries));
+    std::string patriarch;
+    append_u32(patriarch, 1024);
+    append_u32(patriarch, 0x0005);
+    const std::string top = art(0xF004, 0, 0xF, art(0xF009, 0, 1, art_rect(0, 0, 0, 0)) + art(0xF00A, 0, 2, patriarch));
+    const std::string drawing = art(0xF002, 0, 0xF, art(0xF008, 1, 0, std::string(8, '\0')) + art(0xF003, 0, 0xF, top + shapes));
+    return group + std::string(1, '\0') + drawing;
+}
+
+std::string png_picture_record(const std::string& png, std::uint16_t width_twips, std::uint16_t height_twips,
+                               const std::string& shape_records) {
+    const std::string entry = art_store_entry(art_png_blip(png));
+    const std::string shape = art(0xF004, 0, 0xF, shape_records);
     std::string header(0x44, '\0');
     put_u32(header, 0, static_cast<std::uint32_t>(0x44 + shape.size() + entry.size()));
     put_u16(header, 4, 0x44);

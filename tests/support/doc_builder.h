@@ -51,6 +51,18 @@ struct doc_contents {
     std::string summary;  // the "\005SummaryInformation" stream, when not empty
     std::vector<std::pair<std::string, std::uint32_t>> bookmarks;  // name (ASCII) and its first character
     std::vector<std::pair<std::uint32_t, std::uint8_t>> field_types;
+    // Sections: the position after each one's last character and its
+    // property list (empty: Word's defaults).
+    std::vector<std::pair<std::uint32_t, std::string>> sections;
+    // Comments: their text (after the main text, each starting with its
+    // mark, a special 0x05 character, and ending with a paragraph mark) and
+    // for each, its reference (a special 0x05 in the main text) and its
+    // [start, end) in `comment_text`.
+    std::u16string comment_text;
+    struct comment {
+        std::uint32_t reference, start, end;
+    };
+    std::vector<comment> comments;
     // Text boxes: their text (after the main text, each box's ending with a
     // paragraph mark) and, for each box, the position of its anchor (a
     // special 0x08 character in the main text) and its [start, end) in `box_text`.
@@ -61,12 +73,49 @@ struct doc_contents {
     struct box {
         std::uint32_t anchor, start, end;
     };
-    std::vector<box> boxes;  // a field's begin character and Word's number for its kind
+    std::vector<box> boxes;
+    // Shapes floating on the page: the anchor (a special 0x08 character),
+    // the shape's id in `drawings`, and the rectangle's size in twips.
+    struct shape {
+        std::uint32_t anchor, id;
+        std::int32_t width_twips, height_twips;
+    };
+    std::vector<shape> shapes;
+    std::string drawings;  // the drawing group and its drawings (see art_drawings)
+    // Bytes at `delayed_at` of the WordDocument stream, before the text:
+    // where store entries keep pictures they don't hold themselves.
+    static constexpr std::uint32_t delayed_at = 1024;
+    std::string delayed;
 };
 
+// OfficeArt records: a header (version, instance, type, length) and the body.
+std::string art(std::uint16_t type, std::uint16_t instance, std::uint8_t version, const std::string& body);
+// A PNG as a BLIP record.
+std::string art_png_blip(const std::string& png);
+// A picture store entry holding `blip`, or (blip empty) pointing at
+// `delay_offset` of the WordDocument stream.
+std::string art_store_entry(const std::string& blip, std::uint32_t delay_offset = 0xFFFFFFFFu);
+// A shape showing picture `blip_number` of the store (0: none), with
+// `records` (an anchor in its group, more properties) after its own.
+std::string art_picture_shape(std::uint32_t id, std::uint32_t blip_number, const std::string& records = {});
+// A shape's property table: picture `blip_number` of the store (0: none),
+// and `name` and `description`, long values after the table (empty: none).
+std::string art_properties_record(std::uint32_t blip_number, const std::u16string& description,
+                                  const std::u16string& name = {});
+// A group: its own shape (id, its coordinates, where it sits in the group
+// around it) and then its shapes.
+std::string art_group(std::uint32_t id, const std::vector<std::int32_t>& frame, const std::string& records,
+                      const std::string& shapes);
+// A rectangle of four 32-bit values, as group frames and anchors in groups hold them.
+std::string art_rect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+// The drawing group with its store, and the main text's drawing with `shapes`.
+std::string art_drawings(const std::string& store_entries, const std::string& shapes);
+
 // An inline picture's record for the Data stream: the picture header
-// (size in twips) and a picture store entry embedding `png`.
-std::string png_picture_record(const std::string& png, std::uint16_t width_twips, std::uint16_t height_twips);
+// (size in twips), its shape (holding `shape_records`) and a picture store
+// entry embedding `png`.
+std::string png_picture_record(const std::string& png, std::uint16_t width_twips, std::uint16_t height_twips,
+                               const std::string& shape_records = {});
 
 // The WordDocument and 1Table streams.
 struct doc_streams {

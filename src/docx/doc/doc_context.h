@@ -3,9 +3,11 @@
 #pragma once
 
 #include "doc/fib.h"
+#include "doc/floating_pictures.h"
 #include "doc/font_table.h"
 #include "doc/formatted_runs.h"
 #include "doc/piece_table.h"
+#include "doc/sections.h"
 #include "doc/style_sheet.h"
 #include "docx/convert.h"
 #include "messages.h"
@@ -39,9 +41,11 @@ struct doc_context {
     std::vector<font> fonts;
     numbering lists;
     std::map<std::uint32_t, std::vector<std::string>> bookmarks;  // main text: names by starting character
-    std::map<std::uint32_t, int> field_types;
+    std::map<std::uint32_t, int> field_types;  // main text: Word's number for each field's kind, by its start
     text_box_map text_boxes;  // anchor → its boxes' text
-    std::map<std::uint32_t, int> pictures;  // Data stream offset → image read from it (-1: none)  // main text: Word's number for each field's kind, by its start
+    std::map<std::uint32_t, int> pictures;  // Data stream offset → image read from it (-1: none)
+    floating_drawings drawings;
+    std::vector<section_bound> sections;  // of the main text  // the main text's floating pictures and the store of their files
 };
 
 }  // namespace docx::doc

@@ -3,9 +3,11 @@
 #include "doc/doc_context.h"
 #include "doc/bookmarks.h"
 #include "doc/doc_error.h"
+#include "doc/floating_pictures.h"
 #include "doc/font_table.h"
 #include "doc/list_tables.h"
 #include "doc/notes.h"
+#include "doc/sections.h"
 #include "doc/summary_information.h"
 #include "doc/text_boxes.h"
 #include "doc/text_builder.h"
@@ -50,6 +52,8 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
                         {},
                         {},
                         {},
+                        {},
+                        {},
                         {}};
         // A font table that can't be read costs only the fonts' families.
         try {
@@ -72,6 +76,16 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
         } catch (const doc_error& e) {
             msgs.add(std::string("text boxes left out: ") + e.what());
         }
+        try {
+            ctx.sections = read_sections(ctx);
+        } catch (const doc_error& e) {
+            msgs.add(std::string("sections' text columns left out: ") + e.what());
+        }
+        try {
+            ctx.drawings = read_floating_pictures(ctx);
+        } catch (const doc_error& e) {
+            msgs.add(std::string("floating pictures left out: ") + e.what());
+        }
 
         const note_lookup note_at = read_notes(ctx);
         doc.body = build_blocks(ctx, 0, header.ccp_text, note_at);
@@ -89,7 +103,7 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
         }
 
         if (header.ccp_hdd) msgs.add("headers and footers left out");
-        if (header.ccp_atn) msgs.add_once("comments left out (comments in .doc files are not read yet)");
+        if (header.ccp_atn && !opts.comments) msgs.add_once("comments left out");
         if (header.ccp_hdr_txbx) msgs.add("text boxes of headers and footers left out");
         return {};
     } catch (const doc_error& e) {

@@ -15,6 +15,7 @@ enum class fc_lcb : int {
     plcffnd_ref = 2,
     plcffnd_txt = 3,
     plcfand_ref = 4,
+    plcfand_txt = 5,
     plcf_hdd = 11,
     plcf_bte_chpx = 12,
     plcf_bte_papx = 13,
@@ -24,6 +25,7 @@ enum class fc_lcb : int {
     plcspa_mom = 40,
     plcfend_ref = 46,
     plcfend_txt = 47,
+    dgg_info = 50,
     plf_lst = 73,
     plf_lfo = 74,
 };

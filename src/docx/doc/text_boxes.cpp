@@ -1,14 +1,14 @@
 #include "doc/text_boxes.h"
 
 #include "doc/doc_error.h"
-
+#include "doc/shape_anchors.h"
 
 namespace docx::doc {
 
 namespace {
 constexpr const char* where = "the text boxes' tables";
 constexpr fc_lcb box_texts_at = static_cast<fc_lcb>(56);
-constexpr std::size_t shape_size = 26, box_size = 22;
+constexpr std::size_t box_size = 22;
 }  // namespace
 
 text_box_map read_text_boxes(const doc_context& ctx) {
@@ -30,18 +30,12 @@ text_box_map read_text_boxes(const doc_context& ctx) {
         read_up_to = end;
         by_shape.emplace(shape, std::make_pair(static_cast<std::uint32_t>(base + start), static_cast<std::uint32_t>(base + end)));
     }
-    // The shapes anchored in the main text: n + 1 positions, then 26 bytes
-    // a shape, its id first.
-    std::string_view shapes = slice(ctx.table, h.fc(fc_lcb::plcspa_mom), h.lcb(fc_lcb::plcspa_mom), where);
-    const std::size_t ns = (shapes.size() - 4) / (4 + shape_size);
     std::map<std::uint32_t, std::uint32_t> anchor_of_shape;
-    for (std::size_t i = 0; i < ns; ++i) {
-        const std::uint32_t shape = u32(shapes, 4 * (ns + 1) + shape_size * i, where);
-        const std::uint32_t anchor = u32(shapes, 4 * i, where);
-        anchor_of_shape.emplace(shape, anchor);
-        auto box = by_shape.find(shape);
+    for (const shape_anchor& a : read_shape_anchors(ctx)) {
+        anchor_of_shape.emplace(a.shape_id, a.cp);
+        auto box = by_shape.find(a.shape_id);
         if (box == by_shape.end()) continue;
-        out[anchor].push_back(box->second);
+        out[a.cp].push_back(box->second);
         // One anchor a box: shapes naming the same box can't repeat its text.
         by_shape.erase(box);
     }

@@ -3,7 +3,9 @@
 #include "doc/doc_error.h"
 #include "doc/field_code.h"
 #include "doc/form_fields.h"
+#include "doc/floating_pictures.h"
 #include "doc/pictures.h"
+#include "doc/run_format.h"
 #include "doc/table_builder.h"
 #include "doc/model_values.h"
 #include "input_limits.h"
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <utility>
 
 namespace docx::doc {
 
@@ -40,6 +44,7 @@ public:
 
     std::vector<block> run(std::uint32_t cp_start, std::uint32_t cp_end) {
         text_ = read_text(ctx_.pieces, ctx_.word_document, cp_start, cp_end);
+        main_ = cp_start == 0 && note_at_;
         std::size_t from = 0;
         for (std::size_t i = 0; i < text_.chars.size(); ++i) {
             if (!ends_paragraph(text_.chars[i])) continue;
@@ -48,7 +53,10 @@ public:
         }
         // Text after the last mark (a stretch cut short) still shows.
         if (from < text_.chars.size()) one_paragraph(from, text_.chars.size());
+        flush_joined();
         tables_.close_all();
+        // The main text's last section ends with it, also where the table says otherwise.
+        if (main_ && next_section_ < ctx_.sections.size()) end_section(ctx_.sections.back());
         report();
         return std::move(body_);
     }
@@ -76,7 +84,30 @@ private:
     std::map<std::uint32_t, std::vector<std::string>>::const_iterator next_bookmark_;
     std::uint32_t bookmarks_from_ = 0;
     bool bookmark_found_ = false;
-    int pictures_ = 0, drawings_ = 0, comment_marks_ = 0, hidden_ = 0;
+    int pictures_ = 0, drawings_ = 0, comment_marks_ = 0, hidden_ = 0, deleted_ = 0;
+    // A paragraph whose mark a taken change removed, with its properties:
+    // its text goes on in the next paragraph, in that one's look.
+    std::optional<std::pair<paragraph, para_props>> joined_;
+
+    bool main_ = false;  // the main text, which sections divide
+    std::size_t next_section_ = 0;
+    std::size_t section_start_ = 0;  // the first block of body_ in the section being read
+
+    void end_section(const section_bound& s) {
+        flush_joined();
+        tables_.close_all();
+        const bool last = &s == &ctx_.sections.back();
+        next_section_ = last ? ctx_.sections.size() : next_section_ + 1;
+        body_.push_back(block{last ? last_section_columns(s, body_, section_start_, ctx_.doc) : s.columns});
+        section_start_ = body_.size();
+    }
+
+    void flush_joined() {
+        if (!joined_) return;
+        tables_.paragraph(std::move(joined_->first), joined_->second, false, true, std::move(boxes_));
+        boxes_.clear();
+        joined_.reset();
+    }
 
     // The properties a piece adds through a property list of the piece table.
     std::string_view piece_grpprl(std::size_t i) const {
@@ -117,22 +148,7 @@ private:
         return c;
     }
 
-    run_format format_of(const char_props& c) const {
-        run_format f;
-        f.bold = c.bold;
-        f.italic = c.italic;
-        f.strike = c.strike;
-        f.double_strike = c.double_strike;
-        f.small_caps = c.small_caps;
-        f.all_caps = c.all_caps;
-        f.underline = underline_of(c.underline);
-        f.vertical = c.position == 1 ? vertical_kind::superscript : c.position == 2 ? vertical_kind::subscript : vertical_kind::baseline;
-        f.color = c.color == 0 ? no_color : c.color;
-        f.highlight = c.highlight;
-        f.size = c.half_points;
-        if (c.font < ctx_.fonts.size() && ctx_.fonts[c.font].family != ctx_.doc.body_family) f.family = ctx_.fonts[c.font].family;
-        return f;
-    }
+    run_format format_of(const char_props& c) const { return doc::format_of(c, ctx_.fonts, ctx_.doc.body_family); }
 
     // The names of the bookmarks that start at `at`, or nullptr. Positions
     // mostly go forward: the map is searched again only once the bookmark
@@ -261,10 +277,13 @@ private:
                 break;
             }
             case 0x08: {
-                // A text box's text follows its paragraph; other drawings are not read yet.
+                // Pictures floating on the page are shown at their anchor,
+                // a text box's text after its paragraph; other drawings are
+                // not read yet.
+                const bool pictures = show_floating_pictures(ctx_, text_.cps[i], fmt, current_link(), para, boxes_);
                 auto box = ctx_.text_boxes.find(text_.cps[i]);
                 if (box == ctx_.text_boxes.end() || box_depth_ > 0) {
-                    ++drawings_;
+                    if (!pictures) ++drawings_;
                     break;
                 }
                 ++box_depth_;
@@ -273,8 +292,10 @@ private:
                 --box_depth_;
                 break;
             }
-            case 0x05: ++comment_marks_; break;
-            case 0x02: {
+            case 0x02:
+            case 0x05: {
+                // A note's or a comment's reference; in the notes' own text
+                // the mark that starts each shows nothing.
                 const int note = note_at_ ? note_at_(text_.cps[i]) : -1;
                 if (note < 0) break;
                 inline_item item{note_ref_inline{note}};
@@ -305,7 +326,16 @@ private:
         if (!pp.tabs.empty() && std::find(text_.chars.begin() + from, text_.chars.begin() + mark, u'\t') != text_.chars.begin() + mark)
             para.tab_stops = tab_stops_of(pp.tabs);
         para.first_line_indent_em10 = em10(pp.first_line_twips, para.size);
-        if (pp.list > 0 && from < mark) {
+        // A paragraph mark deleted (or inserted) and the change taken joins
+        // the paragraph to the next one, outside tables: its number is not
+        // shown, nor counted. A hidden mark leaves an empty item out.
+        const char16_t mark_char = mark < text_.chars.size() ? text_.chars[mark] : paragraph_mark;
+        const char_props mark_props = mark < text_.chars.size() ? char_props_at(mark, ps) : char_props{};
+        const bool joins_next = mark_char == paragraph_mark && pp.depth == 0 &&
+                                ((ctx_.opts.changes == track_changes::accept && mark_props.deleted) ||
+                                 (ctx_.opts.changes == track_changes::reject && mark_props.inserted));
+        const bool mark_gone = mark_props.hidden || joins_next;
+        if (pp.list > 0 && from < mark && !joins_next) {
             // A list item's label; a numbered heading keeps its number as text.
             list_info info = ctx_.lists.next(pp.list, std::clamp(pp.list_level, 0, limits::max_list_level));
             if (info.list >= 0) {
@@ -361,7 +391,10 @@ private:
                 continue;
             }
             const bool show_changes = ctx_.opts.changes == track_changes::show;
-            if (cp.deleted && ctx_.opts.changes == track_changes::accept) continue;
+            if (cp.deleted && ctx_.opts.changes == track_changes::accept) {
+                ++deleted_;
+                continue;
+            }
             if (cp.inserted && ctx_.opts.changes == track_changes::reject) continue;
             const bool deleted = cp.deleted && show_changes;
             const bool inserted = cp.inserted && show_changes;
@@ -392,22 +425,40 @@ private:
             }
             add_text(para, fmt, deleted, inserted, out);
         }
-        const char16_t mark_char = mark < text_.chars.size() ? text_.chars[mark] : paragraph_mark;
+        if (joined_) {
+            if (pp.depth == 0) {
+                para.content.insert(para.content.begin(), std::make_move_iterator(joined_->first.content.begin()),
+                                    std::make_move_iterator(joined_->first.content.end()));
+                visible = true;
+                joined_.reset();
+            } else {
+                flush_joined();
+            }
+        }
+        if (joins_next && visible) {
+            // Its text boxes wait with it, to follow the paragraph it ends in.
+            joined_.emplace(std::move(para), pp);
+            return;
+        }
         // Word shows an empty list item's or heading's number; other empty
         // paragraphs are left out unless asked for (cell and row marks
         // still count).
-        para.blank = !visible && (para.list.list >= 0 || !para.number_label.empty());
+        para.blank = !visible && (para.list.list >= 0 || !para.number_label.empty()) && !mark_gone;
         const bool keep = visible || para.blank || ctx_.opts.keep_empty_paragraphs;
         tables_.paragraph(std::move(para), pp, mark_char == cell_mark, keep, std::move(boxes_));
         boxes_.clear();
+        // A section ends at a paragraph's mark (a section break), never inside a table.
+        while (main_ && pp.depth == 0 && mark < text_.chars.size() && next_section_ + 1 < ctx_.sections.size() &&
+               text_.cps[mark] + 1 >= ctx_.sections[next_section_].end)
+            end_section(ctx_.sections[next_section_]);
     }
 
     void report() {
         messages& m = ctx_.msgs;
         if (pictures_) m.add(std::to_string(pictures_) + " inline picture(s) or object(s) whose picture can't be read left out");
-        if (drawings_) m.add(std::to_string(drawings_) + " floating picture(s) or drawing(s) left out (not read yet in .doc files)");
-        if (comment_marks_) m.add_once("comments left out (comments in .doc files are not read yet)");
+        if (drawings_) m.add(std::to_string(drawings_) + " drawing(s) or shape(s) left out (drawn shapes in .doc files are not read yet)");
         if (hidden_) m.add_once("hidden text left out");
+        if (deleted_) m.add_once("deleted text of tracked changes left out");
     }
 };
 
