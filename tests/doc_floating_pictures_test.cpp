@@ -199,4 +199,39 @@ TEST(DocFloatingPictures, ShapeNamedByTwoAnchorsShowsOnce) {
     EXPECT_EQ(r.html.find("<img", first + 1), std::string::npos) << r.html;
 }
 
+// Text flows round a lone picture as round a .docx anchor: the side its
+// text keeps off, else the half of the column (8306 twips) it stands in.
+TEST(DocFloatingPictures, FloatOnTheSideTheirWrappingSays) {
+    constexpr std::uint16_t square = 2 << 5, above_and_below = 1 << 5, in_front = 3 << 5, around = 0;
+    constexpr std::uint16_t from_page = 1 << 1, text_left_only = 1 << 9;
+    const struct {
+        const char* name;
+        std::int32_t left;
+        std::uint16_t flags;
+        const char* side;  // "" for no float
+    } cases[] = {
+        {"square_at_the_start", 0, square, "left"},
+        {"square_at_the_end", 6000, square, "right"},
+        {"around_at_the_end", 6000, around, "right"},
+        {"text_on_the_left_only", 0, square | text_left_only, "right"},
+        {"from_the_page_its_margin_first", 5203, square | from_page, ""},
+        {"from_the_page_at_the_far_side", 7800, square | from_page, "right"},
+        {"centred", 3403, square, ""},
+        {"above_and_below", 0, above_and_below, ""},
+        {"in_front_of_the_text", 0, in_front, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc_contents s = one_picture();
+        s.shapes = {{7, 1026, 1500, 750, c.left, c.flags}};
+        const docx::result r = docx::convert(doc_file(s));
+        ASSERT_TRUE(r.ok()) << r.error_message;
+        const std::size_t img = r.html.find("<img");
+        ASSERT_NE(img, std::string::npos) << r.html;
+        const std::string tag = r.html.substr(img, r.html.find('>', img) - img);
+        if (*c.side) EXPECT_NE(tag.find(std::string("style=\"float:") + c.side + ";margin:"), std::string::npos) << tag;
+        else EXPECT_EQ(tag.find("float"), std::string::npos) << tag;
+    }
+}
+
 }  // namespace

@@ -298,8 +298,10 @@ doc_streams doc_stream_bytes(const doc_contents& contents) {
         for (const doc_contents::shape& sh : contents.shapes) {
             std::string fspa(26, '\0');
             put_u32(fspa, 0, sh.id);
-            put_u32(fspa, 12, static_cast<std::uint32_t>(sh.width_twips));
+            put_u32(fspa, 4, static_cast<std::uint32_t>(sh.left_twips));
+            put_u32(fspa, 12, static_cast<std::uint32_t>(sh.left_twips + sh.width_twips));
             put_u32(fspa, 16, static_cast<std::uint32_t>(sh.height_twips));
+            put_u16(fspa, 20, sh.flags);
             anchored.emplace_back(sh.anchor, fspa);
         }
         std::stable_sort(anchored.begin(), anchored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

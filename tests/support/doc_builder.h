@@ -79,6 +79,8 @@ struct doc_contents {
     struct shape {
         std::uint32_t anchor, id;
         std::int32_t width_twips, height_twips;
+        std::int32_t left_twips = 0;
+        std::uint16_t flags = 0;  // what it is placed from and how text wraps round it
     };
     std::vector<shape> shapes;
     std::string drawings;  // the drawing group and its drawings (see art_drawings)

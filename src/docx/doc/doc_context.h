@@ -44,8 +44,8 @@ struct doc_context {
     std::map<std::uint32_t, int> field_types;  // main text: Word's number for each field's kind, by its start
     text_box_map text_boxes;  // anchor → its boxes' text
     std::map<std::uint32_t, int> pictures;  // Data stream offset → image read from it (-1: none)
-    floating_drawings drawings;
-    std::vector<section_bound> sections;  // of the main text  // the main text's floating pictures and the store of their files
+    floating_drawings drawings;  // the main text's floating pictures and the store of their files
+    std::vector<section_bound> sections;  // of the main text
 };
 
 }  // namespace docx::doc

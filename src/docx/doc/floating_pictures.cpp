@@ -4,6 +4,7 @@
 #include "doc/doc_error.h"
 #include "doc/office_art.h"
 #include "doc/shape_anchors.h"
+#include "read/float_place.h"
 
 #include <optional>
 #include <unordered_map>
@@ -115,6 +116,26 @@ std::unordered_map<std::uint32_t, art_record> top_shapes(std::string_view drawin
 
 }  // namespace
 
+namespace {
+
+// As the .docx reader decides for wp:anchor: square, tight or through
+// wrapping puts the picture on the side its text keeps off, or on the
+// half of the column it stands in.
+float_side side_of(const shape_anchor& a, const doc_context& ctx) {
+    if (a.wrap != 0 && a.wrap != 2 && a.wrap != 4 && a.wrap != 5) return float_side::none;
+    page_geometry page;
+    for (const section_bound& s : ctx.sections)
+        if (a.cp < s.end) {
+            page = s.page;
+            break;
+        }
+    const double left = a.frame == 1 ? static_cast<double>(a.left) - page.left : static_cast<double>(a.left);
+    const char* text = a.wrap_side == 1 ? "left" : a.wrap_side == 2 ? "right" : "";
+    return wrap_side(text, left, static_cast<double>(a.right) - a.left, page);
+}
+
+}  // namespace
+
 floating_drawings read_floating_pictures(const doc_context& ctx) {
     floating_drawings out;
     const fib& h = ctx.header;
@@ -148,6 +169,7 @@ floating_drawings read_floating_pictures(const doc_context& ctx) {
         // One anchor a shape: anchors naming the same group can't repeat its pictures.
         shapes.erase(shape);
         if (pictures.empty()) continue;
+        if (pictures.size() == 1) pictures.front().side = side_of(a, ctx);
         std::vector<floating_picture>& at = out.pictures[a.cp];
         for (floating_picture& p : pictures) at.push_back(std::move(p));
     }
@@ -169,6 +191,9 @@ bool show_floating_pictures(doc_context& ctx, std::uint32_t cp, const run_format
         img.width_px = p.width_px;
         img.height_px = p.height_px;
         img.alt = p.alt;
+        img.side = p.side;
+        // Word's default distance to the text beside it: an eighth of an inch.
+        if (p.side != float_side::none) img.text_gap_px = 12;
         ctx.doc.images.push_back(std::move(img));
         inline_item item{image_inline{static_cast<int>(ctx.doc.images.size()) - 1}};
         item.format = fmt;

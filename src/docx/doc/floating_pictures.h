@@ -20,6 +20,7 @@ struct floating_picture {
     std::uint32_t blip = 0;  // 1-based number in the picture store
     double width_px = 0, height_px = 0;
     std::string alt;
+    float_side side = float_side::none;  // a lone picture text flows round
 };
 
 struct floating_drawings {

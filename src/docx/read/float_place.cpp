@@ -185,6 +185,13 @@ float_place vml_place(const pugi::xml_node& shape, const page_geometry& page) {
 
 }  // namespace
 
+float_side wrap_side(std::string_view text_side, double left, double width, const page_geometry& page) {
+    axis x;
+    x.known = true;
+    x.start = left;
+    return side_of(text_side, {}, x, width, page);
+}
+
 float_wrap wrap_of_frame(const pugi::xml_node& frame, const page_geometry& page, double& width_twips) {
     float_wrap f;
     std::string_view wrap = attr(frame, "w:wrap"), drop = attr(frame, "w:dropCap");

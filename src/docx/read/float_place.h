@@ -8,6 +8,7 @@
 #include "xml/xml.h"
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace docx {
@@ -39,6 +40,10 @@ float_wrap wrap_of_anchor(const pugi::xml_node& anchor, const page_geometry& pag
 // or w:x from w:hAnchor); none for drop caps and frames text does not
 // flow round.
 float_wrap wrap_of_frame(const pugi::xml_node& frame, const page_geometry& page, double& width_twips);
+// The same from a box's own place: its left edge `left` twips from the
+// column's start, text beside it only on `text_side` ("left", "right") or
+// on both.
+float_side wrap_side(std::string_view text_side, double left, double width, const page_geometry& page);
 // The same for a VML shape placed on its own (position:absolute) with a
 // w10:wrap.
 float_wrap wrap_of_vml(const pugi::xml_node& shape, const page_geometry& page);
