@@ -3,6 +3,7 @@
 #include "convert_in_slices.h"
 #include "cfb_writer.h"
 #include "docx_builder.h"
+#include "metafile_builder.h"
 #include "wordml.h"
 
 #include <gtest/gtest.h>
@@ -512,6 +513,27 @@ TEST(Images, type_comes_from_the_bytes_and_unshowable_ones_give_a_message) {
     bool said = false;
     for (const std::string& m : r.messages) said = said || m.find("EMF") != std::string::npos;
     EXPECT_TRUE(said);
+}
+
+// A metafile is known by its bytes, with or without its placeable header,
+// and drawn again as SVG.
+TEST(Images, wmf_pictures_are_drawn_as_svg) {
+    using namespace docx_test::metafiles;
+    // The bare one says its size in its window's extent.
+    const std::string placeable = wmf(100, 50, 96)
+                                      .rec(META_SETWINDOWORG, {0, 0})
+                                      .rec(META_SETWINDOWEXT, {50, 100})
+                                      .rec(META_RECTANGLE, {40, 90, 10, 10})
+                                      .done();
+    for (const std::string& bytes : {placeable, placeable.substr(22)}) {
+        docx_builder b;
+        b.body(drawing("rIdW", "w")).part("word/media/a.wmf", bytes).relationship("rIdW", "image", "media/a.wmf");
+        const docx::result r = docx::convert(b.build());
+        ASSERT_TRUE(r.ok());
+        std::string said;
+        for (const std::string& m : r.messages) said += m + "\n";
+        EXPECT_NE(r.html.find("src=\"data:image/svg+xml;base64,"), std::string::npos) << r.html << said;
+    }
 }
 
 TEST(Images, part_names_written_with_percent_escapes_are_found) {
