@@ -8,6 +8,7 @@
 #include "input_limits.h"
 #include "messages.h"
 #include "package/package.h"
+#include "arrange/page_arranger.h"
 #include "read/reader.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,9 @@ reading read_of(const std::string& bytes) {
     EXPECT_EQ(pkg.open(bytes).kind, docx::error_kind::none);
     docx::messages msgs;
     docx::document doc;
-    docx::package_error e =
-        docx::read_document(pkg, docx::options(), msgs, docx::limits::body_slice_bytes, doc, [](const auto&) {});
+    docx::page_arranger arrangement(doc);
+    docx::package_error e = docx::read_document(pkg, docx::options(), msgs, docx::limits::body_slice_bytes, doc,
+                                                arrangement, [](const auto&) {});
     EXPECT_EQ(e.kind, docx::error_kind::none) << e.message;
     return {doc.media_parts.size(), pkg.unpacked_bytes()};
 }

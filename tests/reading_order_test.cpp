@@ -3,7 +3,7 @@
 // paragraph anchors come top to bottom, then left to right.
 #include "convert_in_slices.h"
 #include "docx_builder.h"
-#include "read/page_flow.h"
+#include "arrange/page_flow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // A large body is parsed a slice at a time; what is read must not depend on
 // where the slices fall.
 #include "read/body_slices.h"
+#include "arrange/page_arranger.h"
 #include "read/reader.h"
 #include "input_limits.h"
 #include "convert_in_slices.h"
@@ -302,7 +303,8 @@ TEST(Slicing, the_body_is_handed_on_a_slice_at_a_time) {
     docx::messages msgs;
     docx::document doc;
     std::size_t calls = 0, blocks = 0, largest = 0;
-    docx::package_error e = docx::read_document(pkg, docx::options(), msgs, 1024, doc,
+    docx::page_arranger arrangement(doc);
+    docx::package_error e = docx::read_document(pkg, docx::options(), msgs, 1024, doc, arrangement,
                                                 [&](const std::vector<docx::block>& b) {
                                                     ++calls;
                                                     blocks += b.size();

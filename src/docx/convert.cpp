@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "package/package.h"
 #include "read/reader.h"
+#include "arrange/page_arranger.h"
 #include "doc/doc_reader.h"
 #include "package/compound_file.h"
 
@@ -29,7 +30,8 @@ package_error write_docx(std::string_view bytes, const options& opts, std::size_
     package_error e = pkg.open(bytes);
     if (e.kind != error_kind::none) return e;
     html_writer writer(doc, written, opts, &r.files, limits::html_budget(pkg.unpacked_bytes()));
-    e = read_document(pkg, opts, msgs, slice_bytes, doc, [&](const std::vector<block>& blocks) {
+    page_arranger arrangement(doc);
+    e = read_document(pkg, opts, msgs, slice_bytes, doc, arrangement, [&](const std::vector<block>& blocks) {
         writer.set_max_size(limits::html_budget(pkg.unpacked_bytes()));
         writer.body(blocks);
     });
@@ -57,7 +59,8 @@ package_error write_compound(std::string_view bytes, const options& opts, messag
         return {error_kind::encrypted, "the document is password-protected (encrypted package)"};
     if (!file->has_stream("WordDocument"))
         return {error_kind::legacy_doc, "this OLE2 compound file holds no Word document (no WordDocument stream)"};
-    package_error e = read_doc(*file, opts, msgs, doc);
+    page_arranger arrangement(doc);
+    package_error e = read_doc(*file, opts, msgs, doc, arrangement);
     if (e.kind != error_kind::none) return e;
     html_writer writer(doc, written, opts, &r.files, limits::html_budget(file->bytes_read()));
     writer.body(doc.body);

@@ -13,6 +13,7 @@
 #include "messages.h"
 #include "model/model.h"
 #include "read/numbering.h"
+#include "read/page_arrangement.h"
 
 #include <map>
 #include <string>
@@ -36,6 +37,7 @@ struct doc_context {
     const options& opts;
     messages& msgs;
     document& doc;
+    const page_arrangement& arrangement;
     // Read after the rest, each on its own: one that can't be read costs
     // only itself.
     std::vector<font> fonts;

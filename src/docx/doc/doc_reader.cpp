@@ -21,7 +21,8 @@ constexpr std::uint16_t first_word97_version = 193;
 
 }  // namespace
 
-package_error read_doc(const compound_file& file, const options& opts, messages& msgs, document& doc) {
+package_error read_doc(const compound_file& file, const options& opts, messages& msgs, document& doc,
+                       const page_arrangement& arrangement) {
     using namespace doc;
     try {
         const std::string word_document = file.read_stream("WordDocument");
@@ -47,6 +48,7 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
                         opts,
                         msgs,
                         doc,
+                        arrangement,
                         {},
                         {},
                         {},

@@ -8,6 +8,7 @@
 #include "model/model.h"
 #include "package/compound_file.h"
 #include "package/package.h"
+#include "read/page_arrangement.h"
 
 namespace docx {
 
@@ -15,6 +16,7 @@ namespace docx {
 // and 95 files give legacy_doc, encrypted and obfuscated ones encrypted,
 // contradictory structures damaged; each with a message that says so.
 // Parts not read yet are named in `msgs`.
-package_error read_doc(const compound_file& file, const options& opts, messages& msgs, document& doc);
+package_error read_doc(const compound_file& file, const options& opts, messages& msgs, document& doc,
+                       const page_arrangement& arrangement);
 
 }  // namespace docx

@@ -4,7 +4,6 @@
 #include "doc/doc_error.h"
 #include "doc/sprm.h"
 #include "input_limits.h"
-#include "read/page_flow.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -65,21 +64,6 @@ std::vector<section_bound> read_sections(const doc_context& ctx) {
         out.push_back(s);
     }
     return out;
-}
-
-section_end last_section_columns(const section_bound& last, const std::vector<block>& body, std::size_t first,
-                                 const document& doc) {
-    section_end s = last.columns;
-    if (s.columns < 2) return s;
-    long long height = 0;
-    const int width = last.page.text_width();
-    for (std::size_t i = first; i < body.size(); ++i) {
-        const block& b = body[i];
-        if (const paragraph* p = b.as<paragraph>()) height += estimated_height(*p, doc.body_size, width, doc.images);
-        else if (const table* t = b.as<table>()) height += estimated_height(*t, doc.body_size, width, doc.images);
-    }
-    if (height * s.columns < last.page.text_height()) s.columns = 1;
-    return s;
 }
 
 }  // namespace docx::doc

@@ -23,10 +23,4 @@ struct section_bound {
 // read leave it Word's defaults.
 std::vector<section_bound> read_sections(const doc_context& ctx);
 
-// Word balances no columns at the document's end: it fills the first one
-// first, and text shorter than a column is one column. The last section's
-// blocks are body[first...], whose height the page flow guesses.
-section_end last_section_columns(const section_bound& last, const std::vector<block>& body, std::size_t first,
-                                 const document& doc);
-
 }  // namespace docx::doc

@@ -98,7 +98,8 @@ private:
         tables_.close_all();
         const bool last = &s == &ctx_.sections.back();
         next_section_ = last ? ctx_.sections.size() : next_section_ + 1;
-        body_.push_back(block{last ? last_section_columns(s, body_, section_start_, ctx_.doc) : s.columns});
+        body_.push_back(
+            block{last ? ctx_.arrangement.last_section(s.columns, s.page, body_, section_start_) : s.columns});
         section_start_ = body_.size();
     }
 

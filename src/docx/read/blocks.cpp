@@ -39,6 +39,17 @@ bool shows_nothing(const inline_item& it) {
     return it.is<line_break_inline>();
 }
 
+bool shows_nothing_but_breaks(const paragraph& p) {
+    for (const inline_item& it : p.content) {
+        if (it.is<anchor_inline>() || it.is<line_break_inline>()) continue;
+        const text_inline* t = it.as<text_inline>();
+        if (!t) return false;
+        for (char c : t->text)
+            if (c != ' ' && c != '\t') return false;
+    }
+    return true;
+}
+
 
 }  // namespace
 
@@ -136,9 +147,9 @@ reader::paragraph_reading reader::begin_paragraph(const pugi::xml_node& p) {
     if (!pp.tabs.empty()) para.tab_stops = tab_stops_of(pp.tabs);
     if (pugi::xml_node frame = ppr.child("w:framePr")) {
         double width = 0;
-        para.frame = wrap_of_frame(frame, flow_.page, width).side;
+        para.frame = wrap_of_frame(frame, page_, width).side;
         para.frame_percent = static_cast<std::uint8_t>(std::clamp(
-            std::lround(width * 100 / flow_.page.text_width()), 1L, 100L));
+            std::lround(width * 100 / page_.text_width()), 1L, 100L));
     }
 
     // A paragraph mark deleted (or inserted) and the change taken joins the
@@ -189,7 +200,7 @@ reader::paragraph_reading reader::begin_paragraph(const pugi::xml_node& p) {
     if (pugi::xml_node sect = ppr.child("w:sectPr")) {
         pr.ends_section = true;
         pr.section = section_columns(sect);
-        pr.page = section_page(sect, flow_.page);
+        pr.page = section_page(sect, page_);
         std::string_view type = attr(sect.child("w:type"), "w:val");
         pr.next_page = type != "continuous";
     }
@@ -199,13 +210,10 @@ reader::paragraph_reading reader::begin_paragraph(const pugi::xml_node& p) {
 }
 
 void reader::read_paragraph_children(const pugi::xml_node& p, paragraph_reading& pr) {
-    std::vector<block>* saved = pending_;
-    auto* saved_places = pending_places_;
+    anchored_boxes* saved = pending_;
     pending_ = &pr.boxes;
-    pending_places_ = &pr.box_places;
     read_inlines(p, pr.st, pr.para, 0);
     pending_ = saved;
-    pending_places_ = saved_places;
 }
 
 void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
@@ -224,32 +232,29 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
         if (!t->text.empty()) break;
         para.content.erase(para.content.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    order_floats(pr.boxes, pr.box_places);
+    arrangement_.order_boxes(pr.boxes);
 
-    // Where it ends on the page, for a table placed further down.
-    long long height = 0;
-    if (&out == body_out_) {
-        if (joins_box_run(pr)) {
-            add_to_box_run(pr);
-            pass_paragraph(pr, estimated_height(para, body_size_, flow_.page.text_width(), doc_->images), out);
+    const bool body = &out == body_out_;
+    paragraph_facts facts;
+    if (body) {
+        facts = facts_of(pr);
+        if (arrangement_.paragraph_ends(para, facts, pr.boxes, out)) {
+            // Its bookmarks go on to the next paragraph, as any empty one's.
+            for (inline_item& it : para.content)
+                if (anchor_inline* a = it.as<anchor_inline>()) pending_anchors_.push_back(std::move(a->name));
             return;
-        }
-        flush_box_run(out);
-        // One too large to be held whole is at least a page, however it is sliced.
-        constexpr std::size_t part_items = 1u << 15;
-        if (pr.handed_on || para.content.size() >= part_items) {
-            release_held_table(out, false);
-            height = flow_.page.text_height();
-        } else {
-            place_held_table(pr, out);
-            height = estimated_height(para, body_size_, flow_.page.text_width(), doc_->images);
-            place_boxes_above(pr, out);
         }
     }
     auto finish = [&] {
-        for (block& box : pr.boxes) out.push_back(std::move(box));
-        pass_paragraph(pr, height, out);
-        end_section(pr, out);
+        for (block& box : pr.boxes.blocks) out.push_back(std::move(box));
+        if (!body) return;
+        arrangement_.paragraph_passed(facts, out);
+        // Only a paragraph of the body itself ends a section: not one in a
+        // table or a text box, even where a damaged document puts a w:sectPr there.
+        if (pr.ends_section) {
+            arrangement_.section_ends(pr.section, pr.page, pr.next_page, out);
+            page_ = pr.page;
+        }
     };
 
     if (pr.handed_on) {
@@ -306,26 +311,19 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
     finish();
 }
 
-// The body's text moves down past the paragraph; a page ended in it ends
-// the wait of a table held for that page.
-void reader::pass_paragraph(const paragraph_reading& pr, long long height, std::vector<block>& out) {
-    if (&out != body_out_) return;
-    section_height_ += height;
-    bool broke = page_breaks_ > pr.page_breaks;
-    if (flow_.pass(height) || broke) release_held_table(out, false);
-    if (broke) flow_.new_page();
-}
-
-// Only a paragraph of the body itself ends a section: not one in a table
-// or a text box, even where a damaged document puts a w:sectPr there.
-void reader::end_section(const paragraph_reading& pr, std::vector<block>& out) {
-    if (!pr.ends_section || &out != body_out_) return;
-    flush_box_run(out);
-    release_held_table(out, false);
-    out.emplace_back(pr.section);
-    section_height_ = 0;
-    flow_.page = pr.page;
-    if (pr.next_page) flow_.new_page();
+// What the page needs to know of a body paragraph that ended.
+paragraph_facts reader::facts_of(const paragraph_reading& pr) const {
+    constexpr std::size_t part_items = 1u << 15;
+    const paragraph& p = pr.para;
+    paragraph_facts f;
+    f.whole = !pr.handed_on && p.content.size() < part_items;
+    f.page_break_before = pr.page_break_before;
+    f.breaks_page = page_breaks_ > pr.page_breaks;
+    f.ends_section = pr.ends_section;
+    f.shows_nothing = !pr.handed_on && !pr.joins_next && !joined_ && !ctx_.opts.keep_empty_paragraphs && p.list.list < 0 &&
+                      p.number_label.empty() && p.top.kind == border_kind::none &&
+                      p.bottom.kind == border_kind::none && shows_nothing_but_breaks(p);
+    return f;
 }
 
 // A paragraph of very many items goes to the writer a part at a time, so
@@ -348,10 +346,7 @@ void reader::hand_on_paragraph_part(paragraph_reading& pr, std::vector<block>& o
     // Its first part is written now: a paragraph waiting to join it goes
     // first, and a table held for a place on the page.
     if (joined_out_ == &out) flush_joined();
-    if (!pr.handed_on) {
-        flush_box_run(out);
-        release_held_table(out, false);
-    }
+    if (!pr.handed_on) arrangement_.release(out);
     const std::size_t handed = para.content.size() - 1;
     paragraph part = std::move(para);
     para = paragraph(doc_->arena.get());
@@ -366,10 +361,7 @@ void reader::hand_on_paragraph_part(paragraph_reading& pr, std::vector<block>& o
 
 // Imported HTML or text: only its words are kept, never its markup.
 void reader::read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out) {
-    if (&out == body_out_) {
-        flush_box_run(out);
-        release_held_table(out, false);
-    }
+    if (&out == body_out_) arrangement_.release(out);
     const relationship* rel = ctx_.pkg.find_relationship(part_, attr(n, "r:id"));
     if (!rel || rel->external) {
         warn_once("embedded chunk (altChunk) whose part is missing left out", place());

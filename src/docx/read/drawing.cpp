@@ -240,11 +240,11 @@ void reader::read_drawing(const pugi::xml_node& drawing, const run_format& fmt, 
             }
             add_image(rid, linked, pw, ph, pic_alt, fmt, st, target);
         }
-        const std::size_t boxes_from = pending_ ? pending_->size() : 0;
-        const std::size_t places_from = pending_places_ ? pending_places_->size() : 0;
+        const std::size_t boxes_from = pending_ ? pending_->blocks.size() : 0;
+        const std::size_t places_from = pending_ ? pending_->starts.size() : 0;
         for (pugi::xml_node box : boxes) read_text_box(box);
         if (!boxes.empty() && is(holder, "wp:anchor"))
-            float_boxes(boxes_from, places_from, wrap_of_anchor(holder, flow_.page), w * 15);
+            float_boxes(boxes_from, places_from, wrap_of_anchor(holder, page_), w * 15);
         // A picture beside the chart is its stand-in; without one the chart
         // is drawn from its cached values.
         if (chart && doc_->images.size() == images_before) add_chart(chart, w, h, alt, fmt, st, target);
@@ -256,10 +256,10 @@ void reader::read_drawing(const pugi::xml_node& drawing, const run_format& fmt, 
         // Text flows round one picture; round a group of them, each would
         // stand on its own.
         if (doc_->images.size() == images_before + 1 && is(holder, "wp:anchor"))
-            set_wrap(doc_->images.back(), wrap_of_anchor(holder, flow_.page));
+            set_wrap(doc_->images.back(), wrap_of_anchor(holder, page_));
         if (apart && !floating.content.empty()) {
             mark_box(holder);
-            pending_->emplace_back(std::move(floating));
+            pending_->blocks.emplace_back(std::move(floating));
         }
     }
 }
@@ -280,7 +280,7 @@ void reader::read_vml(const pugi::xml_node& pict, const run_format& fmt, const i
                 if (alt.empty()) alt = attr(shape, "alt");
                 std::size_t before = doc_->images.size();
                 add_image(rid, false, w, h, alt, fmt, st, para);
-                if (doc_->images.size() > before) set_wrap(doc_->images.back(), wrap_of_vml(shape, flow_.page));
+                if (doc_->images.size() > before) set_wrap(doc_->images.back(), wrap_of_vml(shape, page_));
                 shown = shown || doc_->images.size() > before;
             } else if (is(c, "w:txbxContent")) {
                 read_text_box(c);
@@ -291,18 +291,18 @@ void reader::read_vml(const pugi::xml_node& pict, const run_format& fmt, const i
             }
         }
     };
-    const std::size_t boxes_from = pending_ ? pending_->size() : 0;
-    const std::size_t places_from = pending_places_ ? pending_places_->size() : 0;
+    const std::size_t boxes_from = pending_ ? pending_->blocks.size() : 0;
+    const std::size_t places_from = pending_ ? pending_->starts.size() : 0;
     walk(walk, pict);
     // The text boxes of the one shape placed on its own that text flows round.
     pugi::xml_node shape;
     int shapes = 0;
     for (pugi::xml_node c = pict.first_child(); c; c = c.next_sibling())
         if (c.type() == pugi::node_element && !is(c, "v:shapetype") && ++shapes == 1) shape = c;
-    if (pending_ && pending_->size() > boxes_from && shapes == 1 && !std::strncmp(shape.name(), "v:", 2)) {
+    if (pending_ && pending_->blocks.size() > boxes_from && shapes == 1 && !std::strncmp(shape.name(), "v:", 2)) {
         double w = 0, h = 0, rotation = 0;
         vml_style_size(attr(shape, "style"), w, h, rotation);
-        float_boxes(boxes_from, places_from, wrap_of_vml(shape, flow_.page), w * 15);
+        float_boxes(boxes_from, places_from, wrap_of_vml(shape, page_), w * 15);
     }
     if (ole) warn_once(shown ? "embedded object shown as its preview picture" : "embedded object left out", place());
 }

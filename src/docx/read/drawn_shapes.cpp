@@ -113,7 +113,7 @@ void reader::add_diagram(const pugi::xml_node& rel_ids, double w, double h, cons
         paragraph own(doc_->arena.get());
         own.content.push_back(std::move(text));
         mark_box(rel_ids);
-        pending_->push_back(block{std::move(own)});
+        pending_->blocks.push_back(block{std::move(own)});
     } else {
         para.content.push_back(std::move(text));
     }

@@ -1,5 +1,6 @@
 #include "read/float_place.h"
 
+#include "input_limits.h"
 #include "read/shape.h"
 
 #include <algorithm>
@@ -239,36 +240,21 @@ float_place place_of_float(const pugi::xml_node& element, const page_geometry& p
     return vml ? vml_place(vml, page) : float_place{};
 }
 
-void order_floats(std::vector<block>& boxes, std::vector<std::pair<std::size_t, float_place>>& starts) {
-    if (starts.size() < 2 || starts.front().first != 0) return;
-    for (const auto& s : starts)
-        if (!s.second.known || s.second.on_page != starts.front().second.on_page) return;
-    std::vector<std::size_t> order(starts.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return starts[a].second.top < starts[b].second.top; });
-    // Boxes side by side differ by a little in height: those within a
-    // line's height of a row's first one are that row, read left to right.
-    constexpr double same_row = 240;
-    for (std::size_t row = 0; row < order.size();) {
-        std::size_t end = row + 1;
-        while (end < order.size() && starts[order[end]].second.top - starts[order[row]].second.top < same_row) ++end;
-        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(row), order.begin() + static_cast<std::ptrdiff_t>(end),
-                         [&](std::size_t a, std::size_t b) { return starts[a].second.left < starts[b].second.left; });
-        row = end;
-    }
-    if (std::is_sorted(order.begin(), order.end())) return;
-    std::vector<block> sorted;
-    sorted.reserve(boxes.size());
-    std::vector<std::pair<std::size_t, float_place>> sorted_starts;
-    sorted_starts.reserve(starts.size());
-    for (std::size_t i : order) {
-        std::size_t end = i + 1 < starts.size() ? starts[i + 1].first : boxes.size();
-        sorted_starts.emplace_back(sorted.size(), starts[i].second);
-        for (std::size_t k = starts[i].first; k < end; ++k) sorted.push_back(std::move(boxes[k]));
-    }
-    starts = std::move(sorted_starts);
-    boxes = std::move(sorted);
+// -1 for a table in the text, or placed from its paragraph.
+long long table_page_top(const pugi::xml_node& tbl_pr, const page_geometry& page) {
+    pugi::xml_node pos = tbl_pr.child("w:tblpPr");
+    if (!pos) return -1;
+    std::string_view anchor = attr(pos, "w:vertAnchor");
+    if (anchor != "page" && anchor != "margin") return -1;
+    long long base = anchor == "margin" ? page.top : 0;
+    long long length = anchor == "margin" ? page.text_height() : page.height;
+    std::string_view spec = attr(pos, "w:tblpYSpec");
+    if (spec == "center") return base + length / 2;
+    if (spec == "bottom") return base + length;
+    if (!spec.empty()) return base;
+    const long long most = limits::max_column_twips;
+    long long y = base + parse_int(attr(pos, "w:tblpY"), 0, -most, most);
+    return y < 0 ? 0 : y;
 }
 
 }  // namespace docx

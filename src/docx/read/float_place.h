@@ -1,9 +1,9 @@
-// Where a floating box sits, as far as reading order needs it: the boxes
-// one paragraph anchors are read top to bottom, then left to right, as
-// the page shows them, not in the order Word happened to save them.
+// Where a floating box sits and how text flows round it, read from its
+// anchor, frame or VML style against the section's page.
 #pragma once
 
 #include "model/model.h"
+#include "model/page.h"
 #include "read/sections.h"
 #include "xml/xml.h"
 
@@ -12,12 +12,6 @@
 #include <vector>
 
 namespace docx {
-
-struct float_place {
-    bool known = false;    // a floating box with a place this reads
-    bool on_page = false;  // measured down from the page, not from its paragraph
-    double top = 0, left = 0;  // twips
-};
 
 // The place of the floating box holding `element` (a text box's content,
 // a picture): from its wp:anchor, or from the style of the VML shape under
@@ -48,10 +42,9 @@ float_side wrap_side(std::string_view text_side, double left, double width, cons
 // w10:wrap.
 float_wrap wrap_of_vml(const pugi::xml_node& shape, const page_geometry& page);
 
-// The boxes a paragraph anchors, box i being blocks [starts[i].first,
-// starts[i + 1].first): put in reading order when every one has a place
-// measured from the same thing; left as they are otherwise. The starts
-// follow the boxes.
-void order_floats(std::vector<block>& boxes, std::vector<std::pair<std::size_t, float_place>>& starts);
+// Where a table Word places at a height of the page (w:tblpPr under
+// `tbl_pr`) stands, in twips from the page's top; -1 for a table in the
+// text, or one placed from its paragraph.
+long long table_page_top(const pugi::xml_node& tbl_pr, const page_geometry& page);
 
 }  // namespace docx

@@ -88,7 +88,7 @@ void load_context(reading_context& ctx, numbering& lists, messages& msgs) {
 }
 
 package_error read_document(package& pkg, const options& opts, messages& msgs, std::size_t slice_bytes,
-                            document& out, const body_sink& sink) {
+                            document& out, page_arrangement& arrangement, const body_sink& sink) {
     reading_context ctx(pkg, opts);
     ctx.main_part = pkg.main_part();
     if (!pkg.has(ctx.main_part))
@@ -97,7 +97,7 @@ package_error read_document(package& pkg, const options& opts, messages& msgs, s
     load_context(ctx, lists, msgs);
     // The reader's leftovers (a table cut between slices) live in the
     // document's arena: they go before the document can.
-    return reader(ctx, lists, msgs, slice_bytes, sink).read(out);
+    return reader(ctx, lists, msgs, slice_bytes, arrangement, sink).read(out);
 }
 
 
@@ -234,14 +234,9 @@ package_error reader::read_parsed_slice(const body_slicer::slice& s, xml_part& s
         if (!goes_on && !stays_open) {
             if (is(n, "w:sectPr")) {
                 if (joined_out_ == &out) flush_joined();
-                flush_box_run(out);
-                release_held_table(out, false);
+                arrangement_.release(out);
                 section_formats(n);
-                // Word balances no columns at the document's end: it fills the
-                // first one first, and text shorter than a column is one column.
-                section_end last = section_columns(n);
-                if (last.columns > 1 && section_height_ * last.columns < flow_.page.text_height()) last.columns = 1;
-                out.emplace_back(last);
+                out.emplace_back(arrangement_.last_section(section_columns(n)));
             }
             read_block(n, out);
             continue;
@@ -386,8 +381,7 @@ package_error reader::read_body(document& out) {
     if (open_table_ || open_paragraph_) return slicing_failed();
     // The body's last paragraph lost its mark: nothing follows to join.
     if (joined_out_ == &out.body) flush_joined();
-    flush_box_run(out.body);
-    release_held_table(out.body, false);
+    arrangement_.release(out.body);
     if (sink_ && !out.body.empty()) {
         sink_(out.body);
         out.body.clear();

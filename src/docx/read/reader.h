@@ -14,7 +14,7 @@
 #include "read/field_stack.h"
 #include "read/float_place.h"
 #include "read/numbering.h"
-#include "read/page_flow.h"
+#include "read/page_arrangement.h"
 #include "read/sections.h"
 #include "read/styles.h"
 #include "read/table_reading.h"
@@ -43,8 +43,9 @@ using body_sink = std::function<void(const std::vector<block>&)>;
 // read/body_slices.h), or whole when it is small or the slicer can't
 // follow its start. With a sink, out.body is handed to it after each slice
 // and emptied, and holds nothing at the end.
+// The body's top-level blocks go through `arrangement` on their way out.
 package_error read_document(package& pkg, const options& opts, messages& msgs, std::size_t slice_bytes,
-                            document& out, const body_sink& sink = {});
+                            document& out, page_arrangement& arrangement, const body_sink& sink = {});
 
 // A bookmark that links may go to: named, and not Word's hidden "last
 // edit" mark.
@@ -55,8 +56,8 @@ inline bool is_link_target(std::string_view bookmark) { return !bookmark.empty()
 class reader {
 public:
     reader(const reading_context& ctx, numbering& lists, messages& msgs, std::size_t slice_bytes,
-           const body_sink& sink = {})
-        : ctx_(ctx), msgs_(msgs), slice_bytes_(slice_bytes), sink_(sink), numbering_(lists) {}
+           page_arrangement& arrangement, const body_sink& sink = {})
+        : ctx_(ctx), msgs_(msgs), slice_bytes_(slice_bytes), sink_(sink), numbering_(lists), arrangement_(arrangement) {}
     package_error read(document& out);
 
 private:
@@ -74,6 +75,10 @@ private:
     std::size_t slice_bytes_;
     const body_sink& sink_;
     numbering& numbering_;
+    page_arrangement& arrangement_;
+    // The page of the section being read, as far as its last section
+    // break said: floating places and widths are read against it.
+    page_geometry page_;
     document* doc_ = nullptr;
     std::string part_;  // the part whose relationships apply (main, notes)
     field_stack fields_;
@@ -95,9 +100,7 @@ private:
     // every use counts against the HTML budget, as its text is copied.
     std::map<std::string, std::vector<std::string>> chunk_texts_;
     std::uint64_t chunk_bytes_copied_ = 0;
-    std::vector<block>* pending_ = nullptr;  // text boxes found in the paragraph being read
-    // Where each of those boxes starts in pending_, and its place.
-    std::vector<std::pair<std::size_t, float_place>>* pending_places_ = nullptr;
+    anchored_boxes* pending_ = nullptr;  // text boxes found in the paragraph being read
     void float_boxes(std::size_t first_block, std::size_t first_place, const float_wrap& wrap, double width_twips);
     void mark_box(const pugi::xml_node& element);
     int paragraph_number_ = 0;
@@ -135,8 +138,7 @@ private:
     // A paragraph cut between body slices: what its first slice set up.
     struct paragraph_reading {
         paragraph para;
-        std::vector<block> boxes;  // text boxes it anchors, to follow it
-        std::vector<std::pair<std::size_t, float_place>> box_places;
+        anchored_boxes boxes;  // text boxes it anchors, to follow it
         inline_state st;
         bool handed_on = false;  // parts of it went to the writer already
         bool mark_gone = false;  // its paragraph mark is hidden, or deleted and the deletion accepted
@@ -156,18 +158,7 @@ private:
     std::vector<block>* joined_out_ = nullptr;
     void flush_joined();
     std::unique_ptr<paragraph_reading> open_paragraph_;
-    // How far down its page the body's text has come, and a table Word
-    // places lower on the page than that, held until the text reaches it.
-    page_flow flow_;
-    std::unique_ptr<table> held_table_;
-    long long held_top_ = 0, held_height_ = 0;
     int page_breaks_ = 0;  // w:br of type page read so far
-    long long section_height_ = 0;  // of the section's text so far, guessed as flow_'s
-    // Boxes placed on the page by paragraphs that show nothing else (a
-    // cover built of boxes, each anchored in an empty paragraph): held
-    // while such paragraphs go on, then read top to bottom together.
-    std::vector<block> box_run_;
-    std::vector<std::pair<std::size_t, float_place>> box_run_places_;
     // Where the last hyperlink element ended, for one that follows it at once.
     struct {
         int link = -1;
@@ -193,8 +184,7 @@ private:
     paragraph_reading begin_paragraph(const pugi::xml_node& p);
     void read_paragraph_children(const pugi::xml_node& p, paragraph_reading& pr);
     void end_paragraph(paragraph_reading& pr, std::vector<block>& out);
-    void end_section(const paragraph_reading& pr, std::vector<block>& out);
-    void pass_paragraph(const paragraph_reading& pr, long long height, std::vector<block>& out);
+    paragraph_facts facts_of(const paragraph_reading& pr) const;
     void read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out);
 
     // table.cpp. A table is read in parts: its properties first, then rows
@@ -205,16 +195,6 @@ private:
     void hand_on_paragraph_part(paragraph_reading& pr, std::vector<block>& out);
     void read_table_rows(const pugi::xml_node& tbl, table_reading& tr);
     void end_table(table_reading& tr, std::vector<block>& out);
-    // floating_table.cpp: tables placed at a height of the page
-    long long floating_table_top(const pugi::xml_node& tbl_pr) const;
-    void place_table(table&& t, long long page_top, std::vector<block>& out);
-    void place_held_table(const paragraph_reading& pr, std::vector<block>& out);
-    void release_held_table(std::vector<block>& out, bool pushes_text = true);
-    // box_run.cpp
-    bool joins_box_run(const paragraph_reading& pr) const;
-    void add_to_box_run(paragraph_reading& pr);
-    void flush_box_run(std::vector<block>& out);
-    void place_boxes_above(paragraph_reading& pr, std::vector<block>& out);
     void collect_rows(const pugi::xml_node& parent, std::vector<pugi::xml_node>& rows, int depth);
     void collect_cells(const pugi::xml_node& parent, std::vector<pugi::xml_node>& cells, int depth);
 

@@ -215,7 +215,7 @@ table_reading reader::begin_table(const pugi::xml_node& tbl) {
     tr.margins = tr.style.margins;
     read_cell_margins(tpr.child("w:tblCellMar"), tr.margins);
     tr.shading = read_shading(tpr.child("w:shd"));
-    tr.page_top = floating_table_top(tpr);
+    tr.page_top = table_page_top(tpr, page_);
     read_table_grid(tbl, tr);
     return tr;
 }
@@ -269,7 +269,7 @@ void reader::end_table(table_reading& tr, std::vector<block>& out) {
     }
     t.grid = common_line(t, tr);
     fill_rows(t, tr.grid_after);
-    if (&out == body_out_) place_table(std::move(t), tr.page_top, out);
+    if (&out == body_out_) arrangement_.table_ends(std::move(t), tr.page_top, out);
     else out.emplace_back(std::move(t));
     tr.t.reset();
 }

@@ -66,22 +66,22 @@ void reader::read_text_box(const pugi::xml_node& content) {
         t.oval = look.oval;
         t.corner_px = static_cast<std::uint8_t>(std::lround(look.corner_px));
         mark_box(content);
-        pending_->push_back(block{std::move(t)});
+        pending_->blocks.push_back(block{std::move(t)});
         return;
     }
     mark_box(content);
-    for (block& b : blocks) pending_->push_back(std::move(b));
+    for (block& b : blocks) pending_->blocks.push_back(std::move(b));
 }
 
 // The boxes one anchor holds, blocks [first_block, end) of the pending
 // ones, when text flows round them: one cell on their side at their
 // width, so that the text beside them on the page stands beside them here.
 void reader::float_boxes(std::size_t first_block, std::size_t first_place, const float_wrap& wrap, double width_twips) {
-    if (!pending_ || wrap.side == float_side::none || first_block >= pending_->size()) return;
-    const int column = flow_.page.text_width();
+    if (!pending_ || wrap.side == float_side::none || first_block >= pending_->blocks.size()) return;
+    const int column = page_.text_width();
     const int percent = static_cast<int>(std::lround(std::clamp(width_twips / column * 100, 1.0, 100.0)));
     table* box = nullptr;
-    std::vector<block>& pending = *pending_;
+    std::vector<block>& pending = pending_->blocks;
     table* only = pending.size() == first_block + 1 ? pending.back().as<table>() : nullptr;
     if (only && only->rows.size() == 1 && only->rows[0].cells.size() == 1 && only->side == float_side::none &&
         only->width_percent == 0) {
@@ -98,7 +98,7 @@ void reader::float_boxes(std::size_t first_block, std::size_t first_place, const
         pending.push_back(block{std::move(t)});
         box = pending.back().as<table>();
         // One box now: read where its first one was.
-        if (pending_places_ && first_place < pending_places_->size()) pending_places_->resize(first_place + 1);
+        if (first_place < pending_->starts.size()) pending_->starts.resize(first_place + 1);
     }
     box->side = wrap.side;
     box->width_percent = percent;
@@ -106,7 +106,7 @@ void reader::float_boxes(std::size_t first_block, std::size_t first_place, const
 }
 
 void reader::mark_box(const pugi::xml_node& element) {
-    if (pending_ && pending_places_) pending_places_->emplace_back(pending_->size(), place_of_float(element, flow_.page));
+    if (pending_) pending_->starts.emplace_back(pending_->blocks.size(), place_of_float(element, page_));
 }
 
 }  // namespace docx

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "model/model.h"
-#include "read/sections.h"
+#include "model/page.h"
 
 #include <vector>
 

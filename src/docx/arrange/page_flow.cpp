@@ -1,4 +1,4 @@
-#include "read/page_flow.h"
+#include "arrange/page_flow.h"
 
 #include <algorithm>
 #include <cstdint>
