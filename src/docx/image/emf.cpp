@@ -55,6 +55,8 @@ private:
     void polydraw(byte_view r, bool small);
     void store(std::uint32_t index, gdi_object o);
     void select(std::uint32_t index);
+    bool set_state(std::uint32_t type, byte_view r);
+    bool create_object(std::uint32_t type, byte_view r);
     static std::vector<double> region_rects(byte_view r, std::size_t off, std::size_t size);
     static std::shared_ptr<const bitmap> dib(byte_view r, std::size_t off_bmi, std::size_t cb_bmi,
                                              std::size_t off_bits, std::size_t cb_bits, std::uint32_t usage,
@@ -357,21 +359,11 @@ void emf_reader::gradient(byte_view r) {
     }
 }
 
-void emf_reader::record(std::uint32_t type, byte_view r) {
+// Records that set the device context: mapping, modes, colours, the pen's
+// place, saved contexts and the world transform. False for any other.
+bool emf_reader::set_state(std::uint32_t type, byte_view r) {
     device_context& dc = p_.dc();
     switch (type) {
-    case emr_polybezier: case emr_polygon: case emr_polyline: case emr_polybezierto: case emr_polylineto:
-        poly(type, r, false);
-        break;
-    case emr_polybezier16: case emr_polygon16: case emr_polyline16: case emr_polybezierto16:
-    case emr_polylineto16:
-        poly(type, r, true);
-        break;
-    case emr_polypolyline: case emr_polypolygon: polypoly(type, r, false); break;
-    case emr_polypolyline16: case emr_polypolygon16: polypoly(type, r, true); break;
-    case emr_polydraw: polydraw(r, false); break;
-    case emr_polydraw16: polydraw(r, true); break;
-
     case emr_setwindowextex:
         if (r.i32(8) != 0 && r.i32(12) != 0) dc.window_ext = pt32(r, 8);
         break;
@@ -440,7 +432,14 @@ void emf_reader::record(std::uint32_t type, byte_view r) {
         if (next.finite() && next.det() != 0) dc.world = next;
         break;
     }
+    default: return false;
+    }
+    return true;
+}
 
+// Records that make or select pens, brushes and fonts. False for any other.
+bool emf_reader::create_object(std::uint32_t type, byte_view r) {
+    switch (type) {
     case emr_createpen: {
         if (!r.has(0, 28)) break;
         gdi_object o;
@@ -515,6 +514,26 @@ void emf_reader::record(std::uint32_t type, byte_view r) {
     }
     case emr_selectobject: select(r.u32(8)); break;
     case emr_deleteobject: objects_.erase(r.u32(8)); break;
+    default: return false;
+    }
+    return true;
+}
+
+void emf_reader::record(std::uint32_t type, byte_view r) {
+    if (set_state(type, r) || create_object(type, r)) return;
+    device_context& dc = p_.dc();
+    switch (type) {
+    case emr_polybezier: case emr_polygon: case emr_polyline: case emr_polybezierto: case emr_polylineto:
+        poly(type, r, false);
+        break;
+    case emr_polybezier16: case emr_polygon16: case emr_polyline16: case emr_polybezierto16:
+    case emr_polylineto16:
+        poly(type, r, true);
+        break;
+    case emr_polypolyline: case emr_polypolygon: polypoly(type, r, false); break;
+    case emr_polypolyline16: case emr_polypolygon16: polypoly(type, r, true); break;
+    case emr_polydraw: polydraw(r, false); break;
+    case emr_polydraw16: polydraw(r, true); break;
 
     case emr_rectangle: p_.rectangle(r.i32(8), r.i32(12), r.i32(16), r.i32(20)); break;
     case emr_ellipse: p_.ellipse(r.i32(8), r.i32(12), r.i32(16), r.i32(20)); break;

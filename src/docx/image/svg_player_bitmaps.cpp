@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace docx::metafile_detail {
 
@@ -129,27 +130,58 @@ void svg_player::flush_mask() {
     place_bitmap(k->where, k->bmp, k->m);
 }
 
-void svg_player::place_bitmap(const blit& where, const std::shared_ptr<const bitmap>& bmp, const affine& m) {
-    double bw = bmp->width, bh = bmp->height;
-    double sx = where.sx, sy = where.sy, sw = where.sw, sh = where.sh;
-    if (sw < 0 || sh < 0) {
-        sx = 0;
-        sy = 0;
-        sw = bw;
-        sh = bh;
+namespace {
+
+// A bitmap's source rectangle and where it goes, in logical units.
+struct bitmap_place {
+    double sx, sy, sw, sh;  // source, in the bitmap's pixels
+    double dx, dy, dw, dh;  // destination
+};
+
+// Keeps the source inside the bitmap (the whole when none is given),
+// moving the destination with it; false when nothing is left to show.
+bool fit_source(const blit& where, double bw, double bh, bitmap_place& p) {
+    p = {where.sx, where.sy, where.sw, where.sh, where.x, where.y, where.w, where.h};
+    if (p.sw < 0 || p.sh < 0) {
+        p.sx = 0;
+        p.sy = 0;
+        p.sw = bw;
+        p.sh = bh;
     }
-    // Keep the source inside the bitmap, moving the destination with it.
-    double dx = where.x, dy = where.y, dw = where.w, dh = where.h;
-    if (!(sw > 0) || !(sh > 0) || !std::isfinite(sx + sy + sw + sh + dx + dy + dw + dh)) return;
-    double fx = dw / sw, fy = dh / sh;
-    if (sx < 0) { dx -= sx * fx; dw += sx * fx; sw += sx; sx = 0; }
-    if (sy < 0) { dy -= sy * fy; dh += sy * fy; sh += sy; sy = 0; }
-    if (sx + sw > bw) { double cut = sx + sw - bw; sw -= cut; dw -= cut * fx; }
-    if (sy + sh > bh) { double cut = sy + sh - bh; sh -= cut; dh -= cut * fy; }
-    if (!(sw > 0) || !(sh > 0) || dw == 0 || dh == 0) return;
+    if (!(p.sw > 0) || !(p.sh > 0) || !std::isfinite(p.sx + p.sy + p.sw + p.sh + p.dx + p.dy + p.dw + p.dh))
+        return false;
+    double fx = p.dw / p.sw, fy = p.dh / p.sh;
+    if (p.sx < 0) { p.dx -= p.sx * fx; p.dw += p.sx * fx; p.sw += p.sx; p.sx = 0; }
+    if (p.sy < 0) { p.dy -= p.sy * fy; p.dh += p.sy * fy; p.sh += p.sy; p.sy = 0; }
+    if (p.sx + p.sw > bw) { double cut = p.sx + p.sw - bw; p.sw -= cut; p.dw -= cut * fx; }
+    if (p.sy + p.sh > bh) { double cut = p.sy + p.sh - bh; p.sh -= cut; p.dh -= cut * fy; }
+    return p.sw > 0 && p.sh > 0 && p.dw != 0 && p.dh != 0;
+}
+
+// `name="a b c d"`, the numbers as the player writes them.
+void append_numbers(std::string& e, const char* name, std::initializer_list<double> values) {
+    e += ' ';
+    e += name;
+    e += "=\"";
+    bool first = true;
+    for (double v : values) {
+        if (!first) e += ' ';
+        append_number(e, v);
+        first = false;
+    }
+    e += '"';
+}
+
+}  // namespace
+
+void svg_player::place_bitmap(const blit& where, const std::shared_ptr<const bitmap>& bmp, const affine& m) {
+    const double bw = bmp->width, bh = bmp->height;
+    bitmap_place p;
+    if (!fit_source(where, bw, bh, p)) return;
+    const double sx = p.sx, sy = p.sy, sw = p.sw, sh = p.sh;
     bool full = sx == 0 && sy == 0 && sw == bw && sh == bh;
 
-    point p0 = m.apply({dx, dy}), px = m.apply({dx + dw, dy}), py = m.apply({dx, dy + dh});
+    point p0 = m.apply({p.dx, p.dy}), px = m.apply({p.dx + p.dw, p.dy}), py = m.apply({p.dx, p.dy + p.dh});
     affine im;  // source pixels → device
     im.a = (px.x - p0.x) / sw;
     im.b = (px.y - p0.y) / sw;
@@ -169,59 +201,45 @@ void svg_player::place_bitmap(const blit& where, const std::shared_ptr<const bit
         append_number(opacity, std::max(0.0, where.opacity));
         opacity += '"';
     }
-    auto image_el = [&](double w, double h) {
-        e += "<image width=\"";
-        append_number(e, w);
-        e += "\" height=\"";
-        append_number(e, h);
-        e += "\" preserveAspectRatio=\"none\" " + href;
+    // The image element; false (the drawing failed) past the size budget.
+    auto image_el = [&](std::initializer_list<double> at, const std::string& attrs) {
+        e += "<image";
+        if (at.size() == 4) {
+            auto v = at.begin();
+            append_numbers(e, "x", {v[0]});
+            append_numbers(e, "y", {v[1]});
+            append_numbers(e, "width", {v[2]});
+            append_numbers(e, "height", {v[3]});
+        } else {
+            append_numbers(e, "width", {bw});
+            append_numbers(e, "height", {bh});
+        }
+        e += " preserveAspectRatio=\"none\"" + attrs + " " + href;
         if (!budget(e.size() + data_size)) return false;
         append_base64(e, bmp->data);
         e += "\"/>";
         return true;
     };
+    // The part of the bitmap shown: a nested view of the source rectangle.
+    auto part_el = [&](std::initializer_list<double> at) {
+        e += "<svg";
+        auto v = at.begin();
+        if (at.size() == 4) {
+            append_numbers(e, "x", {v[0]});
+            append_numbers(e, "y", {v[1]});
+        }
+        append_numbers(e, "width", {v[at.size() - 2]});
+        append_numbers(e, "height", {v[at.size() - 1]});
+        append_numbers(e, "viewBox", {sx, sy, sw, sh});
+        e += " preserveAspectRatio=\"none\"" + std::string(at.size() == 4 ? opacity : std::string()) + ">";
+        if (!image_el({}, {})) return false;
+        e += "</svg>";
+        return true;
+    };
+    bool ok = true;
     if (simple) {
         double x = im.e, y = im.f, w = im.a * sw, h = im.d * sh;
-        if (full) {
-            e += "<image x=\"";
-            append_number(e, x);
-            e += "\" y=\"";
-            append_number(e, y);
-            e += "\" width=\"";
-            append_number(e, w);
-            e += "\" height=\"";
-            append_number(e, h);
-            e += "\" preserveAspectRatio=\"none\"" + opacity + " " + href;
-            if (!budget(e.size() + data_size)) {
-                failed_ = true;
-                return;
-            }
-            append_base64(e, bmp->data);
-            e += "\"/>";
-        } else {
-            e += "<svg x=\"";
-            append_number(e, x);
-            e += "\" y=\"";
-            append_number(e, y);
-            e += "\" width=\"";
-            append_number(e, w);
-            e += "\" height=\"";
-            append_number(e, h);
-            e += "\" viewBox=\"";
-            append_number(e, sx);
-            e += ' ';
-            append_number(e, sy);
-            e += ' ';
-            append_number(e, sw);
-            e += ' ';
-            append_number(e, sh);
-            e += "\" preserveAspectRatio=\"none\"" + opacity + ">";
-            if (!image_el(bw, bh)) {
-                failed_ = true;
-                return;
-            }
-            e += "</svg>";
-        }
+        ok = full ? image_el({x, y, w, h}, opacity) : part_el({x, y, w, h});
     } else {
         e += "<g transform=\"matrix(";
         const double terms[6] = {im.a, im.b, im.c, im.d, im.e, im.f};
@@ -234,32 +252,12 @@ void svg_player::place_bitmap(const blit& where, const std::shared_ptr<const bit
                 append_number(e, terms[i]);
         }
         e += ")\"" + opacity + ">";
-        if (full) {
-            if (!image_el(bw, bh)) {
-                failed_ = true;
-                return;
-            }
-        } else {
-            e += "<svg width=\"";
-            append_number(e, sw);
-            e += "\" height=\"";
-            append_number(e, sh);
-            e += "\" viewBox=\"";
-            append_number(e, sx);
-            e += ' ';
-            append_number(e, sy);
-            e += ' ';
-            append_number(e, sw);
-            e += ' ';
-            append_number(e, sh);
-            e += "\" preserveAspectRatio=\"none\">";
-            if (!image_el(bw, bh)) {
-                failed_ = true;
-                return;
-            }
-            e += "</svg>";
-        }
+        ok = full ? image_el({}, {}) : part_el({sw, sh});
         e += "</g>";
+    }
+    if (!ok) {
+        failed_ = true;
+        return;
     }
     sync_clip();
     append(e);

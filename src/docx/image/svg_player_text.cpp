@@ -60,6 +60,62 @@ bool map_symbol_run(const std::string& face, std::u32string& chars) {
     return true;
 }
 
+// Keeps only the characters XML can carry; a dropped character's advance
+// goes to its neighbour so that the rest stay in place. Returns the
+// advance of those dropped before the first one kept.
+double keep_xml_chars(const std::u32string& source, const std::vector<double>* advances, std::u32string& chars,
+                      std::vector<double>& adv) {
+    double lead = 0;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        char32_t c = source[i];
+        double a = advances ? (*advances)[i] : 0;
+        if (c == U'\t') c = U' ';
+        if (!text_char_ok(c)) {
+            if (adv.empty())
+                lead += a;
+            else
+                adv.back() += a;
+            continue;
+        }
+        chars += c;
+        adv.push_back(a);
+    }
+    return lead;
+}
+
+// The font's family, size, weight, slant and lines as SVG attributes.
+void append_font(std::string& e, const font_def& f, double em, bool symbols) {
+    e += " font-family=\"";
+    std::string face;
+    for (char c : f.face) {
+        // No family name holds these; a colon would let a name read as a
+        // scheme ("javascript:") to anything that scans the drawing.
+        if (c == '\'' || c == '"' || c == '<' || c == '>' || c == '&' || c == ';' || c == ':' || c == '\\' ||
+            static_cast<unsigned char>(c) < 0x20)
+            continue;
+        face += c;
+    }
+    if (!face.empty() && face[0] == '@') face.erase(0, 1);  // vertical CJK font name
+    if (symbols) {
+        e += symbol_fallback;  // never the symbol font: it would read the characters as codes again
+    } else {
+        if (!face.empty()) e += "'" + face + "', ";
+        e += generic_family(f);
+    }
+    e += "\" font-size=\"";
+    append_number(e, em);
+    e += '"';
+    if (f.weight >= 600) e += " font-weight=\"bold\"";
+    if (f.italic) e += " font-style=\"italic\"";
+    if (f.underline || f.strikeout) {
+        e += " text-decoration=\"";
+        if (f.underline) e += "underline";
+        if (f.underline && f.strikeout) e += ' ';
+        if (f.strikeout) e += "line-through";
+        e += '"';
+    }
+}
+
 }  // namespace
 
 void svg_player::text(const text_run& run) {
@@ -76,26 +132,10 @@ void svg_player::text(const text_run& run) {
     std::u32string source = run.chars;
     bool symbols = is_symbol_font(dc_.font.face) && map_symbol_run(dc_.font.face, source);
 
-    // Keep only characters XML can carry; a dropped character's advance
-    // goes to its neighbour so that the rest stay in place.
     std::u32string chars;
     std::vector<double> adv;
-    bool use_adv = run.advances.size() == source.size();
-    double lead = 0;
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        char32_t c = source[i];
-        double a = use_adv ? run.advances[i] : 0;
-        if (c == U'\t') c = U' ';
-        if (!text_char_ok(c)) {
-            if (adv.empty())
-                lead += a;
-            else
-                adv.back() += a;
-            continue;
-        }
-        chars += c;
-        adv.push_back(a);
-    }
+    const bool use_adv = run.advances.size() == source.size();
+    const double lead = keep_xml_chars(source, use_adv ? &run.advances : nullptr, chars, adv);
     if (chars.empty()) return;
 
     const font_def& f = dc_.font;
@@ -165,35 +205,8 @@ void svg_player::text(const text_run& run) {
     }
     e += "\" y=\"";
     append_number(e, rotated ? 0 : start.y);
-    e += "\" font-family=\"";
-    std::string face;
-    for (char c : f.face) {
-        // No family name holds these; a colon would let a name read as a
-        // scheme ("javascript:") to anything that scans the drawing.
-        if (c == '\'' || c == '"' || c == '<' || c == '>' || c == '&' || c == ';' || c == ':' || c == '\\' ||
-            static_cast<unsigned char>(c) < 0x20)
-            continue;
-        face += c;
-    }
-    if (!face.empty() && face[0] == '@') face.erase(0, 1);  // vertical CJK font name
-    if (symbols) {
-        e += symbol_fallback;  // never the symbol font: it would read the characters as codes again
-    } else {
-        if (!face.empty()) e += "'" + face + "', ";
-        e += generic_family(f);
-    }
-    e += "\" font-size=\"";
-    append_number(e, em);
     e += '"';
-    if (f.weight >= 600) e += " font-weight=\"bold\"";
-    if (f.italic) e += " font-style=\"italic\"";
-    if (f.underline || f.strikeout) {
-        e += " text-decoration=\"";
-        if (f.underline) e += "underline";
-        if (f.underline && f.strikeout) e += ' ';
-        if (f.strikeout) e += "line-through";
-        e += '"';
-    }
+    append_font(e, f, em, symbols);
     if (anchor) e += std::string(" text-anchor=\"") + anchor + '"';
     e += color_attr("fill", dc_.text_color);
     e += '>';

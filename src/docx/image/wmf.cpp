@@ -44,6 +44,8 @@ private:
     // Parameters start after the 6-byte record header, 16-bit words.
     static double s(byte_view r, std::size_t word) { return r.i16(6 + word * 2); }
     void store(gdi_object o);
+    bool set_state(std::uint16_t fn, byte_view r);
+    bool create_object(std::uint16_t fn, byte_view r);
     std::shared_ptr<const bitmap> packed_dib(byte_view r, std::size_t off);
     void text_out(byte_view r);
     void ext_text_out(byte_view r);
@@ -114,7 +116,9 @@ void wmf_reader::ext_text_out(byte_view r) {
     p_.text(run);
 }
 
-void wmf_reader::record(std::uint16_t fn, byte_view r) {
+// Records that set the device context: modes, colours, the window and
+// saved contexts. False for any other.
+bool wmf_reader::set_state(std::uint16_t fn, byte_view r) {
     device_context& dc = p_.dc();
     switch (fn) {
     case meta_savedc: p_.save_dc(); break;
@@ -149,7 +153,15 @@ void wmf_reader::record(std::uint16_t fn, byte_view r) {
         dc.window_ext = {dc.window_ext.x * xn / xd, dc.window_ext.y * yn / yd};
         break;
     }
+    default: return false;
+    }
+    return true;
+}
 
+// Records that make, select or delete objects. False for any other.
+bool wmf_reader::create_object(std::uint16_t fn, byte_view r) {
+    device_context& dc = p_.dc();
+    switch (fn) {
     case meta_createpenindirect: {
         if (!r.has(0, 16)) break;
         gdi_object o;
@@ -238,7 +250,14 @@ void wmf_reader::record(std::uint16_t fn, byte_view r) {
         }
         break;
     }
+    default: return false;
+    }
+    return true;
+}
 
+void wmf_reader::record(std::uint16_t fn, byte_view r) {
+    if (set_state(fn, r) || create_object(fn, r)) return;
+    switch (fn) {
     case meta_moveto: p_.move_to({s(r, 1), s(r, 0)}); break;
     case meta_lineto: p_.line_to({s(r, 1), s(r, 0)}); break;
     case meta_rectangle: p_.rectangle(s(r, 3), s(r, 2), s(r, 1), s(r, 0)); break;
