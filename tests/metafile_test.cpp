@@ -607,13 +607,33 @@ TEST(MetafileEmf, StretchDibitsCountsSourceRowsFromTheBottom) {
 
 TEST(MetafileEmf, ThirtyTwoBitPixelsLoseTheirUnusedAlphaByte) {
     // GDI ignores the fourth byte in StretchDIBits; a browser would not.
-    std::string bits = std::string("\x01\x02\x03\x00\x04\x05\x06\x7f", 8);
-    emf e(48, 24);
-    e.record(STRETCHDIBITS, stretchdibits(0, 0, 48, 24, make_dib(2, 1, 32, bits), 2, 1));
-    docx::converted_image img = docx::convert_metafile(e.done());
-    ASSERT_EQ(img.mime, "image/bmp");
-    EXPECT_EQ(le16(img.data, 28), 24u);
-    EXPECT_EQ(img.data.substr(54), std::string("\x01\x02\x03\x04\x05\x06\x00\x00", 8));
+    // Pixels with masks of their own are spelt out channel by channel.
+    const std::string bits = std::string("\x01\x02\x03\x00\x04\x05\x06\x7f", 8);
+    struct row {
+        const char* name;
+        std::vector<std::int64_t> masks;  // red, green, blue; none: plain BI_RGB
+        std::string pixels;               // the BMP's one 24-bit row, padded
+    };
+    const row rows[] = {
+        {"plain", {}, std::string("\x01\x02\x03\x04\x05\x06\x00\x00", 8)},
+        {"standard masks", {0xFF0000, 0xFF00, 0xFF}, std::string("\x01\x02\x03\x04\x05\x06\x00\x00", 8)},
+        {"red and blue swapped", {0xFF, 0xFF00, 0xFF0000}, std::string("\x03\x02\x01\x06\x05\x04\x00\x00", 8)},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        dib d = make_dib(2, 1, 32, bits);
+        if (!r.masks.empty()) {
+            d.info.replace(16, 4, u32s({3}));  // BI_BITFIELDS
+            for (std::int64_t m : r.masks) d.info += u32s({m});
+        }
+        emf e(48, 24);
+        e.record(STRETCHDIBITS, stretchdibits(0, 0, 48, 24, d, 2, 1));
+        docx::converted_image img = docx::convert_metafile(e.done());
+        ASSERT_EQ(img.mime, "image/bmp");
+        EXPECT_EQ(le16(img.data, 28), 24u);
+        EXPECT_EQ(le32(img.data, 30), 0u);  // BI_RGB
+        EXPECT_EQ(img.data.substr(54), r.pixels);
+    }
 }
 
 TEST(MetafileEmf, AlphaBlendKeepsStraightAlphaAsPng) {

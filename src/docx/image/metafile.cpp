@@ -296,114 +296,72 @@ std::size_t dib_info_size(std::string_view packed) {
     return n <= packed.size() ? n : 0;
 }
 
-bitmap dib_to_bitmap(std::string_view info, std::string_view bits, bool use_alpha) {
-    bitmap out;
-    byte_view v(info);
-    dib_header h;
-    if (!parse_dib_header(v, h)) return out;
-    std::size_t table_off = h.header_size + h.masks_size;
-    if (!v.has(table_off, h.colors * h.entry_size)) return out;
-    std::int64_t ah = h.height < 0 ? -h.height : h.height;
-    out.width = static_cast<int>(h.width);
-    out.height = static_cast<int>(ah);
-    out.bottom_up = h.height > 0;
-    out.dib_info = info;
-    out.dib_bits = bits;
+namespace {
 
-    if (h.compression == 4 || h.compression == 5) {
-        bool jpeg = bits.size() > 3 && static_cast<std::uint8_t>(bits[0]) == 0xFF &&
-                    static_cast<std::uint8_t>(bits[1]) == 0xD8;
-        bool png = bits.size() > 8 && bits.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8);
-        if ((h.compression == 4 && !jpeg) || (h.compression == 5 && !png)) return out;
-        out.mime = jpeg ? "image/jpeg" : "image/png";
-        out.data = std::string(bits);
-        out.bottom_up = false;
-        return out;
-    }
-
-    std::uint64_t stride = ((static_cast<std::uint64_t>(h.width) * h.bpp + 31) / 32) * 4;
-    std::uint64_t need = stride * static_cast<std::uint64_t>(ah);
-    bool rle = h.compression == 1 || h.compression == 2;
-    if (!rle && bits.size() < need) return out;
-    std::string_view px = rle ? bits : bits.substr(0, static_cast<std::size_t>(need));
-    if (rle && px.empty()) return out;
-
-    bool standard_masks = h.compression == 0 ||
-                          (h.masks[0] == 0x00FF0000 && h.masks[1] == 0x0000FF00 && h.masks[2] == 0x000000FF);
-    if (h.bpp == 32 && use_alpha && standard_masks) {
-        // Premultiplied BGRA → straight RGBA, top-down.
-        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(h.width) * ah * 4);
-        bool any_alpha = false;
-        for (std::int64_t y = 0; y < ah; ++y) {
-            std::int64_t src_row = out.bottom_up ? ah - 1 - y : y;
-            const char* row = px.data() + src_row * stride;
-            for (std::int64_t x = 0; x < h.width; ++x) {
-                const auto* p = reinterpret_cast<const std::uint8_t*>(row + x * 4);
-                std::uint8_t* q = &rgba[static_cast<std::size_t>((y * h.width + x) * 4)];
-                int a = p[3];
-                if (a) any_alpha = true;
-                int b = p[0], g = p[1], r = p[2];
-                if (a > 0 && a < 255) {
-                    r = std::min(255, r * 255 / a);
-                    g = std::min(255, g * 255 / a);
-                    b = std::min(255, b * 255 / a);
-                }
-                q[0] = static_cast<std::uint8_t>(r);
-                q[1] = static_cast<std::uint8_t>(g);
-                q[2] = static_cast<std::uint8_t>(b);
-                q[3] = static_cast<std::uint8_t>(a);
+// Premultiplied 32-bit BGRA pixels as a straight-alpha RGBA PNG; false
+// when every alpha byte is zero (a bitmap that never had any).
+bool alpha_png(const dib_header& h, std::string_view px, std::uint64_t stride, std::int64_t ah, bitmap& out) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(h.width) * ah * 4);
+    bool any_alpha = false;
+    for (std::int64_t y = 0; y < ah; ++y) {
+        std::int64_t src_row = out.bottom_up ? ah - 1 - y : y;
+        const char* row = px.data() + src_row * stride;
+        for (std::int64_t x = 0; x < h.width; ++x) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(row + x * 4);
+            std::uint8_t* q = &rgba[static_cast<std::size_t>((y * h.width + x) * 4)];
+            int a = p[3];
+            if (a) any_alpha = true;
+            int b = p[0], g = p[1], r = p[2];
+            if (a > 0 && a < 255) {
+                r = std::min(255, r * 255 / a);
+                g = std::min(255, g * 255 / a);
+                b = std::min(255, b * 255 / a);
             }
-        }
-        // All-zero alpha is a bitmap that never had any.
-        if (any_alpha) {
-            out.mime = "image/png";
-            out.data = encode_png(rgba, static_cast<int>(h.width), static_cast<int>(ah));
-            out.bottom_up = false;
-            out.has_alpha = true;
-            return out;
+            q[0] = static_cast<std::uint8_t>(r);
+            q[1] = static_cast<std::uint8_t>(g);
+            q[2] = static_cast<std::uint8_t>(b);
+            q[3] = static_cast<std::uint8_t>(a);
         }
     }
+    if (!any_alpha) return false;
+    out.mime = "image/png";
+    out.data = encode_png(rgba, static_cast<int>(h.width), static_cast<int>(ah));
+    out.bottom_up = false;
+    out.has_alpha = true;
+    return true;
+}
 
-    // A BMP file with a plain 40-byte header; 32-bit pixels lose their
-    // fourth byte, which GDI ignores outside AlphaBlend but browsers honour.
-    int out_bpp = h.bpp;
-    std::string pixels;
-    std::uint32_t compression = h.compression == 6 ? 3 : h.compression;
-    bool drop_alpha = h.bpp == 32 && (compression == 0 || standard_masks);
-    if (drop_alpha) {
-        out_bpp = 24;
-        compression = 0;
-        std::uint64_t out_stride = ((static_cast<std::uint64_t>(h.width) * 24 + 31) / 32) * 4;
-        pixels.assign(static_cast<std::size_t>(out_stride * ah), '\0');
-        for (std::int64_t y = 0; y < ah; ++y) {
+// 32-bit pixels as 24-bit rows: the fourth byte dropped, or with unusual
+// masks each channel spelt out.
+std::string pixels_24(const dib_header& h, std::string_view px, std::uint64_t stride, std::int64_t ah, bool masked) {
+    std::uint64_t out_stride = ((static_cast<std::uint64_t>(h.width) * 24 + 31) / 32) * 4;
+    std::string pixels(static_cast<std::size_t>(out_stride * ah), '\0');
+    for (std::int64_t y = 0; y < ah; ++y) {
+        char* dst = &pixels[static_cast<std::size_t>(y * out_stride)];
+        if (!masked) {
             const char* row = px.data() + y * stride;
-            char* dst = &pixels[static_cast<std::size_t>(y * out_stride)];
             for (std::int64_t x = 0; x < h.width; ++x) {
                 dst[x * 3] = row[x * 4];
                 dst[x * 3 + 1] = row[x * 4 + 1];
                 dst[x * 3 + 2] = row[x * 4 + 2];
             }
+            continue;
         }
-    } else if (h.bpp == 32 && compression == 3) {
-        // Unusual masks: spell the pixels out as 24-bit.
-        out_bpp = 24;
-        compression = 0;
-        std::uint64_t out_stride = ((static_cast<std::uint64_t>(h.width) * 24 + 31) / 32) * 4;
-        pixels.assign(static_cast<std::size_t>(out_stride * ah), '\0');
-        for (std::int64_t y = 0; y < ah; ++y) {
-            byte_view row(px.substr(static_cast<std::size_t>(y * stride), static_cast<std::size_t>(stride)));
-            char* dst = &pixels[static_cast<std::size_t>(y * out_stride)];
-            for (std::int64_t x = 0; x < h.width; ++x) {
-                std::uint32_t p = row.u32(static_cast<std::size_t>(x * 4));
-                dst[x * 3] = static_cast<char>(mask_value(p, h.masks[2]));
-                dst[x * 3 + 1] = static_cast<char>(mask_value(p, h.masks[1]));
-                dst[x * 3 + 2] = static_cast<char>(mask_value(p, h.masks[0]));
-            }
+        byte_view row(px.substr(static_cast<std::size_t>(y * stride), static_cast<std::size_t>(stride)));
+        for (std::int64_t x = 0; x < h.width; ++x) {
+            std::uint32_t p = row.u32(static_cast<std::size_t>(x * 4));
+            dst[x * 3] = static_cast<char>(mask_value(p, h.masks[2]));
+            dst[x * 3 + 1] = static_cast<char>(mask_value(p, h.masks[1]));
+            dst[x * 3 + 2] = static_cast<char>(mask_value(p, h.masks[0]));
         }
-    } else {
-        pixels = std::string(px);
     }
+    return pixels;
+}
 
+// A BMP file with a plain 40-byte header around the pixels, the colour
+// table (from `v` at table_off) and the masks it needs.
+void write_bmp(const dib_header& h, const byte_view& v, std::size_t table_off, int out_bpp, std::uint32_t compression,
+               const std::string& pixels, bitmap& out) {
     std::string table;
     std::size_t colors = out_bpp <= 8 ? h.colors : 0;
     for (std::size_t i = 0; i < colors; ++i) {
@@ -439,6 +397,60 @@ bitmap dib_to_bitmap(std::string_view info, std::string_view bits, bool use_alph
     bmp += table;
     bmp += pixels;
     out.mime = "image/bmp";
+}
+
+}  // namespace
+
+bitmap dib_to_bitmap(std::string_view info, std::string_view bits, bool use_alpha) {
+    bitmap out;
+    byte_view v(info);
+    dib_header h;
+    if (!parse_dib_header(v, h)) return out;
+    std::size_t table_off = h.header_size + h.masks_size;
+    if (!v.has(table_off, h.colors * h.entry_size)) return out;
+    std::int64_t ah = h.height < 0 ? -h.height : h.height;
+    out.width = static_cast<int>(h.width);
+    out.height = static_cast<int>(ah);
+    out.bottom_up = h.height > 0;
+    out.dib_info = info;
+    out.dib_bits = bits;
+
+    if (h.compression == 4 || h.compression == 5) {
+        bool jpeg = bits.size() > 3 && static_cast<std::uint8_t>(bits[0]) == 0xFF &&
+                    static_cast<std::uint8_t>(bits[1]) == 0xD8;
+        bool png = bits.size() > 8 && bits.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8);
+        if ((h.compression == 4 && !jpeg) || (h.compression == 5 && !png)) return out;
+        out.mime = jpeg ? "image/jpeg" : "image/png";
+        out.data = std::string(bits);
+        out.bottom_up = false;
+        return out;
+    }
+
+    std::uint64_t stride = ((static_cast<std::uint64_t>(h.width) * h.bpp + 31) / 32) * 4;
+    std::uint64_t need = stride * static_cast<std::uint64_t>(ah);
+    bool rle = h.compression == 1 || h.compression == 2;
+    if (!rle && bits.size() < need) return out;
+    std::string_view px = rle ? bits : bits.substr(0, static_cast<std::size_t>(need));
+    if (rle && px.empty()) return out;
+
+    bool standard_masks = h.compression == 0 ||
+                          (h.masks[0] == 0x00FF0000 && h.masks[1] == 0x0000FF00 && h.masks[2] == 0x000000FF);
+    if (h.bpp == 32 && use_alpha && standard_masks && alpha_png(h, px, stride, ah, out)) return out;
+
+    // A BMP file with a plain 40-byte header; 32-bit pixels lose their
+    // fourth byte, which GDI ignores outside AlphaBlend but browsers honour.
+    int out_bpp = h.bpp;
+    std::string pixels;
+    std::uint32_t compression = h.compression == 6 ? 3 : h.compression;
+    bool drop_alpha = h.bpp == 32 && (compression == 0 || standard_masks);
+    if (drop_alpha || (h.bpp == 32 && compression == 3)) {
+        pixels = pixels_24(h, px, stride, ah, !drop_alpha);
+        out_bpp = 24;
+        compression = 0;
+    } else {
+        pixels = std::string(px);
+    }
+    write_bmp(h, v, table_off, out_bpp, compression, pixels, out);
     return out;
 }
 
