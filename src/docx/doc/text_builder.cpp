@@ -308,9 +308,9 @@ private:
         }
     }
 
-    void one_paragraph(std::size_t from, std::size_t mark) {
-        const para_props pp = paragraph_props(mark);
-        const style& ps = ctx_.styles.at(pp.style);
+    // A paragraph's look: heading, alignment, direction, size, indents and
+    // the stops its tabs need.
+    paragraph look_of(const para_props& pp, const style& ps, std::size_t from, std::size_t mark) {
         paragraph para(ctx_.doc.arena.get());
         para.heading = std::min(ps.heading, 6);
         switch (pp.justify) {
@@ -327,24 +327,11 @@ private:
         if (!pp.tabs.empty() && std::find(text_.chars.begin() + from, text_.chars.begin() + mark, u'\t') != text_.chars.begin() + mark)
             para.tab_stops = tab_stops_of(pp.tabs);
         para.first_line_indent_em10 = em10(pp.first_line_twips, para.size);
-        // A paragraph mark deleted (or inserted) and the change taken joins
-        // the paragraph to the next one, outside tables: its number is not
-        // shown, nor counted. A hidden mark leaves an empty item out.
-        const char16_t mark_char = mark < text_.chars.size() ? text_.chars[mark] : paragraph_mark;
-        const char_props mark_props = mark < text_.chars.size() ? char_props_at(mark, ps) : char_props{};
-        const bool joins_next = mark_char == paragraph_mark && pp.depth == 0 &&
-                                ((ctx_.opts.changes == track_changes::accept && mark_props.deleted) ||
-                                 (ctx_.opts.changes == track_changes::reject && mark_props.inserted));
-        const bool mark_gone = mark_props.hidden || joins_next;
-        if (pp.list > 0 && from < mark && !joins_next) {
-            // A list item's label; a numbered heading keeps its number as text.
-            list_info info = ctx_.lists.next(pp.list, std::clamp(pp.list_level, 0, limits::max_list_level));
-            if (info.list >= 0) {
-                if (para.heading) para.number_label = info.label;
-                else para.list = std::move(info);
-            }
-        }
+        return para;
+    }
 
+    // The characters [from, mark) into para; true when any of them shows.
+    bool read_chars(paragraph& para, std::size_t from, std::size_t mark, const style& ps) {
         bool visible = false;
         const formatted_range* last_range = nullptr;
         std::uint16_t last_prm = 0;
@@ -363,17 +350,7 @@ private:
                 continue;
             }
             if (hidden_by_field()) {
-                // A form field's mark says where its data lies.
-                if (c == 0x01 && !fields_.empty() && !fields_.back().in_result) {
-                    const char_props mark = char_props_at(i, ps);
-                    if (mark.data && mark.picture != 0xFFFFFFFFu) fields_.back().form_data = mark.picture;
-                }
-                if (!fields_.empty() && !fields_.back().in_result && fields_.back().code.size() < max_field_code) {
-                    // A mark in a code (the field's data, a picture) is not one of its words.
-                    std::string s;
-                    append_utf8(s, c < 0x20 ? U' ' : char32_t{c});
-                    fields_.back().code += s;
-                }
+                code_char(c, i, ps);
                 continue;
             }
             // Runs hold many characters: the one found last is tried first.
@@ -405,27 +382,77 @@ private:
                 visible = visible || para.content.size() > before;
                 continue;
             }
-            char32_t out = c;
             // Spaces alone, of any width, show nothing.
             if (c != ' ' && c != 0x09 && c != 0xA0 && c != 0x3000 && c != 0x0B) visible = true;
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < mark && text_.chars[i + 1] >= 0xDC00 && text_.chars[i + 1] <= 0xDFFF) {
-                out = 0x10000 + ((c - 0xD800) << 10) + (text_.chars[i + 1] - 0xDC00);
-                ++i;
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
-                out = replacement_character;
-            }
-            switch (out) {
-                case 0x09: break;
-                case 0x0B:
-                    para.content.push_back(inline_item{line_break_inline{}});
-                    continue;
-                case 0x1E: out = 0x2011; break;
-                case 0x1F: out = 0x00AD; break;
-                default:
-                    if (out < 0x20) continue;  // page breaks and other marks show nothing
-            }
-            add_text(para, fmt, deleted, inserted, out);
+            i = plain_char(para, fmt, deleted, inserted, i, mark);
         }
+        return visible;
+    }
+
+    // A character of a field's code: its words, and a form field's data.
+    void code_char(char16_t c, std::size_t i, const style& ps) {
+        // A form field's mark says where its data lies.
+        if (c == 0x01 && !fields_.empty() && !fields_.back().in_result) {
+            const char_props mark = char_props_at(i, ps);
+            if (mark.data && mark.picture != 0xFFFFFFFFu) fields_.back().form_data = mark.picture;
+        }
+        if (!fields_.empty() && !fields_.back().in_result && fields_.back().code.size() < max_field_code) {
+            // A mark in a code (the field's data, a picture) is not one of its words.
+            std::string s;
+            append_utf8(s, c < 0x20 ? U' ' : char32_t{c});
+            fields_.back().code += s;
+        }
+    }
+
+    // The character at i (with the low surrogate after it) as text; the
+    // index of the last character taken.
+    std::size_t plain_char(paragraph& para, const run_format& fmt, bool deleted, bool inserted, std::size_t i,
+                           std::size_t mark) {
+        const char16_t c = text_.chars[i];
+        char32_t out = c;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < mark && text_.chars[i + 1] >= 0xDC00 && text_.chars[i + 1] <= 0xDFFF) {
+            out = 0x10000 + ((c - 0xD800) << 10) + (text_.chars[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            out = replacement_character;
+        }
+        switch (out) {
+            case 0x09: break;
+            case 0x0B:
+                para.content.push_back(inline_item{line_break_inline{}});
+                return i;
+            case 0x1E: out = 0x2011; break;
+            case 0x1F: out = 0x00AD; break;
+            default:
+                if (out < 0x20) return i;  // page breaks and other marks show nothing
+        }
+        add_text(para, fmt, deleted, inserted, out);
+        return i;
+    }
+
+    void one_paragraph(std::size_t from, std::size_t mark) {
+        const para_props pp = paragraph_props(mark);
+        const style& ps = ctx_.styles.at(pp.style);
+        paragraph para = look_of(pp, ps, from, mark);
+        // A paragraph mark deleted (or inserted) and the change taken joins
+        // the paragraph to the next one, outside tables: its number is not
+        // shown, nor counted. A hidden mark leaves an empty item out.
+        const char16_t mark_char = mark < text_.chars.size() ? text_.chars[mark] : paragraph_mark;
+        const char_props mark_props = mark < text_.chars.size() ? char_props_at(mark, ps) : char_props{};
+        const bool joins_next = mark_char == paragraph_mark && pp.depth == 0 &&
+                                ((ctx_.opts.changes == track_changes::accept && mark_props.deleted) ||
+                                 (ctx_.opts.changes == track_changes::reject && mark_props.inserted));
+        const bool mark_gone = mark_props.hidden || joins_next;
+        if (pp.list > 0 && from < mark && !joins_next) {
+            // A list item's label; a numbered heading keeps its number as text.
+            list_info info = ctx_.lists.next(pp.list, std::clamp(pp.list_level, 0, limits::max_list_level));
+            if (info.list >= 0) {
+                if (para.heading) para.number_label = info.label;
+                else para.list = std::move(info);
+            }
+        }
+
+        bool visible = read_chars(para, from, mark, ps);
         if (joined_) {
             if (pp.depth == 0) {
                 para.content.insert(para.content.begin(), std::make_move_iterator(joined_->first.content.begin()),

@@ -227,35 +227,37 @@ void place_in_frame(const pugi::xml_node& el, const vml_frame& f, shape& s) {
     s.width = clamp_px(s.width * f.sx);
     s.height = clamp_px(s.height * f.sy);
 }
-bool read_vml_element(const pugi::xml_node& el, const vml_frame& f, shape_reading& out) {
-    if (el.child("v:imagedata") || el.child("v:textbox") || el.child("o:OLEObject")) return false;
+
+// WordArt: its text along a path, drawn here on one straight line.
+bool read_word_art(const pugi::xml_node& el, const vml_frame& f, std::string word_art, shape_reading& out) {
     shape s;
-    // WordArt: its text along a path, drawn here on one straight line.
-    std::string word_art = clean_utf8(attr(el.child("v:textpath"), "string"));
-    if (!word_art.empty() && is(el, "v:shape")) {
-        if (!room_for_shape(out)) return false;
-        vml_style_size(attr(el, "style"), s.width, s.height, s.rotation);
-        place_in_frame(el, f, s);
-        if (s.width <= 0 || s.height <= 0) return false;
-        std::size_t n = 0, cut = word_art.size();
-        for (std::size_t i = 0; i < word_art.size(); i += decode_utf8(word_art, i).length)
-            if (n++ == limits::max_shape_text_chars) {
-                cut = i;
-                break;
-            }
-        word_art.erase(cut);
-        std::uint32_t c = 0;
-        vml_look(el, c, s.line, s.line_px);
-        s.text_color = c == shape_no_color ? 0 : word_art_color(el, c);
-        s.line = shape_no_color;
-        s.fill_box = true;
-        s.text.push_back(word_art);
-        add_text(out, word_art);
-        out.drawing.width = std::max(out.drawing.width, s.x + s.width);
-        out.drawing.height = std::max(out.drawing.height, s.y + s.height);
-        out.drawing.shapes.push_back(std::move(s));
-        return true;
-    }
+    if (!room_for_shape(out)) return false;
+    vml_style_size(attr(el, "style"), s.width, s.height, s.rotation);
+    place_in_frame(el, f, s);
+    if (s.width <= 0 || s.height <= 0) return false;
+    std::size_t n = 0, cut = word_art.size();
+    for (std::size_t i = 0; i < word_art.size(); i += decode_utf8(word_art, i).length)
+        if (n++ == limits::max_shape_text_chars) {
+            cut = i;
+            break;
+        }
+    word_art.erase(cut);
+    std::uint32_t c = 0;
+    vml_look(el, c, s.line, s.line_px);
+    s.text_color = c == shape_no_color ? 0 : word_art_color(el, c);
+    s.line = shape_no_color;
+    s.fill_box = true;
+    s.text.push_back(word_art);
+    add_text(out, word_art);
+    out.drawing.width = std::max(out.drawing.width, s.x + s.width);
+    out.drawing.height = std::max(out.drawing.height, s.y + s.height);
+    out.drawing.shapes.push_back(std::move(s));
+    return true;
+}
+
+// The geometry a VML element names; false (said when it is a shape of its
+// own kind) for anything not drawn here.
+bool vml_geometry(const pugi::xml_node& el, shape& s, shape_reading& out) {
     if (is(el, "v:rect")) {
         s.geometry = shape_geometry::rect;
     } else if (is(el, "v:roundrect")) {
@@ -276,59 +278,76 @@ bool read_vml_element(const pugi::xml_node& el, const vml_frame& f, shape_readin
     } else {
         return false;
     }
+    return true;
+}
+
+// A v:line from its from and to points, in its group's frame.
+void vml_line(const pugi::xml_node& el, const vml_frame& f, shape& s) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (vml_point(attr(el, "from"), x0, y0) && vml_point(attr(el, "to"), x1, y1)) {
+        s.width = std::fabs(x1 - x0) * f.sx;
+        s.height = std::fabs(y1 - y0) * f.sy;
+        s.flip_h = x1 < x0;
+        s.flip_v = y1 < y0;
+        if (f.grouped) {
+            s.x = clamp_px(f.dx + std::min(x0, x1) * f.sx);
+            s.y = clamp_px(f.dy + std::min(y0, y1) * f.sy);
+        }
+    }
+}
+
+// A v:polyline's points as an open path; false with fewer than two.
+bool vml_polyline(const pugi::xml_node& el, const vml_frame& f, shape& s) {
+    // points="x1,y1 x2,y2 ..." (or all comma separated), in their own units
+    std::string pts = attr(el, "points");
+    for (char& ch : pts)
+        if (ch == ' ') ch = ',';
+    std::vector<double> nums;
+    std::size_t i = 0;
+    while (i < pts.size() && nums.size() < 2 * limits::max_shape_path_points) {
+        std::size_t comma = pts.find(',', i);
+        if (comma == std::string::npos) comma = pts.size();
+        if (comma > i) nums.push_back(vml_signed_length(std::string_view(pts).substr(i, comma - i)));
+        i = comma + 1;
+    }
+    shape_path path;
+    path.filled = false;
+    double minx = 0, miny = 0, maxx = 0, maxy = 0;
+    for (std::size_t k = 0; k + 1 < nums.size(); k += 2) {
+        shape_path::op o;
+        o.kind = path.ops.empty() ? shape_path::move : shape_path::line;
+        o.x[0] = nums[k], o.y[0] = nums[k + 1];
+        if (path.ops.empty()) minx = maxx = o.x[0], miny = maxy = o.y[0];
+        minx = std::min(minx, o.x[0]), maxx = std::max(maxx, o.x[0]);
+        miny = std::min(miny, o.y[0]), maxy = std::max(maxy, o.y[0]);
+        path.ops.push_back(o);
+    }
+    if (path.ops.size() < 2) return false;
+    for (shape_path::op& o : path.ops) o.x[0] -= minx, o.y[0] -= miny;
+    path.width = maxx - minx;
+    path.height = maxy - miny;
+    if (f.grouped) {
+        s.x = clamp_px(f.dx + minx * f.sx);
+        s.y = clamp_px(f.dy + miny * f.sy);
+    }
+    s.width = clamp_px(path.width * f.sx);
+    s.height = clamp_px(path.height * f.sy);
+    s.paths.push_back(std::move(path));
+    return true;
+}
+
+bool read_vml_element(const pugi::xml_node& el, const vml_frame& f, shape_reading& out) {
+    if (el.child("v:imagedata") || el.child("v:textbox") || el.child("o:OLEObject")) return false;
+    std::string word_art = clean_utf8(attr(el.child("v:textpath"), "string"));
+    if (!word_art.empty() && is(el, "v:shape")) return read_word_art(el, f, std::move(word_art), out);
+    shape s;
+    if (!vml_geometry(el, s, out)) return false;
     if (!room_for_shape(out)) return false;
     vml_style_size(attr(el, "style"), s.width, s.height, s.rotation);
     place_in_frame(el, f, s);
     if (is_callout(s.geometry)) vml_callout_tip(el, s);
-    if (s.geometry == shape_geometry::line) {
-        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        if (vml_point(attr(el, "from"), x0, y0) && vml_point(attr(el, "to"), x1, y1)) {
-            s.width = std::fabs(x1 - x0) * f.sx;
-            s.height = std::fabs(y1 - y0) * f.sy;
-            s.flip_h = x1 < x0;
-            s.flip_v = y1 < y0;
-            if (f.grouped) {
-                s.x = clamp_px(f.dx + std::min(x0, x1) * f.sx);
-                s.y = clamp_px(f.dy + std::min(y0, y1) * f.sy);
-            }
-        }
-    } else if (s.geometry == shape_geometry::custom) {
-        // points="x1,y1 x2,y2 ..." (or all comma separated), in their own units
-        std::string pts = attr(el, "points");
-        for (char& ch : pts)
-            if (ch == ' ') ch = ',';
-        std::vector<double> nums;
-        std::size_t i = 0;
-        while (i < pts.size() && nums.size() < 2 * limits::max_shape_path_points) {
-            std::size_t comma = pts.find(',', i);
-            if (comma == std::string::npos) comma = pts.size();
-            if (comma > i) nums.push_back(vml_signed_length(std::string_view(pts).substr(i, comma - i)));
-            i = comma + 1;
-        }
-        shape_path path;
-        path.filled = false;
-        double minx = 0, miny = 0, maxx = 0, maxy = 0;
-        for (std::size_t k = 0; k + 1 < nums.size(); k += 2) {
-            shape_path::op o;
-            o.kind = path.ops.empty() ? shape_path::move : shape_path::line;
-            o.x[0] = nums[k], o.y[0] = nums[k + 1];
-            if (path.ops.empty()) minx = maxx = o.x[0], miny = maxy = o.y[0];
-            minx = std::min(minx, o.x[0]), maxx = std::max(maxx, o.x[0]);
-            miny = std::min(miny, o.y[0]), maxy = std::max(maxy, o.y[0]);
-            path.ops.push_back(o);
-        }
-        if (path.ops.size() < 2) return false;
-        for (shape_path::op& o : path.ops) o.x[0] -= minx, o.y[0] -= miny;
-        path.width = maxx - minx;
-        path.height = maxy - miny;
-        if (f.grouped) {
-            s.x = clamp_px(f.dx + minx * f.sx);
-            s.y = clamp_px(f.dy + miny * f.sy);
-        }
-        s.width = clamp_px(path.width * f.sx);
-        s.height = clamp_px(path.height * f.sy);
-        s.paths.push_back(std::move(path));
-    }
+    if (s.geometry == shape_geometry::line) vml_line(el, f, s);
+    else if (s.geometry == shape_geometry::custom && !vml_polyline(el, f, s)) return false;
     bool open_outline = s.geometry == shape_geometry::line || s.geometry == shape_geometry::custom;
     if (open_outline ? s.width <= 0 && s.height <= 0 : s.width <= 0 || s.height <= 0) return false;  // zero-size decoration
     vml_look(el, s.fill, s.line, s.line_px);
