@@ -194,6 +194,10 @@ private:
     void read_table_grid(const pugi::xml_node& tbl, table_reading& tr);
     void hand_on_paragraph_part(paragraph_reading& pr, std::vector<block>& out);
     void read_table_rows(const pugi::xml_node& tbl, table_reading& tr);
+    bool begin_row(const pugi::xml_node& row_node, table_reading& tr, row& r, int& row_format, int& col);
+    void read_cell(const pugi::xml_node& tc, table_reading& tr, row& r, int row_format, int& col);
+    // borders: the continuing cell's w:tcBorders, for the merged cell's bottom.
+    void continue_merge(const pugi::xml_node& tc, const pugi::xml_node& borders, table_reading& tr, row& r, int col);
     void end_table(table_reading& tr, std::vector<block>& out);
     void collect_rows(const pugi::xml_node& parent, std::vector<pugi::xml_node>& rows, int depth);
     void collect_cells(const pugi::xml_node& parent, std::vector<pugi::xml_node>& cells, int depth);

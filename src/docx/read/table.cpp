@@ -277,123 +277,142 @@ void reader::end_table(table_reading& tr, std::vector<block>& out) {
 void reader::read_table_rows(const pugi::xml_node& tbl, table_reading& tr) {
     ++depth_;
     table* t = tr.t.get();
-    std::vector<std::pair<int, int>>& merge_owner = tr.merge_owner;
-    bool& header_run = tr.header_run;
     std::vector<pugi::xml_node> rows;
     collect_rows(tbl, rows, 0);
     std::vector<pugi::xml_node> cells;  // of one row; kept to reuse its storage
     for (pugi::xml_node row_node : rows) {
         row r;
-        pugi::xml_node trpr = row_node.child("w:trPr");
-        // A row deleted (or, rejected, inserted) as a tracked change goes whole.
-        if (trpr.child(ctx_.opts.changes == track_changes::reject ? "w:ins" : "w:del") &&
-            ctx_.opts.changes != track_changes::show) {
-            ++tr.rows_dropped;
-            continue;
-        }
-        bool header = header_run && trpr.child("w:tblHeader") && on_off(trpr, "w:tblHeader") == 1;
-        header_run = header;
-        r.header = header;
-        if (pugi::xml_node h = trpr.child("w:trHeight"); h && std::string_view(attr(h, "w:hRule")) != "auto")
-            r.min_height_twips = static_cast<int>(parse_int(attr(h, "w:val"), 0, 0, limits::max_column_twips));
-        int row_format = -1;
-        if (pugi::xml_node ex = row_node.child("w:tblPrEx")) {
-            cell_format f;
-            f.borders = read_border_set(ex.child("w:tblBorders"));
-            f.shading = read_shading(ex.child("w:shd"));
-            row_format = static_cast<int>(tr.formats.size());
-            tr.formats.push_back(std::move(f));
-        }
-        int col = 0;
-        int before = static_cast<int>(parse_int(child_val(trpr, "w:gridBefore"), 0, 0, limits::max_grid_span));
-        if (before > 0) {
-            cell placeholder;
-            placeholder.colspan = before;
-            r.cells.push_back(std::move(placeholder));
-            col += before;
-        }
+        int row_format = -1, col = 0;
+        if (!begin_row(row_node, tr, r, row_format, col)) continue;
         cells.clear();
         collect_cells(row_node, cells, 0);
         r.cells.reserve(r.cells.size() + cells.size());
-        int row_index = static_cast<int>(t->rows.size());
-        for (pugi::xml_node tc : cells) {
-            const cell_props_nodes props(tc.child("w:tcPr"));
-            int span = static_cast<int>(
-                parse_int(props.grid_span ? attr(props.grid_span, "w:val") : nullptr, 1, 1, limits::max_grid_span));
-            // Past the widest row Word makes, cells keep their text but
-            // span one column and take no part in vertical merges.
-            bool beyond = col + span > limits::max_table_columns;
-            if (beyond) span = std::max(1, std::min(span, limits::max_table_columns - col));
-            pugi::xml_node vmerge = beyond ? pugi::xml_node() : props.v_merge;
-            std::string_view vm = vmerge ? attr(vmerge, "w:val") : "";
-            bool continues = vmerge && vm != "restart";
-            if (std::string_view(attr(props.h_merge, "w:val")) == "continue" && !r.cells.empty()) {
-                // Old-style horizontal merge: widen the previous cell.
-                r.cells.back().colspan += span;
-                col += span;
-                continue;
-            }
-            if (!beyond && merge_owner.size() < static_cast<std::size_t>(col + span)) {
-                merge_owner.resize(col + span, {-1, -1});
-                tr.merge_pending.resize(col + span, -1);
-            }
-            if (continues && merge_owner[col].first >= 0) {
-                auto [orow, ocell] = merge_owner[col];
-                cell& owner = orow == row_index ? r.cells[ocell] : t->rows[orow].cells[ocell];
-                ++owner.rowspan;
-                if (int pending = tr.merge_pending[col]; pending >= 0) {
-                    int& last = tr.cells[pending].last_format;
-                    last = -1;
-                    if (props.borders) {
-                        cell_format f;
-                        f.borders = read_border_set(props.borders);
-                        last = static_cast<int>(tr.formats.size());
-                        tr.formats.push_back(std::move(f));
-                    }
-                }
-                // Text left in a continuation cell still shows in Word.
-                read_blocks(tc, owner.blocks);
-                col += span;
-                continue;
-            }
-            cell c;
-            c.colspan = span;
-            c.header = header;
-            table_reading::pending_cell pending;
-            pending.row = row_index;
-            pending.index = static_cast<int>(r.cells.size());
-            pending.col = col;
-            pending.row_format = row_format;
-            if (props.borders || props.shd || props.v_align) {
-                cell_format f;
-                f.borders = read_border_set(props.borders);
-                f.shading = read_shading(props.shd);
-                f.valign = read_vertical_align(props.v_align);
-                pending.cell_format = static_cast<int>(tr.formats.size());
-                tr.formats.push_back(std::move(f));
-            }
-            tr.cells.push_back(pending);
-            c.margins = tr.margins;
-            read_cell_margins(props.margins, c.margins);
-            c.width_percent = percent(props.width);
-            // A table in the cell is measured against the cell's text width.
-            const int saved_cell_twips = cell_twips_;
-            cell_twips_ = cell_text_twips(*t, col, span, props.width, c.margins);
-            read_blocks(tc, c.blocks);
-            cell_twips_ = saved_cell_twips;
-            if (!beyond)
-                for (int k = col; k < col + span; ++k) {
-                    merge_owner[k] = vmerge ? std::make_pair(row_index, static_cast<int>(r.cells.size())) : std::make_pair(-1, -1);
-                    tr.merge_pending[k] = vmerge ? static_cast<int>(tr.cells.size()) - 1 : -1;
-                }
-            r.cells.push_back(std::move(c));
-            col += span;
-        }
-        tr.grid_after.push_back(static_cast<int>(parse_int(child_val(trpr, "w:gridAfter"), 0, 0, limits::max_grid_span)));
+        for (pugi::xml_node tc : cells) read_cell(tc, tr, r, row_format, col);
+        tr.grid_after.push_back(
+            static_cast<int>(parse_int(child_val(row_node.child("w:trPr"), "w:gridAfter"), 0, 0, limits::max_grid_span)));
         tr.columns = std::max(tr.columns, col);
         t->rows.push_back(std::move(r));
     }
     --depth_;
+}
+
+// A row's own properties: header, height, exceptions to the table's look
+// and the grid columns it skips. False for a row deleted (or, rejected,
+// inserted) as a tracked change: it goes whole.
+bool reader::begin_row(const pugi::xml_node& row_node, table_reading& tr, row& r, int& row_format, int& col) {
+    pugi::xml_node trpr = row_node.child("w:trPr");
+    if (trpr.child(ctx_.opts.changes == track_changes::reject ? "w:ins" : "w:del") &&
+        ctx_.opts.changes != track_changes::show) {
+        ++tr.rows_dropped;
+        return false;
+    }
+    bool header = tr.header_run && trpr.child("w:tblHeader") && on_off(trpr, "w:tblHeader") == 1;
+    tr.header_run = header;
+    r.header = header;
+    if (pugi::xml_node h = trpr.child("w:trHeight"); h && std::string_view(attr(h, "w:hRule")) != "auto")
+        r.min_height_twips = static_cast<int>(parse_int(attr(h, "w:val"), 0, 0, limits::max_column_twips));
+    if (pugi::xml_node ex = row_node.child("w:tblPrEx")) {
+        cell_format f;
+        f.borders = read_border_set(ex.child("w:tblBorders"));
+        f.shading = read_shading(ex.child("w:shd"));
+        row_format = static_cast<int>(tr.formats.size());
+        tr.formats.push_back(std::move(f));
+    }
+    int before = static_cast<int>(parse_int(child_val(trpr, "w:gridBefore"), 0, 0, limits::max_grid_span));
+    if (before > 0) {
+        cell placeholder;
+        placeholder.colspan = before;
+        r.cells.push_back(std::move(placeholder));
+        col += before;
+    }
+    return true;
+}
+
+// One w:tc of row r, starting at grid column col (moved past it).
+void reader::read_cell(const pugi::xml_node& tc, table_reading& tr, row& r, int row_format, int& col) {
+    table* t = tr.t.get();
+    const int row_index = static_cast<int>(t->rows.size());
+    const cell_props_nodes props(tc.child("w:tcPr"));
+    int span = static_cast<int>(
+        parse_int(props.grid_span ? attr(props.grid_span, "w:val") : nullptr, 1, 1, limits::max_grid_span));
+    // Past the widest row Word makes, cells keep their text but
+    // span one column and take no part in vertical merges.
+    bool beyond = col + span > limits::max_table_columns;
+    if (beyond) span = std::max(1, std::min(span, limits::max_table_columns - col));
+    pugi::xml_node vmerge = beyond ? pugi::xml_node() : props.v_merge;
+    std::string_view vm = vmerge ? attr(vmerge, "w:val") : "";
+    bool continues = vmerge && vm != "restart";
+    if (std::string_view(attr(props.h_merge, "w:val")) == "continue" && !r.cells.empty()) {
+        // Old-style horizontal merge: widen the previous cell.
+        r.cells.back().colspan += span;
+        col += span;
+        return;
+    }
+    std::vector<std::pair<int, int>>& merge_owner = tr.merge_owner;
+    if (!beyond && merge_owner.size() < static_cast<std::size_t>(col + span)) {
+        merge_owner.resize(col + span, {-1, -1});
+        tr.merge_pending.resize(col + span, -1);
+    }
+    if (continues && merge_owner[col].first >= 0) {
+        continue_merge(tc, props.borders, tr, r, col);
+        col += span;
+        return;
+    }
+    cell c;
+    c.colspan = span;
+    c.header = r.header;
+    table_reading::pending_cell pending;
+    pending.row = row_index;
+    pending.index = static_cast<int>(r.cells.size());
+    pending.col = col;
+    pending.row_format = row_format;
+    if (props.borders || props.shd || props.v_align) {
+        cell_format f;
+        f.borders = read_border_set(props.borders);
+        f.shading = read_shading(props.shd);
+        f.valign = read_vertical_align(props.v_align);
+        pending.cell_format = static_cast<int>(tr.formats.size());
+        tr.formats.push_back(std::move(f));
+    }
+    tr.cells.push_back(pending);
+    c.margins = tr.margins;
+    read_cell_margins(props.margins, c.margins);
+    c.width_percent = percent(props.width);
+    // A table in the cell is measured against the cell's text width.
+    const int saved_cell_twips = cell_twips_;
+    cell_twips_ = cell_text_twips(*t, col, span, props.width, c.margins);
+    read_blocks(tc, c.blocks);
+    cell_twips_ = saved_cell_twips;
+    if (!beyond)
+        for (int k = col; k < col + span; ++k) {
+            merge_owner[k] = vmerge ? std::make_pair(row_index, static_cast<int>(r.cells.size())) : std::make_pair(-1, -1);
+            tr.merge_pending[k] = vmerge ? static_cast<int>(tr.cells.size()) - 1 : -1;
+        }
+    r.cells.push_back(std::move(c));
+    col += span;
+}
+
+// A cell that continues a vertical merge: the cell above that owns it
+// grows a row, takes its bottom line and keeps any text left in it.
+void reader::continue_merge(const pugi::xml_node& tc, const pugi::xml_node& borders, table_reading& tr, row& r,
+                            int col) {
+    table* t = tr.t.get();
+    const int row_index = static_cast<int>(t->rows.size());
+    auto [orow, ocell] = tr.merge_owner[col];
+    cell& owner = orow == row_index ? r.cells[ocell] : t->rows[orow].cells[ocell];
+    ++owner.rowspan;
+    if (int pending = tr.merge_pending[col]; pending >= 0) {
+        int& last = tr.cells[pending].last_format;
+        last = -1;
+        if (borders) {
+            cell_format f;
+            f.borders = read_border_set(borders);
+            last = static_cast<int>(tr.formats.size());
+            tr.formats.push_back(std::move(f));
+        }
+    }
+    // Text left in a continuation cell still shows in Word.
+    read_blocks(tc, owner.blocks);
 }
 
 }  // namespace docx
