@@ -3,7 +3,7 @@
 // or a well-formed static SVG within the chart bound, and the alt text is
 // clean, short UTF-8.
 #include "fuzz_support.h"
-#include "image/chart_svg.h"
+#include "render/chart_svg.h"
 #include "input_limits.h"
 #include "read/chart.h"
 #include "text/escape.h"

@@ -4,7 +4,7 @@
 // shapes stay within their bounds, the text is clean UTF-8 and the picture
 // is nothing or a well-formed static SVG within the shape bound.
 #include "fuzz_support.h"
-#include "image/shape_svg.h"
+#include "render/shape_svg.h"
 #include "input_limits.h"
 #include "read/shape.h"
 #include "text/escape.h"

@@ -3,7 +3,7 @@
 #include "chart_xml.h"
 #include "docx_builder.h"
 #include "fuzz_support.h"
-#include "image/chart_svg.h"
+#include "render/chart_svg.h"
 #include "input_limits.h"
 #include "read/cell_format.h"
 #include "read/chart.h"

@@ -1,6 +1,6 @@
 // A part is one part however its name is spelled: part names match without
 // letter case, so a picture, chart or SmartArt drawing named many ways is
-// read, drawn and charged once, and the HTML's budget grows with each part
+// read, kept and charged once, and the HTML's budget grows with each part
 // once, not with every reading of it.
 #include "chart_xml.h"
 #include "docx/convert.h"
@@ -22,8 +22,8 @@ using docx_test::docx_builder;
 using docx_test::repeat;
 using docx_test::spelled;
 
-// What reading a document took: the pictures it made and the bytes the
-// package counts as read (the HTML's budget grows with these).
+// What reading a document took: the pictures and drawings it kept and the
+// bytes the package counts as read (the HTML's budget grows with these).
 struct reading {
     std::size_t pictures = 0;
     std::uint64_t unpacked = 0;
@@ -38,7 +38,7 @@ reading read_of(const std::string& bytes) {
     docx::package_error e = docx::read_document(pkg, docx::options(), msgs, docx::limits::body_slice_bytes, doc,
                                                 arrangement, [](const auto&) {});
     EXPECT_EQ(e.kind, docx::error_kind::none) << e.message;
-    return {doc.media_parts.size(), pkg.unpacked_bytes()};
+    return {doc.media_parts.size() + doc.drawings.size(), pkg.unpacked_bytes()};
 }
 
 // Comments, for parts large enough that reading them again would show.

@@ -3,7 +3,7 @@
 // built documents.
 #include "docx_builder.h"
 #include "fuzz_support.h"
-#include "image/shape_svg.h"
+#include "render/shape_svg.h"
 #include "input_limits.h"
 #include "read/shape.h"
 #include "read/theme.h"

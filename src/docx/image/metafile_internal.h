@@ -1,6 +1,6 @@
 // Shared pieces of the EMF/WMF player: bounds-checked reading, bitmaps,
 // text decoding and the device context that both formats draw through.
-// Only metafile*.cpp, svg_player*.cpp and chart_svg.cpp (which draws
+// Only metafile*.cpp, svg_player*.cpp and render/ (which draws
 // through the same SVG builder) include this.
 #pragma once
 

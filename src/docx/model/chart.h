@@ -1,6 +1,6 @@
 // A chart as its part caches it: the kind of plot, the series' values and
 // names, titles and colours already resolved against the theme. Drawn by
-// image/chart_svg.h; the reader never looks at the workbook behind it.
+// render/chart_svg.h; the reader never looks at the workbook behind it.
 #pragma once
 
 #include <cstdint>

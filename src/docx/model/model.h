@@ -3,6 +3,7 @@
 // the writer only decides markup.
 #pragma once
 
+#include "model/drawing.h"
 #include "model/math.h"
 
 #include <cstdint>
@@ -114,6 +115,7 @@ enum class float_side : std::uint8_t { none, left, right };
 
 struct image {
     int media = -1;    // index into document::media (embedded), or
+    int drawing = -1;  // into document::drawings (drawn when written), or
     std::string url;   // a linked image's address
     double width_px = 0;
     double height_px = 0;
@@ -324,6 +326,7 @@ struct document {
     std::vector<link> links;
     std::vector<image> images;
     std::vector<media> media_parts;
+    std::vector<drawing> drawings;
     std::vector<note> notes;
     std::string title;
     watermark mark;

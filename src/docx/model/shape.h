@@ -1,6 +1,6 @@
 // Drawn shapes (DrawingML, VML and SmartArt's saved layout) as the reader
 // finds them: outlines in CSS pixels within one drawing, with their fill,
-// line and text. The SVG is made from this in image/shape_svg.
+// line and text. The SVG is made from this in render/shape_svg.
 #pragma once
 
 #include <cstdint>

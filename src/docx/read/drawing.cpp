@@ -1,6 +1,5 @@
 // Drawings (DrawingML and VML): pictures, groups, canvases and text boxes.
 #include "text/escape.h"
-#include "image/chart_svg.h"
 #include "image/metafile.h"
 #include "read/chart.h"
 #include "read/float_place.h"
@@ -146,13 +145,13 @@ void reader::add_chart(const pugi::xml_node& chart_ref, double w, double h, cons
             } else if (!r.drawable()) {
                 msgs_.add("chart left out: it holds no values (" + rel->target + ")", place());
             } else {
-                converted_image img = draw_chart(r.result, w, h);
-                if (img.mime.empty()) {
-                    msgs_.add("chart left out: its drawing would be too large (" + rel->target + ")", place());
-                } else {
-                    doc_->media_parts.push_back(media{std::move(img.mime), std::move(img.data)});
-                    drawn = {static_cast<int>(doc_->media_parts.size()) - 1, clean_utf8(describe_chart(r.result))};
-                }
+                // Laid out for its first place's size.
+                std::string words = clean_utf8(describe_chart(r.result));
+                drawing d;
+                d.width_px = w;
+                d.height_px = h;
+                d.content = std::move(r.result);
+                drawn = {keep_drawing(std::move(d), rel->target), std::move(words)};
             }
         }
         cached = charts_by_part_.emplace(rel->target, std::move(drawn)).first;
@@ -161,10 +160,17 @@ void reader::add_chart(const pugi::xml_node& chart_ref, double w, double h, cons
     show_drawn(cached->second.first, w, h, alt.empty() ? cached->second.second : clean_utf8(alt), fmt, st, para);
 }
 
-void reader::show_drawn(int media_index, double w, double h, std::string alt, const run_format& fmt,
+int reader::keep_drawing(drawing d, const std::string& part) {
+    d.part = part;
+    d.place = place();
+    doc_->drawings.push_back(std::move(d));
+    return static_cast<int>(doc_->drawings.size()) - 1;
+}
+
+void reader::show_drawn(int drawing_index, double w, double h, std::string alt, const run_format& fmt,
                         const inline_state& st, paragraph& para) {
     image img;
-    img.media = media_index;
+    img.drawing = drawing_index;
     img.width_px = w;
     img.height_px = h;
     img.alt = clean_utf8(alt);

@@ -1,6 +1,6 @@
-// Shapes and SmartArt diagrams drawn as pictures: read into the shape
-// model, drawn as SVG, and shown like a chart.
-#include "image/shape_svg.h"
+// Shapes and SmartArt diagrams shown as pictures: read into the shape
+// model and kept, to be drawn by the writer like a chart.
+#include "model/shape_box.h"
 #include "read/reader.h"
 #include "read/shape.h"
 #include "text/escape.h"
@@ -12,14 +12,11 @@ void reader::show_shapes(shape_reading& r, const std::string& alt, const run_for
     for (const std::string& kind : r.left_out) warn_once(kind + " left out", place());
     for (const std::string& note : r.notes) warn_once(note, place());
     if (r.drawing.shapes.empty()) return;
-    drawn_shapes d = draw_shapes(r.drawing);
-    if (d.image.mime.empty()) {
-        warn_once("drawn shapes left out: their drawing would be too large", place());
-        return;
-    }
-    doc_->media_parts.push_back(media{std::move(d.image.mime), std::move(d.image.data)});
-    show_drawn(static_cast<int>(doc_->media_parts.size()) - 1, d.width, d.height, alt.empty() ? r.text : alt, fmt,
-               st, para);
+    // Sized now, not when drawn: the page flow counts its height.
+    const shape_box box = box_of(r.drawing);
+    drawing d;
+    d.content = std::move(r.drawing);
+    show_drawn(keep_drawing(std::move(d), {}), box.width, box.height, alt.empty() ? r.text : alt, fmt, st, para);
 }
 
 void reader::add_shapes(const pugi::xml_node& graphic_data, double w, double h, const std::string& alt,
@@ -41,7 +38,7 @@ bool reader::add_vml_shape(const pugi::xml_node& element, const run_format& fmt,
 }
 
 const std::pair<int, std::string>& reader::diagram_drawing(const std::string& drawing_part, double w, double h) {
-    // Many data parts may name one drawing: it is read and drawn once.
+    // Many data parts may name one drawing: it is read and kept once.
     auto cached = diagram_drawings_.find(drawing_part);
     if (cached != diagram_drawings_.end()) return cached->second;
     std::pair<int, std::string> drawn{-1, {}};
@@ -55,12 +52,11 @@ const std::pair<int, std::string>& reader::diagram_drawing(const std::string& dr
         read_diagram_drawing(root, w, h, theme(), r);
         for (const std::string& kind : r.left_out) warn_once(kind + " left out", place());
         for (const std::string& note : r.notes) warn_once(note, place());
-        drawn_shapes d = draw_shapes(r.drawing);
-        if (!d.image.mime.empty()) {
-            doc_->media_parts.push_back(media{std::move(d.image.mime), std::move(d.image.data)});
-            drawn = {static_cast<int>(doc_->media_parts.size()) - 1, std::move(r.text)};
-        } else if (!r.drawing.shapes.empty()) {
-            warn_once("SmartArt diagram not drawn: its drawing would be too large", place());
+        if (!r.drawing.shapes.empty()) {
+            drawing d;
+            d.content = std::move(r.drawing);
+            d.diagram = true;
+            drawn = {keep_drawing(std::move(d), drawing_part), std::move(r.text)};
         }
     }
     return diagram_drawings_.emplace(drawing_part, std::move(drawn)).first->second;

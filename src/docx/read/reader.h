@@ -89,11 +89,11 @@ private:
     std::map<std::string, int> media_by_part_;
     // What the document's metafiles may still spend on masked bitmaps.
     std::uint64_t mask_pixels_left_ = limits::max_mask_pixels_per_document;
-    // Chart parts drawn so far: the picture (or -1 when left out) and its alt text.
+    // Chart parts read so far: the drawing (or -1 when left out) and its alt text.
     std::map<std::string, std::pair<int, std::string>> charts_by_part_;
-    // SmartArt layouts drawn so far, as charts_by_part_.
+    // SmartArt layouts read so far, as charts_by_part_.
     std::map<std::string, std::pair<int, std::string>> diagrams_by_part_;
-    // Their saved drawings, by drawing part: the picture and its words.
+    // Their saved drawings, by drawing part: the drawing and its words.
     std::map<std::string, std::pair<int, std::string>> diagram_drawings_;
     const std::pair<int, std::string>& diagram_drawing(const std::string& drawing_part, double w, double h);
     // An embedded chunk's paragraphs, read once however often it is used;
@@ -237,8 +237,10 @@ private:
     void add_chart(const pugi::xml_node& chart_ref, double w, double h, const std::string& alt,
                    const run_format& fmt, const inline_state& st, paragraph& para);
     const theme_colors& theme() const { return ctx_.theme; }
-    // An image inline showing a picture made here (a chart, shapes).
-    void show_drawn(int media_index, double w, double h, std::string alt, const run_format& fmt,
+    // Keeps a drawing for the writer to draw; its index.
+    int keep_drawing(drawing d, const std::string& part);
+    // An image inline showing a kept drawing (a chart, shapes).
+    void show_drawn(int drawing_index, double w, double h, std::string alt, const run_format& fmt,
                     const inline_state& st, paragraph& para);
 
     // drawn_shapes.cpp: shapes and SmartArt drawn as pictures

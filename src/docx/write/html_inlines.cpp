@@ -1,5 +1,5 @@
-// Runs as HTML: the tags a format needs, links, text, note marks and
-// pictures.
+// Runs as HTML: the tags a format needs, links, text and note marks
+// (pictures: html_images.cpp).
 #include "write/html_writer_impl.h"
 
 namespace docx {
@@ -243,9 +243,11 @@ void html_writer::impl::inlines(const inline_list& content, std::size_t from, bo
         } else if (it.is<line_break_inline>()) {
             out_ += "<br>";
         } else if (const image_inline* i = it.as<image_inline>()) {
+            const image& img = doc_.images[static_cast<std::size_t>(i->image)];
+            if (img.drawing >= 0 && !picture(img)) continue;  // too large to draw: no link around nothing
             set_link(it.link);
             set_format(plain);
-            image_element(doc_.images[static_cast<std::size_t>(i->image)]);
+            image_element(img);
         } else if (const note_ref_inline* r = it.as<note_ref_inline>()) {
             set_link(-1);
             set_format(plain);
@@ -283,51 +285,6 @@ void html_writer::impl::note_reference(std::size_t index) {
     // properties, known at the end; a custom mark is counted now.
     marks_.note_mark(out_, index);
     out_ += "</a></sup>";
-}
-
-const std::string& html_writer::impl::media_file(int index) {
-    // Pictures are read with the slices that show them.
-    if (file_of_media_.size() < doc_.media_parts.size()) file_of_media_.resize(doc_.media_parts.size(), -1);
-    int& f = file_of_media_[static_cast<std::size_t>(index)];
-    if (f < 0) {
-        const media& m = doc_.media_parts[static_cast<std::size_t>(index)];
-        std::string ext = m.mime.substr(m.mime.find('/') + 1);
-        if (ext == "svg+xml") ext = "svg";
-        files_->push_back({"image" + std::to_string(files_->size() + 1) + "." + ext, m.data});
-        f = static_cast<int>(files_->size()) - 1;
-    }
-    return (*files_)[static_cast<std::size_t>(f)].name;
-}
-
-void html_writer::impl::image_element(const image& img) {
-    out_ += "<img src=\"";
-    if (img.media >= 0 && files_ && !image_prefix_.empty()) {
-        append_attr(out_, image_prefix_ + media_file(img.media));
-    } else if (img.media >= 0) {
-        const media& m = doc_.media_parts[static_cast<std::size_t>(img.media)];
-        make_room(m.data.size() / 3 * 4 + 4);
-        out_ += "data:";
-        out_ += m.mime;
-        out_ += ";base64,";
-        append_base64(out_, m.data);
-    } else {
-        append_attr(out_, img.url);
-    }
-    out_ += "\" alt=\"";
-    append_attr(out_, img.alt);
-    out_ += '"';
-    if (img.width_px >= 1 && img.height_px >= 1 && img.width_px < limits::max_image_side_px && img.height_px < limits::max_image_side_px) {
-        out_ += " width=\"" + std::to_string(static_cast<long>(std::lround(img.width_px))) + "\"";
-        out_ += " height=\"" + std::to_string(static_cast<long>(std::lround(img.height_px))) + "\"";
-    }
-    if (img.side != float_side::none && !structure_only_) {
-        // On a narrow screen the text beside it keeps half the width.
-        const std::string gap = std::to_string(img.text_gap_px) + "px", below = std::to_string(img.below_gap_px) + "px";
-        out_ += img.side == float_side::left ? " style=\"float:left;margin:0 " + gap + " " + below + " 0"
-                                             : " style=\"float:right;margin:0 0 " + below + " " + gap;
-        out_ += ";max-width:50%;height:auto\"";
-    }
-    out_ += '>';
 }
 
 }  // namespace docx

@@ -70,6 +70,7 @@ std::size_t html_writer::impl::estimate(const inline_list& content) const {
         else if (const anchor_inline* a = it.as<anchor_inline>()) size += a->name.size();
         else if (const image_inline* i = it.as<image_inline>(); i && !(files_ && !image_prefix_.empty())) {
             const image& img = doc_.images[static_cast<std::size_t>(i->image)];
+            // A drawing's size is known once it is drawn, where it is shown.
             if (img.media >= 0) size += doc_.media_parts[static_cast<std::size_t>(img.media)].data.size() / 3 * 4 + 64;
         }
     }

@@ -19,8 +19,9 @@ namespace docx {
 // model of one piece at a time is held: body() with each piece in order
 // (lists go on across calls), then finish() once the whole document is
 // read — the notes, note marks and bookmark ids are known only then. The
-// document's images, links and notes are looked up as they are met, so
-// they must be read before the blocks that use them are given.
+// document's images, drawings, links and notes are looked up as they are
+// met, so they must be read before the blocks that use them are given; a
+// drawing is drawn (render/) where it is first shown, and only if shown.
 class html_writer {
 public:
     html_writer(const document& doc, messages& msgs, const options& opts, std::vector<output_file>* files,

@@ -21,6 +21,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +126,9 @@ private:
     std::vector<output_file>* files_;
     std::size_t max_size_;
     std::vector<int> file_of_media_;  // media index → index in files_, or -1
+    std::vector<int> file_of_drawing_;  // the same for drawings
+    // By drawing index: its picture once drawn (mime empty: too large).
+    std::vector<std::optional<media>> drawn_;
     std::string out_;
     bool started_ = false;
     std::vector<open_list> body_lists_;  // the body's lists stay open from one call to the next
@@ -270,8 +274,13 @@ private:
 
     void note_reference(std::size_t index);
 
+    // html_images.cpp. The bytes an image shows: its part's, or its
+    // drawing's, drawn when first shown; null for a linked image or a
+    // drawing too large to draw (said once).
+    const media* picture(const image& img);
+
     // The file name an embedded image gets when images are written as files.
-    const std::string& media_file(int index);
+    const std::string& image_file(const image& img, const media& m);
 
     void image_element(const image& img);
 };

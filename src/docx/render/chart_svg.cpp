@@ -1,6 +1,6 @@
 // Chart layout and drawing. Sizes follow Word's default chart style: 9 pt
 // labels, 14 pt title, thin grey gridlines, 2.25 pt lines.
-#include "image/chart_svg.h"
+#include "render/chart_svg.h"
 
 #include "image/metafile_internal.h"
 #include "input_limits.h"

@@ -1,0 +1,25 @@
+// A chart or drawn shapes as the reader keeps them: the writer has them
+// drawn (render/) where they are shown, once each, and only if shown.
+#pragma once
+
+#include "model/chart.h"
+#include "model/shape.h"
+
+#include <string>
+#include <variant>
+
+namespace docx {
+
+struct drawing {
+    std::variant<chart, shape_drawing> content;
+    // A chart's size, from its first place: its text and axes are laid out
+    // for it. Drawn shapes carry their own.
+    double width_px = 0, height_px = 0;
+    bool diagram = false;  // shapes from a SmartArt layout
+    // For the message when its drawing turns out too large: the part it
+    // came from and where it was first shown ("paragraph 12").
+    std::string part;
+    std::string place;
+};
+
+}  // namespace docx
