@@ -108,17 +108,25 @@ TEST(DrawingRender, ADrawingShownTwiceIsDrawnOnceAndAnUnshownOneMakesNoFile) {
 }
 
 TEST(DrawingRender, TooLargeToDrawLeavesNothingNotEvenItsLinkAndSaysSoOnce) {
+    // A SmartArt diagram's words are no picture: they stay, in its link.
+    docx::drawing words = rectangles(40000, true);
+    words.words = "Plan & do";
     struct row {
         const char* name;
         docx::drawing drawing;
-        std::string message;
+        std::vector<std::string> messages;
+        std::string shown;  // the paragraph's HTML between <p> and </p>
     };
     row rows[] = {
         {"drawn shapes", rectangles(40000, false),
-         "drawn shapes left out: their drawing would be too large (paragraph 4)"},
-        {"SmartArt layout", rectangles(40000, true),
-         "SmartArt diagram not drawn: its drawing would be too large (paragraph 4)"},
-        {"chart", bars(60000), "chart left out: its drawing would be too large (word/charts/chart1.xml) (paragraph 4)"},
+         {"drawn shapes left out: their drawing would be too large (paragraph 4)"}, ""},
+        {"SmartArt layout without words", rectangles(40000, true),
+         {"SmartArt diagram not drawn: its drawing would be too large (paragraph 4)"}, ""},
+        {"SmartArt layout with words", std::move(words),
+         {"SmartArt diagram not drawn: its drawing would be too large (paragraph 4)",
+          "SmartArt diagram shown as its text only (paragraph 4)"},
+         "<a href=\"https://example.com/\">Plan &amp; doPlan &amp; do</a>"},
+        {"chart", bars(60000), {"chart left out: its drawing would be too large (word/charts/chart1.xml) (paragraph 4)"}, ""},
     };
     for (row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -128,7 +136,8 @@ TEST(DrawingRender, TooLargeToDrawLeavesNothingNotEvenItsLinkAndSaysSoOnce) {
         docx::messages msgs;
         std::string html = docx::write_html(doc, msgs);
         EXPECT_EQ(html.find("<img"), std::string::npos) << html.substr(0, 200);
-        EXPECT_EQ(html.find("<a "), std::string::npos) << html.substr(0, 200);
-        EXPECT_EQ(msgs.take(), std::vector<std::string>{r.message});
+        if (r.shown.empty()) EXPECT_EQ(html.find("<a "), std::string::npos) << html.substr(0, 200);
+        else EXPECT_NE(html.find("<p>" + r.shown + "</p>"), std::string::npos) << html.substr(0, 300);
+        EXPECT_EQ(msgs.take(), r.messages);
     }
 }

@@ -16,6 +16,8 @@ struct drawing {
     // for it. Drawn shapes carry their own.
     double width_px = 0, height_px = 0;
     bool diagram = false;  // shapes from a SmartArt layout
+    // A diagram's words, shown as text when its drawing is too large.
+    std::string words;
     // For the message when its drawing turns out too large: the part it
     // came from and where it was first shown ("paragraph 12").
     std::string part;

@@ -89,6 +89,10 @@ void reader::add_diagram(const pugi::xml_node& rel_ids, double w, double h, cons
             const std::pair<int, std::string>& d = diagram_drawing(drawing_rel->target, w, h);
             drawn.first = d.first;
             if (d.first >= 0 && !d.second.empty()) drawn.second = d.second;
+            if (d.first >= 0) {
+                std::string& words = doc_->drawings[static_cast<std::size_t>(d.first)].words;
+                if (words.empty()) words = drawn.second;
+            }
         }
         cached = diagrams_by_part_.emplace(data_rel->target, std::move(drawn)).first;
     }

@@ -244,7 +244,17 @@ void html_writer::impl::inlines(const inline_list& content, std::size_t from, bo
             out_ += "<br>";
         } else if (const image_inline* i = it.as<image_inline>()) {
             const image& img = doc_.images[static_cast<std::size_t>(i->image)];
-            if (img.drawing >= 0 && !picture(img)) continue;  // too large to draw: no link around nothing
+            if (img.drawing >= 0 && !picture(img)) {
+                // Too large to draw: no link around nothing, but a diagram's words stay.
+                const drawing& d = doc_.drawings[static_cast<std::size_t>(img.drawing)];
+                if (d.words.empty()) continue;
+                msgs_.add_once("SmartArt diagram shown as its text only", d.place);
+                set_link(it.link);
+                set_format(it.format);
+                make_room(d.words.size());
+                text(d.words, &it);
+                continue;
+            }
             set_link(it.link);
             set_format(plain);
             image_element(img);
