@@ -282,6 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                       width_case{"cjk_three", "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", 30},
                       width_case{"cjk_across_steps", "a" + times("\xE4\xB8\xAD", 7) + "bc", 85},
                       width_case{"two_byte", times("\xC3\xA9", 5), 30},
+                      width_case{"lowest_continuation_bytes", "\xC3\x80\xE0\x80\x80", 16},
                       width_case{"four_byte_and_two_byte", times("\xF0\x9F\x98\x80\xC3\xA9", 3) + "x", 53},
                       width_case{"highest_lead_bytes", times("\xDF\xBF\xEF\xBF\xBD", 4), 64}),
     [](const ::testing::TestParamInfo<width_case>& info) { return std::string(info.param.name); });
