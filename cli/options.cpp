@@ -61,6 +61,21 @@ int refuse(const std::string& message) {
     return 2;
 }
 
+namespace {
+
+// What is wrong with the options taken together; empty when nothing is.
+std::string combination_fault(const settings& s, bool output_given, bool directory_given) {
+    if (output_given && s.output.empty()) return "-o needs a file name";
+    if (directory_given && s.directory.empty()) return "-d needs a folder name";
+    if (!s.output.empty() && s.inputs.size() > 1) return "-o takes one FILE; use -d DIR for several";
+    if (std::count(s.inputs.begin(), s.inputs.end(), "-") > 1) return "standard input (-) can be read only once";
+    bool to_stdout = s.output == "-" || (s.output.empty() && s.directory.empty() && s.inputs.size() == 1);
+    if (s.images == image_mode::files && to_stdout) return "--images=files needs an output file (-o FILE or -d DIR)";
+    return {};
+}
+
+}  // namespace
+
 parsed parse_arguments(const std::vector<std::string>& args) {
     parsed p;
     settings& s = p.s;
@@ -138,27 +153,8 @@ parsed parse_arguments(const std::vector<std::string>& args) {
     s.convert.math = math == "tex" ? docx::math_output::tex : docx::math_output::mathml;
     s.level = quiet ? verbosity::quiet : verbose ? verbosity::verbose : verbosity::normal;
 
-    if (out->count() && s.output.empty()) {
-        p.exit_code = usage_error("-o needs a file name");
-        return p;
-    }
-    if (dir->count() && s.directory.empty()) {
-        p.exit_code = usage_error("-d needs a folder name");
-        return p;
-    }
-    if (!s.output.empty() && s.inputs.size() > 1) {
-        p.exit_code = usage_error("-o takes one FILE; use -d DIR for several");
-        return p;
-    }
-    if (std::count(s.inputs.begin(), s.inputs.end(), "-") > 1) {
-        p.exit_code = usage_error("standard input (-) can be read only once");
-        return p;
-    }
-    bool to_stdout = s.output == "-" || (s.output.empty() && s.directory.empty() && s.inputs.size() == 1);
-    if (s.images == image_mode::files && to_stdout) {
-        p.exit_code = usage_error("--images=files needs an output file (-o FILE or -d DIR)");
-        return p;
-    }
+    const std::string fault = combination_fault(s, out->count() > 0, dir->count() > 0);
+    if (!fault.empty()) p.exit_code = usage_error(fault);
     return p;
 }
 

@@ -63,6 +63,8 @@ private:
                                              bool alpha);
     void text(byte_view r, bool wide);
     void blt(std::uint32_t type, byte_view r);
+    bool dib_blt(std::uint32_t type, byte_view r, blit& b, std::shared_ptr<const bitmap>& bmp, std::uint32_t& rop);
+    bool device_blt(std::uint32_t type, byte_view r, blit& b, std::shared_ptr<const bitmap>& bmp, std::uint32_t& rop);
     void gradient(byte_view r);
 };
 
@@ -227,13 +229,13 @@ void emf_reader::text(byte_view r, bool wide) {
     p_.text(run);
 }
 
-void emf_reader::blt(std::uint32_t type, byte_view r) {
-    blit b;
-    std::shared_ptr<const bitmap> bmp;
-    std::uint32_t rop = rop_srccopy;
+// StretchDIBits and SetDIBitsToDevice: a DIB of the record's own. False
+// when there is nothing to draw.
+bool emf_reader::dib_blt(std::uint32_t type, byte_view r, blit& b, std::shared_ptr<const bitmap>& bmp,
+                         std::uint32_t& rop) {
     switch (type) {
     case emr_stretchdibits: {
-        if (!r.has(0, 80)) return;
+        if (!r.has(0, 80)) return false;
         b.x = r.i32(24);
         b.y = r.i32(28);
         b.sx = r.i32(32);
@@ -249,7 +251,7 @@ void emf_reader::blt(std::uint32_t type, byte_view r) {
         break;
     }
     case emr_setdibitstodevice: {
-        if (!r.has(0, 76)) return;
+        if (!r.has(0, 76)) return false;
         b.x = r.i32(24);
         b.y = r.i32(28);
         b.sx = r.i32(32);
@@ -258,17 +260,28 @@ void emf_reader::blt(std::uint32_t type, byte_view r) {
         b.sh = r.i32(44);
         b.w = b.sw;
         b.h = b.sh;
-        if (r.u32(68) != 0) return;  // banded output; not worth the bookkeeping
+        if (r.u32(68) != 0) return false;  // banded output; not worth the bookkeeping
         bmp = dib(r, r.u32(48), r.u32(52), r.u32(56), r.u32(60), r.u32(64), false);
         if (bmp && bmp->bottom_up) b.sy = bmp->height - b.sy - b.sh;
         break;
     }
+    default: return false;
+    }
+    return true;
+}
+
+// BitBlt, StretchBlt, MaskBlt, AlphaBlend and TransparentBlt: a source
+// device's bitmap, or (without one) a fill with the brush, drawn here.
+// False when nothing more is to be drawn.
+bool emf_reader::device_blt(std::uint32_t type, byte_view r, blit& b, std::shared_ptr<const bitmap>& bmp,
+                            std::uint32_t& rop) {
+    switch (type) {
     case emr_bitblt:
     case emr_stretchblt:
     case emr_maskblt:
     case emr_alphablend:
     case emr_transparentblt: {
-        if (!r.has(0, 100)) return;
+        if (!r.has(0, 100)) return false;
         b.x = r.i32(24);
         b.y = r.i32(28);
         b.w = r.i32(32);
@@ -287,7 +300,7 @@ void emf_reader::blt(std::uint32_t type, byte_view r) {
         std::uint32_t cb_bmi = r.u32(88);
         if (cb_bmi == 0) {
             if (type == emr_bitblt || type == emr_stretchblt) p_.pattern_blt(b.x, b.y, b.w, b.h, rop);
-            return;
+            return false;
         }
         if (type == emr_bitblt || type == emr_maskblt) {
             // The source rectangle is the destination's size through the source transform.
@@ -295,15 +308,24 @@ void emf_reader::blt(std::uint32_t type, byte_view r) {
             b.sw = std::fabs(b.w * (std::isfinite(m11) && m11 != 0 ? m11 : 1));
             b.sh = std::fabs(b.h * (std::isfinite(m22) && m22 != 0 ? m22 : 1));
         } else {
-            if (!r.has(0, 108)) return;
+            if (!r.has(0, 108)) return false;
             b.sw = r.i32(100);
             b.sh = r.i32(104);
         }
         bmp = dib(r, r.u32(84), cb_bmi, r.u32(92), r.u32(96), r.u32(80), alpha);
         break;
     }
-    default: return;
+    default: return false;
     }
+    return true;
+}
+
+void emf_reader::blt(std::uint32_t type, byte_view r) {
+    blit b;
+    std::shared_ptr<const bitmap> bmp;
+    std::uint32_t rop = rop_srccopy;
+    const bool own_dib = type == emr_stretchdibits || type == emr_setdibitstodevice;
+    if (!(own_dib ? dib_blt(type, r, b, bmp, rop) : device_blt(type, r, b, bmp, rop))) return;
     if (!bmp) return;
     // Operations that ignore the source are fills, not pictures.
     if (rop == 0x00F00021 || rop == 0x00000042 || rop == 0x00FF0062) {

@@ -363,11 +363,9 @@ struct wmf_layout {
     double inch = 0;
 };
 
-}  // namespace
-
-converted_image play_wmf(std::string_view bytes, std::uint64_t* mask_pixels_left) {
-    byte_view v(bytes);
-    wmf_layout w;
+// The placeable header's frame and units, or the first window the file
+// sets; false when neither frames it.
+bool read_layout(const byte_view& v, wmf_layout& w) {
     std::size_t h = 0;
     if (v.u32(0) == 0x9AC6CDD7u) {
         w.placeable = true;
@@ -378,7 +376,7 @@ converted_image play_wmf(std::string_view bytes, std::uint64_t* mask_pixels_left
         w.inch = v.u16(14);
         h = 22;
     }
-    if (!v.has(h, 18) || v.u16(h + 2) != 9) return {};
+    if (!v.has(h, 18) || v.u16(h + 2) != 9) return false;
     w.records = h + 18;
 
     // Without a placeable header the first window the file sets frames it.
@@ -401,13 +399,22 @@ converted_image play_wmf(std::string_view bytes, std::uint64_t* mask_pixels_left
             }
             off += static_cast<std::size_t>(words) * 2;
         }
-        if (!have_ext) return {};
+        if (!have_ext) return false;
         w.l = ox;
         w.t = oy;
         w.r = ox + ex;
         w.b = oy + ey;
         w.inch = 0;
     }
+    return true;
+}
+
+}  // namespace
+
+converted_image play_wmf(std::string_view bytes, std::uint64_t* mask_pixels_left) {
+    byte_view v(bytes);
+    wmf_layout w;
+    if (!read_layout(v, w)) return {};
     double l = std::min(w.l, w.r), r = std::max(w.l, w.r), t = std::min(w.t, w.b), b = std::max(w.t, w.b);
     double vw = r - l, vh = b - t;
     if (vw <= 0 || vh <= 0) return {};

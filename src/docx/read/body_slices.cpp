@@ -277,118 +277,130 @@ bool body_slicer::scan() {
         if (k == tag::other) continue;
         if (k != tag::end && phase_ == phase::body && !count_element()) return false;
 
-        if (phase_ == phase::prolog) {
-            if (k != tag::start) {
-                phase_ = phase::failed;
-                return false;
-            }
-            root_name_ = std::string(name_of(name));
-            phase_ = phase::root;
+        if (phase_ == phase::prolog || phase_ == phase::root) {
+            if (!before_body(k, name, tag_end)) return false;
             continue;
         }
-        if (phase_ == phase::root) {
-            if (k == tag::start && depth_ == 0 && local_name(name_of(name)) == "body") {
-                body_name_ = std::string(name_of(name));
-                head_ = std::string(text(base_, tag_end));
-                closing_ = "</" + body_name_ + "></" + root_name_ + ">";
-                from_ = tag_end;
-                phase_ = phase::body;
-                continue;
-            }
-            if (k == tag::start) ++depth_;
-            if (k == tag::end && --depth_ < 0) {
-                phase_ = phase::failed;  // the root closed without a body
-                return false;
-            }
-            continue;
-        }
+        if (!body_tag(k, name, tag_begin, tag_end)) return false;
+    }
+}
 
-        // In the body.
-        if (k == tag::end && depth_ == 0) {
-            // Anything but the body's own end tag means the scan lost count.
-            if (name_of(name) != body_name_) {
-                phase_ = phase::failed;
-                return false;
-            }
-            phase_ = phase::after_body;
-            // The last slice: from from_ to the end of the text.
-            continue;
+// A tag before the body (the root, or what stands in it before the body).
+// False when the document is no document with a body.
+bool body_slicer::before_body(tag k, std::string_view name, std::size_t tag_end) {
+    if (phase_ == phase::prolog) {
+        if (k != tag::start) {
+            phase_ = phase::failed;
+            return false;
         }
-        if (depth_ == 0) {
-            // Tables are cut between rows, paragraphs between runs (and
-            // whatever else they hold at their top).
-            std::string_view local = k == tag::start ? local_name(name_of(name)) : std::string_view();
-            in_parent_ = local == "tbl" || local == "p";
-            parent_is_table_ = local == "tbl";
-            if (in_parent_) {
-                children_started_ = false;
-                parent_begin_ = tag_begin;
-                parent_start_end_ = tag_end;
-                parent_name_ = std::string(name_of(name));
-                parent_head_.clear();
-                inner_.clear();
-                pending_cut_ = 0;
-                set_boundary(tag_end);
-            }
+        root_name_ = std::string(name_of(name));
+        phase_ = phase::root;
+        return true;
+    }
+    if (k == tag::start && depth_ == 0 && local_name(name_of(name)) == "body") {
+        body_name_ = std::string(name_of(name));
+        head_ = std::string(text(base_, tag_end));
+        closing_ = "</" + body_name_ + "></" + root_name_ + ">";
+        from_ = tag_end;
+        phase_ = phase::body;
+        return true;
+    }
+    if (k == tag::start) ++depth_;
+    if (k == tag::end && --depth_ < 0) {
+        phase_ = phase::failed;  // the root closed without a body
+        return false;
+    }
+    return true;
+}
+
+// A tag of the body: where slices may be cut, by the level it stands at.
+// False when the scan lost count.
+bool body_slicer::body_tag(tag k, std::string_view name, std::size_t tag_begin, std::size_t tag_end) {
+    if (k == tag::end && depth_ == 0) {
+        // Anything but the body's own end tag means the scan lost count.
+        if (name_of(name) != body_name_) {
+            phase_ = phase::failed;
+            return false;
         }
-        // A cut waiting inside an inner level is made once another child
-        // follows there.
-        if (pending_cut_ && k != tag::end && depth_ == cut_depth()) {
-            cut(pending_cut_, true, closing_);
+        phase_ = phase::after_body;
+        // The last slice: from from_ to the end of the text.
+        return true;
+    }
+    if (depth_ == 0) {
+        // Tables are cut between rows, paragraphs between runs (and
+        // whatever else they hold at their top).
+        std::string_view local = k == tag::start ? local_name(name_of(name)) : std::string_view();
+        in_parent_ = local == "tbl" || local == "p";
+        parent_is_table_ = local == "tbl";
+        if (in_parent_) {
+            children_started_ = false;
+            parent_begin_ = tag_begin;
+            parent_start_end_ = tag_end;
+            parent_name_ = std::string(name_of(name));
+            parent_head_.clear();
+            inner_.clear();
+            pending_cut_ = 0;
+            set_boundary(tag_end);
+        }
+    }
+    // A cut waiting inside an inner level is made once another child
+    // follows there.
+    if (pending_cut_ && k != tag::end && depth_ == cut_depth()) {
+        cut(pending_cut_, true, closing_);
+        pending_cut_ = 0;
+    }
+    bool child_ended = false, inner_child_ended = false;
+    if (k == tag::start) {
+        ++depth_;
+    } else {
+        if (k == tag::end) --depth_;
+        child_ended = depth_ == 0;
+        if (in_parent_ && k == tag::end && !inner_.empty() && depth_ == static_cast<int>(inner_.size())) {
+            // The innermost level closed: its own level goes on.
+            inner_.pop_back();
             pending_cut_ = 0;
         }
-        bool child_ended = false, inner_child_ended = false;
-        if (k == tag::start) {
-            ++depth_;
-        } else {
-            if (k == tag::end) --depth_;
-            child_ended = depth_ == 0;
-            if (in_parent_ && k == tag::end && !inner_.empty() && depth_ == static_cast<int>(inner_.size())) {
-                // The innermost level closed: its own level goes on.
-                inner_.pop_back();
-                pending_cut_ = 0;
-            }
-            inner_child_ended = in_parent_ && depth_ == cut_depth();
-        }
-        if (inner_child_ended) {
-            set_boundary(tag_end);
-            if (!inner_.empty() && inner_.back().props_may_follow) {
-                // Its first child: when that is its properties, they go
-                // into its head, and no cut comes between the two.
-                inner_level& level = inner_.back();
-                level.props_may_follow = false;
-                if (ends_with(local_name(name_of(name)), "Pr")) {
-                    level.head = std::string(text(level.begin, tag_end));
-                    continue;
-                }
-            }
-            if (!inner_.empty()) {
-                // A note reference's custom mark is the text after it.
-                std::string_view local = local_name(name_of(name));
-                if (tag_end - from_ >= slice_bytes_ && local != "footnoteReference" && local != "endnoteReference")
-                    pending_cut_ = tag_end;
-                continue;
-            }
-            if (!children_started_) {
-                // Not between the table's or paragraph's properties and
-                // grid and what follows: the reader takes them from the
-                // first slice, and a grid of a million columns parsed again
-                // in every slice would cost its square.
-                std::string_view local = local_name(name_of(name));
-                if (local == "tblPr" || local == "tblGrid" || local == "pPr") continue;
-                children_started_ = true;
-            }
-            // A paragraph is cut only when it alone outgrows a slice.
-            if (tag_end - from_ >= slice_bytes_ && (parent_is_table_ || tag_end - parent_begin_ >= slice_bytes_))
-                cut(tag_end, true, closing_);
-            continue;
-        }
-        if (!child_ended) continue;
-        in_parent_ = false;
-        inner_.clear();
-        pending_cut_ = 0;
-        if (tag_end - from_ >= slice_bytes_) cut(tag_end, false, closing_);
+        inner_child_ended = in_parent_ && depth_ == cut_depth();
     }
+    if (inner_child_ended) {
+        set_boundary(tag_end);
+        if (!inner_.empty() && inner_.back().props_may_follow) {
+            // Its first child: when that is its properties, they go
+            // into its head, and no cut comes between the two.
+            inner_level& level = inner_.back();
+            level.props_may_follow = false;
+            if (ends_with(local_name(name_of(name)), "Pr")) {
+                level.head = std::string(text(level.begin, tag_end));
+                return true;
+            }
+        }
+        if (!inner_.empty()) {
+            // A note reference's custom mark is the text after it.
+            std::string_view local = local_name(name_of(name));
+            if (tag_end - from_ >= slice_bytes_ && local != "footnoteReference" && local != "endnoteReference")
+                pending_cut_ = tag_end;
+            return true;
+        }
+        if (!children_started_) {
+            // Not between the table's or paragraph's properties and
+            // grid and what follows: the reader takes them from the
+            // first slice, and a grid of a million columns parsed again
+            // in every slice would cost its square.
+            std::string_view local = local_name(name_of(name));
+            if (local == "tblPr" || local == "tblGrid" || local == "pPr") return true;
+            children_started_ = true;
+        }
+        // A paragraph is cut only when it alone outgrows a slice.
+        if (tag_end - from_ >= slice_bytes_ && (parent_is_table_ || tag_end - parent_begin_ >= slice_bytes_))
+            cut(tag_end, true, closing_);
+        return true;
+    }
+    if (!child_ended) return true;
+    in_parent_ = false;
+    inner_.clear();
+    pending_cut_ = 0;
+    if (tag_end - from_ >= slice_bytes_) cut(tag_end, false, closing_);
+    return true;
 }
 
 bool body_slicer::count_element() {

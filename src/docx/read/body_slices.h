@@ -140,6 +140,8 @@ private:
     // start, empty and end tags, its text from the name on.
     tag next_tag(std::size_t& tag_end, std::string_view& name);
     bool scan();
+    bool before_body(tag k, std::string_view name, std::size_t tag_end);
+    bool body_tag(tag k, std::string_view name, std::size_t tag_begin, std::size_t tag_end);
     void skip_inside_child();
     int cut_depth() const { return 1 + static_cast<int>(inner_.size()); }
     void descend(std::size_t at);

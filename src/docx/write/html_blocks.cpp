@@ -51,62 +51,76 @@ void html_writer::impl::blocks(const std::vector<block>& list, std::vector<open_
             else block_element(b);
             continue;
         }
-        const list_info& li = p->list;
-        // A bullet no CSS marker draws is written as text, unless only the
-        // structure is wanted; a number's type is the one its label shows.
-        std::string style, label;
-        if (li.bullet && li.picture) {
-            if (!structure_only_) style = "none";  // the picture is the bullet
-        } else if (li.bullet) {
-            const char* css = bullet_style_type(li);
-            std::string marker = css ? std::string() : bullet_marker(li.label);
-            if (structure_only_) {
-            } else if (!marker.empty()) {
-                style = marker;
-            } else if (!css) {
-                if (!li.label.empty()) style = "none";
-                label = li.label;
-            } else if (std::string_view(css) != "disc") {
-                style = css;
-            }
-        } else if (!type) {
-            style = "'";  // items with markers of their own go together
-        } else if (std::string_view(type) != "1") {
-            style = type;
-        }
-        while (!lists.empty() &&
-               (lists.back().level > li.level ||
-                (lists.back().level == li.level &&
-                 (lists.back().list != li.list || lists.back().bullet != li.bullet || lists.back().style != style ||
-                  (!li.bullet && li.value < lists.back().next_value)))))
-            close_one();
-        if (!lists.empty() && lists.back().level == li.level) {
-            out_ += "</li>\n<li";
-            if (!li.bullet && li.value != lists.back().next_value) out_ += " value=\"" + std::to_string(li.value) + "\"";
-        } else {
-            if (!lists.empty() && out_.back() != '\n') out_ += '\n';
-            out_ += li.bullet ? "<ul" : "<ol";
-            if (!li.bullet && type && !style.empty()) out_ += " type=\"" + style + "\"";
-            if (!li.bullet && li.value != 1) out_ += " start=\"" + std::to_string(li.value) + "\"";
-            if (li.bullet) style_attr("list-style-type:" + style, !style.empty());
-            out_ += ">\n<li";
-            lists.push_back({li.list, li.level, li.bullet, style, li.value});
-        }
-        std::size_t lead = leading_anchors(p->content);
-        id_attr(p->content, 0, lead);
-        style_attr("list-style-type:" + marker, !marker.empty());
-        out_ += '>';
-        lists.back().next_value = li.value + 1;
-        if (!label.empty()) {
-            append_text(out_, label);
-            out_ += ' ';
-        }
-        begin_tabs(*p, false, 0);
-        inlines(p->content, lead, !p->more_follows);
-        end_tabs();
-        // Editors drop an item with nothing in it, and its number with it.
-        if (p->blank) out_ += "<br>";
+        list_item(*p, type, marker, lists);
     }
+}
+
+// A bullet no CSS marker draws is written as text, unless only the
+// structure is wanted; a number's type is the one its label shows.
+void html_writer::impl::list_style(const list_info& li, const char* type, std::string& style,
+                                   std::string& label) const {
+    if (li.bullet && li.picture) {
+        if (!structure_only_) style = "none";  // the picture is the bullet
+    } else if (li.bullet) {
+        const char* css = bullet_style_type(li);
+        std::string marker = css ? std::string() : bullet_marker(li.label);
+        if (structure_only_) {
+        } else if (!marker.empty()) {
+            style = marker;
+        } else if (!css) {
+            if (!li.label.empty()) style = "none";
+            label = li.label;
+        } else if (std::string_view(css) != "disc") {
+            style = css;
+        }
+    } else if (!type) {
+        style = "'";  // items with markers of their own go together
+    } else if (std::string_view(type) != "1") {
+        style = type;
+    }
+}
+
+// An item of a list, in the list it belongs to: lists deeper than it or
+// of another kind are closed first.
+void html_writer::impl::list_item(const paragraph& para, const char* type, const std::string& marker,
+                                  std::vector<open_list>& lists) {
+    const paragraph* p = &para;
+    const list_info& li = para.list;
+    auto close_one = [&] { close_lists(lists, lists.size() - 1); };
+    std::string style, label;
+    list_style(li, type, style, label);
+    while (!lists.empty() &&
+           (lists.back().level > li.level ||
+            (lists.back().level == li.level &&
+             (lists.back().list != li.list || lists.back().bullet != li.bullet || lists.back().style != style ||
+              (!li.bullet && li.value < lists.back().next_value)))))
+        close_one();
+    if (!lists.empty() && lists.back().level == li.level) {
+        out_ += "</li>\n<li";
+        if (!li.bullet && li.value != lists.back().next_value) out_ += " value=\"" + std::to_string(li.value) + "\"";
+    } else {
+        if (!lists.empty() && out_.back() != '\n') out_ += '\n';
+        out_ += li.bullet ? "<ul" : "<ol";
+        if (!li.bullet && type && !style.empty()) out_ += " type=\"" + style + "\"";
+        if (!li.bullet && li.value != 1) out_ += " start=\"" + std::to_string(li.value) + "\"";
+        if (li.bullet) style_attr("list-style-type:" + style, !style.empty());
+        out_ += ">\n<li";
+        lists.push_back({li.list, li.level, li.bullet, style, li.value});
+    }
+    std::size_t lead = leading_anchors(p->content);
+    id_attr(p->content, 0, lead);
+    style_attr("list-style-type:" + marker, !marker.empty());
+    out_ += '>';
+    lists.back().next_value = li.value + 1;
+    if (!label.empty()) {
+        append_text(out_, label);
+        out_ += ' ';
+    }
+    begin_tabs(*p, false, 0);
+    inlines(p->content, lead, !p->more_follows);
+    end_tabs();
+    // Editors drop an item with nothing in it, and its number with it.
+    if (p->blank) out_ += "<br>";
 }
 
 // Opens the frame a body paragraph stands in, closing the one before

@@ -205,6 +205,8 @@ private:
 
     void close_lists(std::vector<open_list>& lists, std::size_t keep = 0);
 
+    void list_style(const list_info& li, const char* type, std::string& style, std::string& label) const;
+    void list_item(const paragraph& para, const char* type, const std::string& marker, std::vector<open_list>& lists);
     void blocks(const std::vector<block>& list, std::vector<open_list>& lists);
 
     // A section's text columns: its block opens with a mark, filled in once
