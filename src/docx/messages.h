@@ -118,7 +118,7 @@ enum class msg : std::uint8_t {
     count_
 };
 
-// One argument, kept as the text it shows as.
+// One argument, kept as the text it shows as: numbers in decimal.
 struct message_arg {
     std::string text;
     message_arg() = default;
@@ -130,6 +130,7 @@ struct message_arg {
     message_arg(N n) : text(std::to_string(n)) {}
 };
 
+// A code and the arguments its text shows; the others stay empty.
 struct message {
     msg code;
     std::string args[3];
