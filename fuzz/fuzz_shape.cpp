@@ -37,8 +37,10 @@ void check(const docx::shape_reading& r) {
             if (docx::clean_utf8(t) != t) broken("shape text not clean UTF-8");
     }
     if (docx::clean_utf8(r.text) != r.text) broken("alt text not clean UTF-8");
-    for (const std::string& kind : r.left_out)
+    for (const docx::message& m : r.left_out) {
+        const std::string kind = docx::text_of(m);
         if (kind.size() > 200 || docx::clean_utf8(kind) != kind) broken("message not short clean UTF-8: " + kind);
+    }
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST(ShapeReading, PresetsDrawTheirOutlines) {
     read_result unknown = read_wps(wsp(preset("irregularSeal1"), red_fill) + wsp(preset("irregularSeal1"), red_fill) +
                                 wsp(preset("rect"), red_fill));
     ASSERT_EQ(unknown.reading.left_out.size(), 1u);
-    EXPECT_EQ(unknown.reading.left_out[0], "shape of kind \"irregularSeal1\"");
+    EXPECT_EQ(docx::text_of(unknown.reading.left_out[0]), "shape of kind \"irregularSeal1\" left out");
     EXPECT_EQ(unknown.reading.drawing.shapes.size(), 1u);
 }
 
@@ -480,7 +480,7 @@ TEST(ShapeReading, CustomPathsAreScaledAndBounded) {
     ASSERT_EQ(big.reading.drawing.shapes.size(), 1u);
     EXPECT_EQ(big.reading.drawing.shapes[0].paths[0].ops.size(), docx::limits::max_shape_path_points);
     ASSERT_EQ(big.reading.notes.size(), 1u);
-    EXPECT_NE(big.reading.notes[0].find("cut short"), std::string::npos);
+    EXPECT_NE(docx::text_of(big.reading.notes[0]).find("cut short"), std::string::npos);
 }
 
 TEST(ShapeReading, GroupsPlaceTheirChildrenAndCountsAreBounded) {
@@ -505,7 +505,7 @@ TEST(ShapeReading, GroupsPlaceTheirChildrenAndCountsAreBounded) {
     read_result many = read_wps(crowd);
     EXPECT_EQ(many.reading.drawing.shapes.size(), docx::limits::max_shapes_per_drawing);
     ASSERT_EQ(many.reading.left_out.size(), 1u);
-    EXPECT_NE(many.reading.left_out[0].find("shapes past"), std::string::npos);
+    EXPECT_NE(docx::text_of(many.reading.left_out[0]).find("shapes past"), std::string::npos);
     EXPECT_EQ(many.drawn.image.mime, "image/svg+xml");
 
     // Numbers past any sense are kept within the drawing's bounds.

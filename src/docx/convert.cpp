@@ -4,7 +4,7 @@
 #include "write/html_writer.h"
 #include "write/page.h"
 #include "input_limits.h"
-#include "limit_error.h"
+#include "conversion_error.h"
 #include "messages.h"
 #include "package/package.h"
 #include "read/reader.h"
@@ -80,7 +80,7 @@ result convert_in_slices(std::string_view bytes, const options& opts, std::size_
         package_error e = compound_file::has_signature(bytes) ? write_compound(bytes, opts, msgs, written, doc, r)
                                                                : write_docx(bytes, opts, slice_bytes, msgs, written, doc, r);
         if (e.kind == error_kind::none) {
-            for (const std::string& line : written.take()) msgs.add(line);
+            msgs.add_all(written);
             // A Word document always has at least one paragraph; an empty
             // answer would read as a failure to every caller.
             if (r.html.empty()) r.html = "<p></p>\n";
@@ -98,9 +98,9 @@ result convert_in_slices(std::string_view bytes, const options& opts, std::size_
         }
         r.error = e.kind;
         r.error_message = e.message;
-    } catch (const limit_error& ex) {
+    } catch (const conversion_error& ex) {
         r = {};
-        r.error = error_kind::too_large;
+        r.error = ex.kind;
         r.error_message = ex.what();
     } catch (const std::bad_alloc&) {
         r = {};

@@ -107,7 +107,7 @@ std::optional<art_record> blip_of_entry(std::string_view entry, std::string_view
 int add_blip_media(const art_record& blip, messages& msgs, document& doc) {
     blip_file b = read_blip(blip);
     if (b.mime.empty()) {
-        msgs.add_once("a picture in a format browsers can't show left out");
+        msgs.add_once(msg::doc_picture_format);
         return -1;
     }
     doc.media_parts.push_back(media{std::move(b.mime), std::move(b.data)});
@@ -127,14 +127,14 @@ int blip_store::media_of(std::uint32_t number, std::string_view delay, messages&
     int media = -1;
     try {
         if (number == 0 || number > entries_.size() || entries_[number - 1].empty()) {
-            msgs.add_once("a floating picture whose file is not in the picture store left out");
+            msgs.add_once(msg::doc_floating_picture_not_stored);
         } else if (auto blip = blip_of_entry(entries_[number - 1], delay)) {
             media = add_blip_media(*blip, msgs, doc);
         } else {
-            msgs.add_once("a floating picture without its file left out");
+            msgs.add_once(msg::doc_floating_picture_without_file);
         }
     } catch (const doc_error& e) {
-        msgs.add_once(std::string("a floating picture left out: ") + e.what());
+        msgs.add_once(message(msg::doc_floating_picture_left_out, e.what()));
     }
     read_.emplace(number, media);
     return media;

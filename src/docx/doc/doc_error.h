@@ -3,15 +3,16 @@
 // this message; it never leaves the library.
 #pragma once
 
+#include "conversion_error.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace docx::doc {
 
-struct doc_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct doc_error : conversion_error {
+    explicit doc_error(const std::string& what) : conversion_error(error_kind::damaged, what) {}
 };
 
 // Little-endian numbers at a checked offset of a stream: `what` names the

@@ -61,7 +61,7 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
         try {
             ctx.fonts = read_fonts(table, header.fc(fc_lcb::sttbf_ffn), header.lcb(fc_lcb::sttbf_ffn));
         } catch (const doc_error& e) {
-            msgs.add(std::string("font families left out: ") + e.what());
+            msgs.add(message(msg::doc_fonts_left_out, e.what()));
         }
         const style& normal = ctx.styles.at(0);
         doc.body_size = normal.chars.half_points;
@@ -71,22 +71,22 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
             ctx.field_types = read_field_types(ctx);
             ctx.bookmarks = read_bookmarks(ctx);
         } catch (const doc_error& e) {
-            msgs.add(std::string("bookmarks left out: ") + e.what());
+            msgs.add(message(msg::doc_bookmarks_left_out, e.what()));
         }
         try {
             ctx.text_boxes = read_text_boxes(ctx);
         } catch (const doc_error& e) {
-            msgs.add(std::string("text boxes left out: ") + e.what());
+            msgs.add(message(msg::doc_text_boxes_left_out, e.what()));
         }
         try {
             ctx.sections = read_sections(ctx);
         } catch (const doc_error& e) {
-            msgs.add(std::string("sections' text columns left out: ") + e.what());
+            msgs.add(message(msg::doc_columns_left_out, e.what()));
         }
         try {
             ctx.drawings = read_floating_pictures(ctx);
         } catch (const doc_error& e) {
-            msgs.add(std::string("floating pictures left out: ") + e.what());
+            msgs.add(message(msg::doc_floating_pictures_left_out, e.what()));
         }
 
         const note_lookup note_at = read_notes(ctx);
@@ -98,15 +98,15 @@ package_error read_doc(const compound_file& file, const options& opts, messages&
             try {
                 doc.title = summary_title(file.read_stream(summary));
             } catch (const doc_error& e) {
-                msgs.add(std::string("document title left out: ") + e.what());
+                msgs.add(message(msg::doc_title_left_out, e.what()));
             } catch (const compound_file_error& e) {
-                msgs.add(std::string("document title left out: ") + e.what());
+                msgs.add(message(msg::doc_title_left_out, e.what()));
             }
         }
 
-        if (header.ccp_hdd) msgs.add("headers and footers left out");
-        if (header.ccp_atn && !opts.comments) msgs.add_once("comments left out");
-        if (header.ccp_hdr_txbx) msgs.add("text boxes of headers and footers left out");
+        if (header.ccp_hdd) msgs.add(msg::headers_footers_left_out);
+        if (header.ccp_atn && !opts.comments) msgs.add_once(msg::comments_left_out);
+        if (header.ccp_hdr_txbx) msgs.add(msg::doc_header_text_boxes_left_out);
         return {};
     } catch (const doc_error& e) {
         return {error_kind::damaged, std::string("the Word 97-2003 document is damaged: ") + e.what()};

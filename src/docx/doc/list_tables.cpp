@@ -152,13 +152,13 @@ void load_lists(doc_context& ctx) {
     try {
         xml = numbering_xml(ctx);
     } catch (const doc_error& e) {
-        ctx.msgs.add(std::string("list numbering left out: ") + e.what());
+        ctx.msgs.add(message(msg::doc_lists_left_out, e.what()));
         return;
     }
     xml_part part;
     parse_xml(std::move(xml), part);
     if (!part.ok) {
-        ctx.msgs.add("list numbering left out: " + part.error);
+        ctx.msgs.add(message(msg::doc_lists_left_out, part.error));
         return;
     }
     ctx.lists.load(part.doc.child("w:numbering"), ctx.msgs);

@@ -72,7 +72,7 @@ note_lookup read_notes(doc_context& ctx) {
         read_kind(ctx, note_kind::endnote, fc_lcb::plcfend_ref, fc_lcb::plcfend_txt,
                   h.ccp_text + h.ccp_ftn + h.ccp_hdd + h.ccp_atn, h.ccp_edn, *by_cp);
     } catch (const doc_error& e) {
-        ctx.msgs.add(std::string("footnotes and endnotes left out: ") + e.what());
+        ctx.msgs.add(message(msg::doc_notes_left_out, e.what()));
     }
     // Comments only when asked for, as .docx ones.
     try {
@@ -80,7 +80,7 @@ note_lookup read_notes(doc_context& ctx) {
             read_kind(ctx, note_kind::comment, fc_lcb::plcfand_ref, fc_lcb::plcfand_txt, h.ccp_text + h.ccp_ftn + h.ccp_hdd,
                       h.ccp_atn, *by_cp);
     } catch (const doc_error& e) {
-        ctx.msgs.add(std::string("comments left out: ") + e.what());
+        ctx.msgs.add(message(msg::doc_comments_unreadable, e.what()));
     }
     return [by_cp](std::uint32_t cp) {
         auto it = by_cp->find(cp);

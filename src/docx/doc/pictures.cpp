@@ -42,9 +42,9 @@ int read_picture_at(doc_context& ctx, std::uint32_t offset) {
             ctx.doc.images.push_back(std::move(img));
             return static_cast<int>(ctx.doc.images.size()) - 1;
         }
-        ctx.msgs.add_once("a picture without its file left out");
+        ctx.msgs.add_once(msg::doc_picture_without_file);
     } catch (const doc_error& e) {
-        ctx.msgs.add_once(std::string("a picture left out: ") + e.what());
+        ctx.msgs.add_once(message(msg::doc_picture_left_out, e.what()));
     }
     return -1;
 }

@@ -483,10 +483,10 @@ private:
 
     void report() {
         messages& m = ctx_.msgs;
-        if (pictures_) m.add(std::to_string(pictures_) + " inline picture(s) or object(s) whose picture can't be read left out");
-        if (drawings_) m.add(std::to_string(drawings_) + " drawing(s) or shape(s) left out (drawn shapes in .doc files are not read yet)");
-        if (hidden_) m.add_once("hidden text left out");
-        if (deleted_) m.add_once("deleted text of tracked changes left out");
+        if (pictures_) m.add(message(msg::doc_pictures_unreadable, pictures_));
+        if (drawings_) m.add(message(msg::doc_drawings_left_out, drawings_));
+        if (hidden_) m.add_once(msg::hidden_text_left_out);
+        if (deleted_) m.add_once(msg::deleted_text_left_out);
     }
 };
 

@@ -5,8 +5,9 @@
 // stream sizes against the file and the package limits .docx has.
 #pragma once
 
+#include "conversion_error.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,8 @@ namespace docx {
 
 // The file is not a compound file, or one whose structure contradicts
 // itself; what() says where, in English.
-struct compound_file_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct compound_file_error : conversion_error {
+    explicit compound_file_error(const std::string& what) : conversion_error(error_kind::damaged, what) {}
 };
 
 class compound_file {

@@ -26,6 +26,8 @@ struct relationship {
     bool external = false;
 };
 
+// A failure returned across a stage's boundary; inside a stage, faults are
+// thrown as conversion_error (conversion_error.h).
 struct package_error {
     error_kind kind = error_kind::none;
     std::string message;

@@ -55,7 +55,7 @@ bool shows_nothing_but_breaks(const paragraph& p) {
 
 void reader::read_blocks(const pugi::xml_node& parent, std::vector<block>& out) {
     if (depth_ >= limits::max_block_nesting) {
-        warn_once("content nested too deeply left out", place());
+        warn_once(msg::content_too_deep, place());
         return;
     }
     ++depth_;
@@ -220,7 +220,7 @@ void reader::end_paragraph(paragraph_reading& pr, std::vector<block>& out) {
     paragraph& para = pr.para;
     // A field's instruction never runs past its paragraph; one that does was
     // left unfinished, and must not hide the rest of the document.
-    if (fields_.close_unfinished()) warn_once("unfinished field ignored", place());
+    if (fields_.close_unfinished()) warn_once(msg::unfinished_field, place());
 
     // Tabs that end a line lead to nothing shown, unless a stop of its own
     // may draw a leader up to them (the writer decides).
@@ -364,7 +364,7 @@ void reader::read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out) {
     if (&out == body_out_) arrangement_.release(out);
     const relationship* rel = ctx_.pkg.find_relationship(part_, attr(n, "r:id"));
     if (!rel || rel->external) {
-        warn_once("embedded chunk (altChunk) whose part is missing left out", place());
+        warn_once(msg::chunk_part_missing, place());
         return;
     }
     std::string type = ctx_.pkg.content_type(rel->target);
@@ -378,14 +378,14 @@ void reader::read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out) {
     bool html = type.find("html") != std::string::npos || ends(".htm") || ends(".html") || ends(".xhtml");
     bool text = type == "text/plain" || ends(".txt");
     if (!html && !text) {
-        warn_once("embedded RTF, MHT or Word chunk (altChunk) left out", place());
+        warn_once(msg::chunk_kind_left_out, place());
         return;
     }
     auto cached = chunk_texts_.find(rel->target);
     if (cached == chunk_texts_.end()) {
         std::string bytes;
         if (ctx_.pkg.read(rel->target, bytes).kind != error_kind::none) {
-            warn_once("embedded chunk (altChunk) that can't be read left out", place());
+            warn_once(msg::chunk_unreadable, place());
             return;
         }
         cached = chunk_texts_.emplace(rel->target, html ? html_text_blocks(bytes) : plain_text_blocks(bytes)).first;
@@ -398,6 +398,6 @@ void reader::read_alt_chunk(const pugi::xml_node& n, std::vector<block>& out) {
         para.content.push_back(inline_item{text_inline{std::pmr::string(t, doc_->arena.get())}});
         out.emplace_back(std::move(para));
     }
-    msgs_.add("embedded HTML chunk (altChunk) kept as plain text, without its formatting", place());
+    msgs_.add(msg::chunk_as_plain_text, place());
 }
 }  // namespace docx

@@ -23,11 +23,11 @@ constexpr double max_magnitude = 1e150;
 
 struct context {
     const theme_colors& theme;
-    std::vector<std::string>& notes;
+    std::vector<message>& notes;
     bool system_1904 = false;  // c:date1904: the workbook counts days from 1904
     std::size_t points_left = limits::max_chart_drawn_points;
-    void note(const std::string& what) {
-        for (const std::string& n : notes)
+    void note(const message& what) {
+        for (const message& n : notes)
             if (n == what) return;
         notes.push_back(what);
     }
@@ -60,7 +60,7 @@ std::string label(std::string_view raw, context& cx) {
         }
         if (chars == limits::max_chart_label_chars) {
             out += "\xE2\x80\xA6";  // …
-            cx.note("chart label shortened to " + std::to_string(limits::max_chart_label_chars) + " characters");
+            cx.note(message(msg::chart_label_shortened, limits::max_chart_label_chars));
             break;
         }
         if (space) {
@@ -106,7 +106,7 @@ std::size_t point_count(const pugi::xml_node& cache, context& cx, F&& each) {
         }
     }
     if (n > limits::max_chart_points) {
-        cx.note("chart series cut to " + std::to_string(limits::max_chart_points) + " points");
+        cx.note(message(msg::chart_series_cut, limits::max_chart_points));
         n = limits::max_chart_points;
     }
     for (pugi::xml_node pt : cache.children("c:pt")) {
@@ -149,7 +149,7 @@ std::vector<double> numbers_of(const pugi::xml_node& source, context& cx) {
     bool junk = false;
     std::size_t n = point_count(cache, cx, [&](std::size_t, const char*) {});
     if (n > cx.points_left) {
-        cx.note("chart points past " + std::to_string(limits::max_chart_drawn_points) + " left out");
+        cx.note(message(msg::chart_points_past_limit, limits::max_chart_drawn_points));
         n = cx.points_left;
     }
     cx.points_left -= n;
@@ -159,7 +159,7 @@ std::vector<double> numbers_of(const pugi::xml_node& source, context& cx) {
         out[i] = number(v);
         junk = junk || (std::isnan(out[i]) && *v);
     });
-    if (junk) cx.note("chart values that are not numbers (or too large) left out");
+    if (junk) cx.note(msg::chart_values_not_numbers);
     return out;
 }
 
@@ -330,7 +330,7 @@ chart_group read_group(const pugi::xml_node& n, chart_kind kind, context& cx, st
     std::size_t position = 0;
     for (pugi::xml_node ser : n.children("c:ser")) {
         if (series_seen == limits::max_chart_series) {
-            cx.note("chart series past " + std::to_string(limits::max_chart_series) + " left out");
+            cx.note(message(msg::chart_series_past_limit, limits::max_chart_series));
             break;
         }
         ++series_seen;
@@ -385,7 +385,7 @@ chart_reading read_chart(const pugi::xml_node& chart_space, const theme_colors& 
             bool first_pie = c.groups[0].kind == chart_kind::pie || c.groups[0].kind == chart_kind::doughnut;
             bool first_scatter = c.groups[0].kind == chart_kind::scatter;
             if (pie || first_pie || first_scatter != (g.kind == chart_kind::scatter)) {
-                cx.note("chart: a second kind of plot that cannot share the first one's axes left out");
+                cx.note(msg::chart_second_plot_left_out);
                 continue;
             }
         }

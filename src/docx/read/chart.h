@@ -2,6 +2,7 @@
 // values Word caches in it (c:numCache, c:strCache, c:numLit, c:strLit).
 #pragma once
 
+#include "messages.h"
 #include "model/chart.h"
 #include "read/theme.h"
 #include "xml/xml.h"
@@ -17,7 +18,7 @@ struct chart_reading {
     // result then holds nothing to draw.
     std::string unsupported;
     // What was left out on the way (past a limit), for messages.
-    std::vector<std::string> notes;
+    std::vector<message> notes;
     bool drawable() const { return unsupported.empty() && !result.groups.empty(); }
 };
 

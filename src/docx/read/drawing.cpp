@@ -46,12 +46,12 @@ void reader::add_image(const std::string& rel_id, bool linked, double w, double 
 bool reader::picture_of(const std::string& part, const std::string& rel_id, bool linked, image& img) {
     const relationship* rel = ctx_.pkg.find_relationship(part, rel_id);
     if (!rel) {
-        warn_once("image whose relationship is missing left out", place());
+        warn_once(msg::image_relationship_missing, place());
         return false;
     }
     if (rel->external || linked) {
         if (!is_safe_image_url(rel->target)) {
-            warn_once("linked image that is not on the web (http/https) left out", place());
+            warn_once(msg::linked_image_not_web, place());
             return false;
         }
         img.url = rel->target;
@@ -65,7 +65,8 @@ bool reader::picture_of(const std::string& part, const std::string& rel_id, bool
         media m;
         std::string bytes;
         package_error e = ctx_.pkg.read(rel->target, bytes);
-        std::string kind, why = "browsers can't show it";
+        std::string kind, fault;
+        msg why = msg::image_not_shown;
         if (e.kind == error_kind::none) m.mime = sniff_image(bytes, kind);
         if (e.kind == error_kind::none && m.mime == "image/svg+xml") {
             // Passed on only as a static drawing (see svg_clean.h).
@@ -74,7 +75,7 @@ bool reader::picture_of(const std::string& part, const std::string& rel_id, bool
                 kind = "SVG";
                 m.mime.clear();
             } else if (c.removed) {
-                msgs_.add("SVG image: scripts, links or other active content removed (" + rel->target + ")", place());
+                msgs_.add(message(msg::svg_active_content_removed, rel->target), place());
             }
             bytes = std::move(c.svg);
         }
@@ -85,19 +86,19 @@ bool reader::picture_of(const std::string& part, const std::string& rel_id, bool
                 m.mime = std::move(c.mime);
                 bytes = std::move(c.data);
             } else if (c.why == converted_image::failure::bitmaps_too_large) {
-                why = "its masked bitmaps are too large to draw";
+                why = msg::image_bitmaps_too_large;
             } else if (c.why == converted_image::failure::out_of_memory) {
-                why = "drawing it takes more memory than is available";
+                why = msg::image_out_of_memory;
             } else if (c.why == converted_image::failure::player_fault) {
-                why = "it can't be drawn (" + c.fault + ")";
+                why = msg::image_player_fault;
+                fault = c.fault;
             }
         }
         if (e.kind != error_kind::none) {
-            msgs_.add("image left out: " + e.message, place());
+            msgs_.add(message(msg::image_unreadable, e.message), place());
             media_index = -1;
         } else if (m.mime.empty()) {
-            msgs_.add(kind == "SVG" ? "SVG image left out: not a well-formed SVG drawing (" + rel->target + ")"
-                                    : kind + " image left out: " + why + " (" + rel->target + ")",
+            msgs_.add(kind == "SVG" ? message(msg::svg_not_well_formed, rel->target) : message(why, kind, rel->target, fault),
                       place());
             media_index = -1;
         } else {
@@ -116,14 +117,14 @@ void reader::add_chart(const pugi::xml_node& chart_ref, double w, double h, cons
                        const run_format& fmt, const inline_state& st, paragraph& para) {
     const relationship* rel = ctx_.pkg.find_relationship(part_, attr(chart_ref, "r:id"));
     if (!rel || rel->external) {
-        warn_once("chart whose part is missing left out", place());
+        warn_once(msg::chart_part_missing, place());
         return;
     }
     auto cached = charts_by_part_.find(rel->target);
     if (cached == charts_by_part_.end()) {
         std::pair<int, std::string> drawn{-1, {}};
         if (charts_by_part_.size() >= limits::max_chart_parts) {
-            warn_once("charts past " + std::to_string(limits::max_chart_parts) + " left out", place());
+            warn_once(message(msg::charts_past_limit, limits::max_chart_parts), place());
             return;
         }
         std::string bytes;
@@ -132,18 +133,18 @@ void reader::add_chart(const pugi::xml_node& chart_ref, double w, double h, cons
         if (e.kind == error_kind::none) parse_xml(std::move(bytes), x);
         pugi::xml_node root = x.doc.child("c:chartSpace");
         if (e.kind != error_kind::none) {
-            msgs_.add("chart left out: " + e.message, place());
+            msgs_.add(message(msg::chart_unreadable, e.message), place());
         } else if (x.too_large) {
-            msgs_.add("chart left out: its part is too large to read, " + x.error + " (" + rel->target + ")", place());
+            msgs_.add(message(msg::chart_part_too_large, x.error, rel->target), place());
         } else if (!root) {
-            msgs_.add("chart left out: its part is not a chart (" + rel->target + ")", place());
+            msgs_.add(message(msg::chart_part_not_chart, rel->target), place());
         } else {
             chart_reading r = read_chart(root, theme());
-            for (const std::string& note : r.notes) msgs_.add(note + " (" + rel->target + ")", place());
+            for (const message& note : r.notes) msgs_.add(message(msg::chart_note_of_part, text_of(note), rel->target), place());
             if (!r.unsupported.empty()) {
-                warn_once(r.unsupported + " left out (only its picture could be shown, and there is none)", place());
+                warn_once(message(msg::chart_kind_left_out, r.unsupported), place());
             } else if (!r.drawable()) {
-                msgs_.add("chart left out: it holds no values (" + rel->target + ")", place());
+                msgs_.add(message(msg::chart_no_values, rel->target), place());
             } else {
                 // Laid out for its first place's size.
                 std::string words = clean_utf8(describe_chart(r.result));
@@ -255,8 +256,7 @@ void reader::read_drawing(const pugi::xml_node& drawing, const run_format& fmt, 
         // is drawn from its cached values.
         if (chart && doc_->images.size() == images_before) add_chart(chart, w, h, alt, fmt, st, target);
         if (std::strstr(attr(data, "uri"), "chartex"))
-            warn_once("chart of a newer kind (chartex) left out (only its picture could be shown, and there is none)",
-                      place());
+            warn_once(msg::chartex_left_out, place());
         if (shapes) add_shapes(data, w, h, alt, fmt, st, target);
         if (diagram) add_diagram(diagram, w, h, alt, fmt, st, target);
         // Text flows round one picture; round a group of them, each would
@@ -310,7 +310,7 @@ void reader::read_vml(const pugi::xml_node& pict, const run_format& fmt, const i
         vml_style_size(attr(shape, "style"), w, h, rotation);
         float_boxes(boxes_from, places_from, wrap_of_vml(shape, page_), w * 15);
     }
-    if (ole) warn_once(shown ? "embedded object shown as its preview picture" : "embedded object left out", place());
+    if (ole) warn_once(shown ? msg::object_as_preview : msg::object_left_out, place());
 }
 
 }  // namespace docx

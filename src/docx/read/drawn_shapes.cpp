@@ -9,8 +9,8 @@ namespace docx {
 
 void reader::show_shapes(shape_reading& r, const std::string& alt, const run_format& fmt, const inline_state& st,
                          paragraph& para) {
-    for (const std::string& kind : r.left_out) warn_once(kind + " left out", place());
-    for (const std::string& note : r.notes) warn_once(note, place());
+    for (const message& kind : r.left_out) warn_once(kind, place());
+    for (const message& note : r.notes) warn_once(note, place());
     if (r.drawing.shapes.empty()) return;
     // Sized now, not when drawn: the page flow counts its height.
     const shape_box box = box_of(r.drawing);
@@ -30,7 +30,7 @@ bool reader::add_vml_shape(const pugi::xml_node& element, const run_format& fmt,
                            paragraph& para) {
     shape_reading r;
     if (!read_vml_shape(element, r)) {
-        for (const std::string& kind : r.left_out) warn_once(kind + " left out", place());
+        for (const message& kind : r.left_out) warn_once(kind, place());
         return false;
     }
     show_shapes(r, attr(element, "alt"), fmt, st, para);
@@ -45,13 +45,13 @@ const std::pair<int, std::string>& reader::diagram_drawing(const std::string& dr
     std::string bytes;
     xml_part layout;
     if (ctx_.pkg.read(drawing_part, bytes).kind == error_kind::none) parse_xml(std::move(bytes), layout);
-    if (layout.too_large) warn_once("SmartArt diagram not drawn: its drawing is too large to read", place());
+    if (layout.too_large) warn_once(msg::diagram_drawing_too_large_to_read, place());
     pugi::xml_node root = layout.doc.child("dsp:drawing");
     if (root) {
         shape_reading r;
         read_diagram_drawing(root, w, h, theme(), r);
-        for (const std::string& kind : r.left_out) warn_once(kind + " left out", place());
-        for (const std::string& note : r.notes) warn_once(note, place());
+        for (const message& kind : r.left_out) warn_once(kind, place());
+        for (const message& note : r.notes) warn_once(note, place());
         if (!r.drawing.shapes.empty()) {
             drawing d;
             d.content = std::move(r.drawing);
@@ -66,20 +66,20 @@ void reader::add_diagram(const pugi::xml_node& rel_ids, double w, double h, cons
                          const run_format& fmt, const inline_state& st, paragraph& para) {
     const relationship* data_rel = ctx_.pkg.find_relationship(part_, attr(rel_ids, "r:dm"));
     if (!data_rel || data_rel->external) {
-        warn_once("SmartArt diagram whose data is missing left out", place());
+        warn_once(msg::diagram_data_missing, place());
         return;
     }
     auto cached = diagrams_by_part_.find(data_rel->target);
     if (cached == diagrams_by_part_.end()) {
         if (diagrams_by_part_.size() >= limits::max_diagram_parts) {
-            warn_once("SmartArt diagrams past " + std::to_string(limits::max_diagram_parts) + " left out", place());
+            warn_once(message(msg::diagrams_past_limit, limits::max_diagram_parts), place());
             return;
         }
         std::pair<int, std::string> drawn{-1, {}};
         std::string bytes;
         xml_part data;
         if (ctx_.pkg.read(data_rel->target, bytes).kind == error_kind::none) parse_xml(std::move(bytes), data);
-        if (data.too_large) warn_once("SmartArt diagram's data too large to read: left out", place());
+        if (data.too_large) warn_once(msg::diagram_data_too_large, place());
         pugi::xml_node model = data.doc.child("dgm:dataModel");
         drawn.second = diagram_text(model);
         // Word saves the laid-out shapes in a part of their own, named from the data part.
@@ -102,10 +102,10 @@ void reader::add_diagram(const pugi::xml_node& rel_ids, double w, double h, cons
     }
     // No saved layout: its words are kept as text.
     if (cached->second.second.empty()) {
-        warn_once("SmartArt diagram without text or saved layout left out", place());
+        warn_once(msg::diagram_without_text, place());
         return;
     }
-    warn_once("SmartArt diagram shown as its text only", place());
+    warn_once(msg::diagram_as_text, place());
     inline_item text{text_inline{std::pmr::string(cached->second.second, doc_->arena.get())}};
     text.format = fmt;
     if (pending_) {

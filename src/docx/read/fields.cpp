@@ -82,7 +82,7 @@ void reader::field_instruction(field& f, const inline_state& st, paragraph* show
         math_inline m;
         std::string why;
         if (!read_eq_field(f.instr, m.equations, why)) {
-            msgs_.add_once("EQ field " + why + " kept as text", place());
+            msgs_.add_once(message(msg::eq_field_as_text, why), place());
             return;
         }
         f.hide_result = true;

@@ -19,7 +19,7 @@ void reader::note_reference(const pugi::xml_node& ref, note_kind kind, const run
                                                      : ctx_.comments.by_id;
     auto found = nodes.find(id);
     if (found == nodes.end()) {
-        warn_once("reference to a missing note left out", place());
+        warn_once(msg::missing_note_reference, place());
         return;
     }
     std::string key = std::string(1, "fec"[static_cast<int>(kind)]) + id;

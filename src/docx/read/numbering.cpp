@@ -271,9 +271,7 @@ void numbering::impl::resolve_links(messages& msgs) {
         if (ok) {
             abstracts[a].resolved = static_cast<int>(cur);
         } else {
-            msgs.add("list style \"" + abstracts[a].num_style_link +
-                         "\" could not be followed; its list uses its own levels",
-                     "numbering");
+            msgs.add(message(msg::list_style_unfollowed, abstracts[a].num_style_link), "numbering");
         }
     }
 }
@@ -327,7 +325,7 @@ void numbering::load(const pugi::xml_node& numbering_root, messages& msgs) {
             if (it != abstract_by_id.end()) num.abstract = it->second;
         }
         if (num.abstract < 0)
-            msgs.add("list " + std::to_string(id) + " refers to a missing list definition", "numbering");
+            msgs.add(message(msg::list_definition_missing, id), "numbering");
         for_each_child(n, "w:lvlOverride", [&](const pugi::xml_node& o) {
             int i = level_index(o);
             if (i < 0) return;
@@ -360,7 +358,7 @@ void numbering::load(const pugi::xml_node& numbering_root, messages& msgs) {
         bool known = true;
         format_value(1, d.fmt, known);
         if (!known && unknown.insert(d.fmt).second)
-            msgs.add("number format \"" + d.fmt + "\" is shown as decimal", "numbering");
+            msgs.add(message(msg::number_format_as_decimal, d.fmt), "numbering");
     };
     for (const abstract_def& a : m.abstracts)
         for (const level_def& d : a.levels)

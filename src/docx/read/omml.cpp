@@ -70,10 +70,10 @@ std::string all_text(const pugi::xml_node& root) {
     return s;
 }
 
-std::string unsupported(const pugi::xml_node& n) {
+message unsupported(const pugi::xml_node& n) {
     std::string name = n.name();
     if (name.size() > 64) name = name.substr(0, 64) + "...";  // names come from the document
-    return "equation element <" + name + "> not supported, its text kept";
+    return message(msg::equation_element_unsupported, std::move(name));
 }
 
 run_style read_run_style(const pugi::xml_node& rpr) {
@@ -99,7 +99,7 @@ void reader::math(const pugi::xml_node& omath, bool display) {
     field_overflow_ = 0;
     instruction_open_ = 0;
     content(omath);
-    if (instruction_open_ > 0) note("unterminated field in an equation, text after it left out");
+    if (instruction_open_ > 0) note(msg::equation_field_unterminated);
     math_node eq;
     eq.kind = math_kind::equation;
     eq.display = display;
@@ -116,7 +116,7 @@ math_expr reader::finish() {
     return std::move(expr_);
 }
 
-void reader::note(const std::string& what) {
+void reader::note(const message& what) {
     if (reported_.size() >= max_message_kinds) return;
     if (std::find(reported_.begin(), reported_.end(), what) != reported_.end()) return;
     reported_.push_back(what);
@@ -212,7 +212,7 @@ void reader::field_char(const pugi::xml_node& c) {
 // The children of a node, in order. All recursion passes through here.
 void reader::content(const pugi::xml_node& n) {
     if (depth_ >= max_math_depth) {
-        note("equation nested too deeply, inner part kept as plain text");
+        note(msg::equation_too_deep);
         mtext(all_text(n));
         return;
     }
@@ -312,7 +312,7 @@ math_expr read_omml(const pugi::xml_node& omml, bool display, messages& msgs) {
         if (is(c, "m:oMath"))
             r.math(c, true);
         else if (!is(c, "m:oMathParaPr"))
-            r.note(std::string("equation paragraph element <") + c.name() + "> not supported, left out");
+            r.note(message(msg::equation_paragraph_element_left_out, c.name()));
     }
     return r.finish();
 }

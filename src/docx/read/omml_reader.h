@@ -41,7 +41,8 @@ bool is_ignorable(const char* name);
 // deep to convert, and for elements we don't know).
 std::string all_text(const pugi::xml_node& root);
 
-std::string unsupported(const pugi::xml_node& n);
+// The message for an element this doesn't read.
+message unsupported(const pugi::xml_node& n);
 
 struct run_style {
     bool normal_text = false;  // m:nor: plain text, not math
@@ -60,11 +61,11 @@ public:
     void math(const pugi::xml_node& omath, bool display);
     // Moves the equations read so far under the root.
     math_expr finish();
-    void note(const std::string& what);
+    void note(const message& what);
 
 private:
     messages& msgs_;
-    std::vector<std::string> reported_;  // one message per kind per call
+    std::vector<message> reported_;  // one message per kind per call
     math_expr expr_;
     // Nodes made but not yet under their parent, the current level last.
     // A parent takes the nodes after a mark as its children.

@@ -29,7 +29,7 @@ void reader::run(const pugi::xml_node& r, bool text_run) {
         } else if (is(c, "w:noBreakHyphen")) {
             if (!hidden()) text += '-';
         } else if (is(c, "w:sym")) {
-            note("symbol-font character in an equation left out");
+            note(msg::equation_symbol_left_out);
         } else if (is(c, "w:instrText") || is(c, "w:delText") || is(c, "w:delInstrText") || is(c, "w:br") ||
                    is(c, "w:cr") || is(c, "w:softHyphen") || is_ignorable(c.name())) {
             // field code, deleted text, breaks: nothing to show

@@ -13,14 +13,13 @@ std::unique_ptr<xml_part> load_part(package& pkg, const std::string& part, const
     std::string text;
     package_error e = pkg.read(part, text);
     if (e.kind != error_kind::none) {
-        msgs.add(std::string(what) + " left out: " + e.message);
+        msgs.add(message(msg::part_unreadable, what, e.message));
         return nullptr;
     }
     auto x = std::make_unique<xml_part>();
     parse_xml(std::move(text), *x);
     if (!x->ok) {
-        msgs.add(std::string(what) + " left out: " + (x->too_large ? "too large to read (" : "not well-formed XML (") +
-                 x->error + ")");
+        msgs.add(message(x->too_large ? msg::part_too_large : msg::part_not_xml, what, x->error));
         return nullptr;
     }
     return x;
@@ -81,7 +80,7 @@ void load_context(reading_context& ctx, numbering& lists, messages& msgs) {
 
     for (const relationship& r : pkg.relationships(main)) {
         if (r.type == "header" || r.type == "footer") {
-            msgs.add("headers and footers left out");
+            msgs.add(msg::headers_footers_left_out);
             break;
         }
     }

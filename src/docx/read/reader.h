@@ -166,7 +166,7 @@ private:
         std::size_t at = 0;
     } link_ended_;
 
-    void warn_once(const std::string& what, const std::string& place = {}) { msgs_.add_once(what, place); }
+    void warn_once(const message& what, const std::string& place = {}) { msgs_.add_once(what, place); }
     std::string place() const { return "paragraph " + std::to_string(paragraph_number_); }
 
     // reader.cpp: the body, whole or slice by slice

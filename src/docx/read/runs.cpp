@@ -71,7 +71,7 @@ void reader::add_text(paragraph& para, const run_format& fmt, const inline_state
 
 void reader::read_inlines(const pugi::xml_node& parent, inline_state st, paragraph& para, int depth) {
     if (depth > limits::max_block_nesting) {
-        warn_once("content nested too deeply left out", place());
+        warn_once(msg::content_too_deep, place());
         return;
     }
     for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
@@ -129,7 +129,7 @@ void reader::read_inlines(const pugi::xml_node& parent, inline_state st, paragra
                 read_inlines(n, inner, para, depth + 1);
             } else if (!std::strcmp(local, "del") || !std::strcmp(local, "moveFrom")) {
                 if (ctx_.opts.changes == track_changes::accept) {
-                    warn_once("deleted text of tracked changes left out", place());
+                    warn_once(msg::deleted_text_left_out, place());
                     continue;
                 }
                 inline_state inner = st;
@@ -203,7 +203,7 @@ void reader::read_run_content(const pugi::xml_node& r, const run_props& rp, cons
             if (is_properties(local)) continue;
             if (!std::strcmp(local, "t")) {
                 if (hidden) {
-                    if (*c.child_value()) warn_once("hidden text left out", place());
+                    if (*c.child_value()) warn_once(msg::hidden_text_left_out, place());
                     continue;
                 }
                 if (field_hides_text()) continue;
@@ -240,8 +240,7 @@ void reader::read_run_content(const pugi::xml_node& r, const run_props& rp, cons
                     append_utf8(s, cp);
                 } else if (code >= 0x20 && code <= 0x10FFFF) {
                     append_utf8(s, code);
-                    warn_once(std::string("symbol from font ") + attr(c, "w:font") + " kept as a private-use character",
-                              place());
+                    warn_once(message(msg::symbol_private_use, attr(c, "w:font")), place());
                 }
                 add_text(para, fmt, st, s);
             } else if (!std::strcmp(local, "fldChar")) {
@@ -263,7 +262,7 @@ void reader::read_run_content(const pugi::xml_node& r, const run_props& rp, cons
                 note_reference(c, local[0] == 'f' ? note_kind::footnote : note_kind::endnote, fmt, para, custom);
             } else if (!std::strcmp(local, "commentReference")) {
                 if (ctx_.opts.comments) note_reference(c, note_kind::comment, fmt, para, {});
-                else if (!ctx_.comments.part.empty()) warn_once("comments left out");
+                else if (!ctx_.comments.part.empty()) warn_once(msg::comments_left_out);
             } else if (!std::strcmp(local, "ruby")) {
                 if (hidden || field_hides_text()) continue;
                 paragraph base, text;

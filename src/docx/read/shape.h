@@ -4,6 +4,7 @@
 // within the drawing; counts are bounded by input_limits.h.
 #pragma once
 
+#include "messages.h"
 #include "model/shape.h"
 #include "read/theme.h"
 #include "xml/xml.h"
@@ -15,10 +16,10 @@ namespace docx {
 
 struct shape_reading {
     shape_drawing drawing;
-    std::vector<std::string> left_out;  // kinds not drawn ("preset shape \"star5\""), once each
-    std::vector<std::string> notes;     // limits met
-    std::string text;                   // the shapes' text joined, for alt text
-    void leave_out(const std::string& kind);
+    std::vector<message> left_out;  // kinds not drawn (a preset's name), once each
+    std::vector<message> notes;     // limits met
+    std::string text;               // the shapes' text joined, for alt text
+    void leave_out(const message& kind);
 };
 
 // The wps shapes under a drawing's a:graphicData, in a frame of w × h px.

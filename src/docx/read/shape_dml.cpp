@@ -116,7 +116,7 @@ bool read_custom_paths(const pugi::xml_node& cust, shape& s, shape_reading& out)
         if (!path.ops.empty()) s.paths.push_back(std::move(path));
         if (cut) break;
     }
-    if (cut) out.notes.push_back("outline past " + std::to_string(limits::max_shape_path_points) + " points cut short");
+    if (cut) out.notes.push_back(message(msg::shape_outline_cut, limits::max_shape_path_points));
     return !s.paths.empty();
 }
 bool arrow_end(const pugi::xml_node& end) {
@@ -148,7 +148,7 @@ bool read_dml_shape(const pugi::xml_node& sp_pr, const pugi::xml_node& style, co
     if (pugi::xml_node prst = sp_pr.child("a:prstGeom")) {
         const char* name = attr(prst, "prst");
         if (!preset_geometry(name, s.geometry)) {
-            out.leave_out(std::string("shape of kind \"") + (is_preset_name(name) ? name : "?") + "\"");
+            out.leave_out(message(msg::shape_kind_left_out, is_preset_name(name) ? name : "?"));
             return false;
         }
         s.adjust = preset_adjust(prst);
@@ -199,7 +199,7 @@ void walk_wps(const pugi::xml_node& n, const placement& at, double w, double h, 
                 out.drawing.shapes.push_back(std::move(s));
         } else if (is(c, "wpg:wgp") || is(c, "wpg:grpSp") || is(c, "wpc:wpc")) {
             if (depth >= limits::max_shape_group_depth) {
-                out.leave_out("shape groups nested too deeply");
+                out.leave_out(msg::shape_groups_too_deep);
                 continue;
             }
             pugi::xml_node gp = c.child("wpg:grpSpPr");
@@ -229,7 +229,7 @@ std::vector<std::string> body_text(const pugi::xml_node& tx_body, shape_reading&
             }
         if (cut < t.size()) {
             t.erase(cut);
-            out.notes.push_back("shape text past " + std::to_string(limits::max_shape_text_chars) + " characters cut short");
+            out.notes.push_back(message(msg::shape_text_cut, limits::max_shape_text_chars));
         }
         chars += n;
         if (!t.empty()) paras.push_back(std::move(t));

@@ -13,7 +13,7 @@
 
 namespace docx {
 
-void shape_reading::leave_out(const std::string& kind) {
+void shape_reading::leave_out(const message& kind) {
     if (std::find(left_out.begin(), left_out.end(), kind) == left_out.end()) left_out.push_back(kind);
 }
 
@@ -201,7 +201,7 @@ void read_look(const pugi::xml_node& sp_pr, const pugi::xml_node& style, const t
 }
 bool room_for_shape(shape_reading& out) {
     if (out.drawing.shapes.size() < limits::max_shapes_per_drawing) return true;
-    out.leave_out("shapes past " + std::to_string(limits::max_shapes_per_drawing) + " in one drawing");
+    out.leave_out(message(msg::shapes_past_limit, limits::max_shapes_per_drawing));
     return false;
 }
 void add_text(shape_reading& out, const std::string& t) {

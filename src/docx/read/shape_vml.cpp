@@ -206,7 +206,7 @@ void read_vml_group(const pugi::xml_node& group, const vml_frame& f, std::size_t
         if (c.type() != pugi::node_element) continue;
         if (is(c, "v:group")) {
             if (depth >= limits::max_shape_group_depth) {
-                out.leave_out("shape groups nested too deeply");
+                out.leave_out(msg::shape_groups_too_deep);
                 continue;
             }
             std::string_view style = attr(c, "style");
@@ -272,7 +272,7 @@ bool vml_geometry(const pugi::xml_node& el, shape& s, shape_reading& out) {
         long long spt = vml_shape_type(el);
         if (spt == 75 || spt == 202) return false;  // picture frames and text boxes
         if (!vml_type_geometry(spt, s.geometry)) {
-            out.leave_out(spt < 0 ? "VML shape drawn by its own outline" : "VML shape of type " + std::to_string(spt));
+            out.leave_out(spt < 0 ? message(msg::vml_own_outline_left_out) : message(msg::vml_shape_type_left_out, spt));
             return false;
         }
     } else {

@@ -183,7 +183,7 @@ void reader::collect_cells(const pugi::xml_node& parent, std::vector<pugi::xml_n
 
 void reader::read_table(const pugi::xml_node& tbl, std::vector<block>& out) {
     if (depth_ >= limits::max_block_nesting) {
-        warn_once("tables nested too deeply left out", place());
+        warn_once(msg::tables_too_deep, place());
         return;
     }
     table_reading tr = begin_table(tbl);

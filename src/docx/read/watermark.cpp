@@ -82,7 +82,7 @@ watermark read_watermark(package& pkg, const std::string& main, const options& o
         pugi::xml_node shape = x.ok ? find_watermark(x.doc.document_element()) : pugi::xml_node();
         if (!shape) continue;
         if (!opts.standalone || opts.structure_only) {
-            msgs.add("watermark left out: only a whole page can show it behind the text");
+            msgs.add(msg::watermark_needs_page);
             return {};
         }
         std::string_view style = attr(shape, "style");
@@ -98,7 +98,7 @@ watermark read_watermark(package& pkg, const std::string& main, const options& o
             if (pic && !pic->external && pkg.read(pic->target, bytes).kind == error_kind::none)
                 mark.picture.mime = sniff_image(bytes, kind);
             if (mark.picture.mime.empty() || mark.picture.mime == "image/svg+xml") {
-                msgs.add("watermark left out: its picture is not one browsers show");
+                msgs.add(msg::watermark_picture_not_shown);
                 return {};
             }
             mark.picture.data = std::move(bytes);

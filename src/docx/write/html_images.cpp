@@ -16,11 +16,11 @@ const media* html_writer::impl::picture(const image& img) {
         converted_image c = render(d);
         if (c.mime.empty()) {
             if (std::holds_alternative<chart>(d.content))
-                msgs_.add("chart left out: its drawing would be too large (" + d.part + ")", d.place);
+                msgs_.add(message(msg::chart_drawing_too_large, d.part), d.place);
             else if (d.diagram)
-                msgs_.add_once("SmartArt diagram not drawn: its drawing would be too large", d.place);
+                msgs_.add_once(msg::diagram_drawing_too_large, d.place);
             else
-                msgs_.add_once("drawn shapes left out: their drawing would be too large", d.place);
+                msgs_.add_once(msg::shapes_drawing_too_large, d.place);
         }
         m = media{std::move(c.mime), std::move(c.data)};
     }

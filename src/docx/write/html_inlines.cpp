@@ -86,7 +86,7 @@ void html_writer::impl::set_link(int link) {
     }
     if (!is_safe_link(href)) {
         if (msgs_.first_time("unsafe link"))
-            msgs_.add("link with a scheme that is not allowed kept as text: " + clean_utf8(href.substr(0, 60)));
+            msgs_.add(message(msg::unsafe_link_as_text, clean_utf8(href.substr(0, 60))));
         return;
     }
     make_room(href.size());
@@ -248,7 +248,7 @@ void html_writer::impl::inlines(const inline_list& content, std::size_t from, bo
                 // Too large to draw: no link around nothing, but a diagram's words stay.
                 const drawing& d = doc_.drawings[static_cast<std::size_t>(img.drawing)];
                 if (d.words.empty()) continue;
-                msgs_.add_once("SmartArt diagram shown as its text only", d.place);
+                msgs_.add_once(msg::diagram_as_text, d.place);
                 set_link(it.link);
                 set_format(it.format);
                 make_room(d.words.size());
