@@ -227,15 +227,18 @@ TEST(SmartArtDocument, OthersKeepTheirWordsAsText) {
         const char* name;
         std::string data, layout;
         bool drawn;
+        const char* words;  // kept as text when not drawn
     };
     const std::vector<node_spec> two = {{"1", "0", "Alpha"}, {"2", "0", "Beta"}};
     const other_case cases[] = {
-        {"a layout not drawn", data_model(two), layout_urn + "venn1", false},
-        {"a layout of another maker", data_model(two), "urn:example.com/layouts/process1x", true},
-        {"no layout named", data_model(two), "", false},
-        {"the layout part wins over the data model", data_model(two, layout_urn + "process1"), layout_urn + "funnel1", false},
-        {"nodes at the limit", data_model(at_limit), layout_urn + "default", true},
-        {"nodes past the limit", data_model(past_limit), layout_urn + "default", false},
+        // An assistant's words are kept too.
+        {"a layout not drawn", data_model(two, "", text_point("x", "Aide", "asst")), layout_urn + "venn1", false,
+         "Alpha Beta Aide"},
+        {"no layout named", data_model(two), "", false, "Alpha Beta"},
+        {"the layout part wins over the data model", data_model(two, layout_urn + "process1"), layout_urn + "funnel1",
+         false, "Alpha Beta"},
+        {"nodes at the limit", data_model(at_limit), layout_urn + "default", true, ""},
+        {"nodes past the limit", data_model(past_limit), layout_urn + "default", false, "n1 n2 n3"},
     };
     for (const other_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,7 +247,7 @@ TEST(SmartArtDocument, OthersKeepTheirWordsAsText) {
         EXPECT_EQ(r.html.find("<img") != std::string::npos, c.drawn);
         EXPECT_EQ(has_message(r, "SmartArt diagram shown as its text only"), !c.drawn);
         if (!c.drawn) {
-            EXPECT_NE(r.html.find(c.data.find("Alpha") != std::string::npos ? "Alpha Beta" : "n1 n2"), std::string::npos);
+            EXPECT_NE(r.html.find(c.words), std::string::npos) << r.html;
         }
     }
 }

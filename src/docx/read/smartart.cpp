@@ -31,13 +31,17 @@ bool is_text_point(const char* type) {
     return !*type || std::strcmp(type, "node") == 0 || std::strcmp(type, "asst") == 0;
 }
 
+std::string paragraph_text(const pugi::xml_node& p) {
+    std::string t;
+    for (pugi::xml_node r : p.children("a:r")) t += r.child("a:t").text().get();
+    return clean_utf8(t);
+}
+
 std::vector<std::string> point_text(const pugi::xml_node& pt) {
     std::vector<std::string> out;
     std::size_t bytes = 0;
     for (pugi::xml_node p : pt.child("dgm:t").children("a:p")) {
-        std::string t;
-        for (pugi::xml_node r : p.children("a:r")) t += r.child("a:t").text().get();
-        t = clean_utf8(t);
+        std::string t = paragraph_text(p);
         if (t.empty()) continue;
         // The shape's text limit, in code points; bytes are at most four each.
         bytes += t.size();
@@ -63,6 +67,23 @@ bool smartart_layout_named(std::string_view unique_id, smartart_layout& out) {
         }
     }
     return false;
+}
+
+std::string diagram_text(const pugi::xml_node& data_model) {
+    std::string out;
+    std::size_t chars = 0;
+    for (pugi::xml_node pt : data_model.child("dgm:ptLst").children("dgm:pt")) {
+        if (!is_text_point(attr(pt, "type"))) continue;  // the others hold no text of their own
+        for (pugi::xml_node p : pt.child("dgm:t").children("a:p")) {
+            std::string t = paragraph_text(p);
+            if (t.empty()) continue;
+            chars += t.size();
+            if (chars > limits::max_shape_text_chars * 4) return out;
+            if (!out.empty()) out += ' ';
+            out += t;
+        }
+    }
+    return out;
 }
 
 const char* smartart_layout_id(const pugi::xml_node& data_model) {

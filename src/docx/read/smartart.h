@@ -6,6 +6,7 @@
 #include "model/smartart.h"
 #include "xml/xml.h"
 
+#include <string>
 #include <string_view>
 
 namespace docx {
@@ -14,6 +15,10 @@ namespace docx {
 // loTypeId), "urn:microsoft.com/office/officeart/2005/8/layout/process1";
 // false for one not drawn.
 bool smartart_layout_named(std::string_view unique_id, smartart_layout& out);
+
+// The text of a data model: each text node's, in the order of its points,
+// joined by spaces.
+std::string diagram_text(const pugi::xml_node& data_model);
 
 // The layout a data model names on its diagram point (prSet loTypeId), or "".
 const char* smartart_layout_id(const pugi::xml_node& data_model);
