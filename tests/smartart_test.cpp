@@ -52,12 +52,15 @@ std::string data_model(const std::vector<node_spec>& nodes, const std::string& l
            "</dgm:ptLst><dgm:cxnLst>" + cxns + extra_connections + "</dgm:cxnLst></dgm:dataModel>";
 }
 
-docx_test::docx_builder diagram_document(const std::string& data, const std::string& layout_id) {
+// Word's default size, 576 × 336 px, unless told.
+docx_test::docx_builder diagram_document(const std::string& data, const std::string& layout_id,
+                                         const std::string& extent = "cx=\"5486400\" cy=\"3200400\"") {
     docx_test::docx_builder b;
-    b.body("<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"5486400\" cy=\"3200400\"/><wp:docPr id=\"1\" name=\"D\"/>"
+    b.body("<w:p><w:r><w:drawing><wp:inline><wp:extent " + extent + "/><wp:docPr id=\"1\" name=\"D\"/>"
            "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\">"
            "<dgm:relIds xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" r:dm=\"rIdData\""
-           " r:lo=\"rIdLo\" r:qs=\"rIdQs\" r:cs=\"rIdCs\"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>")
+           " r:lo=\"rIdLo\" r:qs=\"rIdQs\" r:cs=\"rIdCs\"/></a:graphicData></a:graphic></wp:inline></w:drawing>"
+           "</w:r></w:p>")
         .part("word/diagrams/data1.xml", data)
         .relationship("rIdData", "diagramData", "diagrams/data1.xml");
     if (!layout_id.empty())
@@ -108,7 +111,8 @@ TEST(SmartArtReading, TreeFollowsParentConnectionsInTheirOrder) {
         {"siblings in srcOrd order, not as listed", abc,
          connection("0", "a", 2) + connection("0", "b", 0) + connection("0", "c", 1),
          {"B/0/", "C/0/", "A/0/"}},
-        {"children under their parent", abc, connection("0", "a", 0) + connection("a", "b", 1) + connection("a", "c", 0),
+        {"children under their parent", abc,
+         connection("0", "a", 0) + connection("a", "b", 1) + connection("a", "c", 0),
          {"A/0/CB", "C/1/", "B/1/"}},
         {"presentation connections and points are no part of the tree",
          abc + "<dgm:pt modelId=\"x\" type=\"pres\"/>" + text_point("s", "sib", "sibTrans"),
@@ -126,7 +130,8 @@ TEST(SmartArtReading, TreeFollowsParentConnectionsInTheirOrder) {
         {"unconnected nodes and their children follow the reached ones", abc,
          connection("0", "b", 0) + connection("c", "a", 0), {"B/0/", "C/0/A", "A/1/"}},
         {"connections to points not there are passed over", abc,
-         connection("0", "ghost", 0) + connection("ghost", "a", 0) + connection("0", "b", 0) + connection("b", "ghost", 0) +
+         connection("0", "ghost", 0) + connection("ghost", "a", 0) + connection("0", "b", 0) +
+             connection("b", "ghost", 0) +
              connection("b", "c", 0),
          {"B/0/C", "C/1/", "A/0/"}},
     };
@@ -156,9 +161,11 @@ TEST(SmartArtDocument, LayoutsAreDrawnWithEveryNodesText) {
         std::vector<node_spec> nodes;
         int boxes, arrows, lines, pale;
         char first_then_second;  // 'x': the first node's text left of the second's; 'y': above it
+        bool tall = false;       // in a frame of 210 × 525 px
     };
     const std::vector<node_spec> three = {{"1", "0", "Alpha"}, {"2", "0", "Beta"}, {"3", "0", "Gamma"}};
-    const std::vector<node_spec> four = {{"1", "0", "Alpha"}, {"2", "0", "Beta"}, {"3", "0", "Gamma"}, {"4", "0", "Delta"}};
+    const std::vector<node_spec> four = {
+        {"1", "0", "Alpha"}, {"2", "0", "Beta"}, {"3", "0", "Gamma"}, {"4", "0", "Delta"}};
     const std::vector<node_spec> tree = {
         {"1", "0", "Alpha"}, {"2", "1", "Beta"}, {"3", "1", "Gamma"}, {"4", "3", "Delta"}};
     const std::vector<node_spec> titled = {
@@ -170,6 +177,8 @@ TEST(SmartArtDocument, LayoutsAreDrawnWithEveryNodesText) {
         {"vList5", false, three, 3, 0, 0, 0, 'y'},
         {"process1", true, three, 3, 2, 0, 0, 'x'},
         {"process2", false, {{"1", "0", "Alpha"}, {"2", "0", "Beta"}}, 2, 1, 0, 0, 'x'},
+        // Down a tall frame.
+        {"process1", true, three, 3, 2, 0, 0, 'y', true},
         {"chevron1", true, three, 3, 0, 0, 0, 'x'},
         {"cycle2", true, four, 4, 4, 0, 0, 'y'},
         {"cycle1", false, {{"1", "0", "Alpha"}}, 1, 0, 0, 0, 0},
@@ -183,7 +192,9 @@ TEST(SmartArtDocument, LayoutsAreDrawnWithEveryNodesText) {
     for (const layout_case& c : cases) {
         SCOPED_TRACE(std::string(c.layout) + (c.from_part ? " from the layout part" : " from the data model"));
         const std::string id = layout_urn + c.layout;
-        docx::result r = docx::convert(diagram_document(data_model(c.nodes, c.from_part ? "" : id), c.from_part ? id : "").build());
+        const std::string extent = c.tall ? "cx=\"2000025\" cy=\"5000625\"" : "cx=\"5486400\" cy=\"3200400\"";
+        const std::string data = data_model(c.nodes, c.from_part ? "" : id);
+        docx::result r = docx::convert(diagram_document(data, c.from_part ? id : "", extent).build());
         ASSERT_EQ(r.error, docx::error_kind::none) << r.error_message;
         std::vector<std::string> svgs = fuzz::svg_pictures(r.html);
         ASSERT_EQ(svgs.size(), 1u) << r.html;
@@ -191,7 +202,8 @@ TEST(SmartArtDocument, LayoutsAreDrawnWithEveryNodesText) {
         EXPECT_EQ(fuzz::svg_problem(svg), "");
         EXPECT_FALSE(has_message(r, "SmartArt")) << r.messages.front();
         // Drawn at the drawing's size; the words are in the picture and its alt text, not beside it.
-        EXPECT_NE(r.html.find("width=\"576\" height=\"336\""), std::string::npos);
+        const char* size = c.tall ? "width=\"210\" height=\"525\"" : "width=\"576\" height=\"336\"";
+        EXPECT_NE(r.html.find(size), std::string::npos);
         EXPECT_EQ(r.html.find(">Alpha"), std::string::npos);
         EXPECT_EQ(svg.find("transition"), std::string::npos);
         std::string texts;
@@ -259,7 +271,8 @@ TEST(SmartArtDocument, HostileTreesStayBounded) {
     for (std::size_t i = 0; i < docx::limits::max_diagram_nodes; ++i)
         chain.push_back({"n" + std::to_string(i), i == 0 ? "0" : "n" + std::to_string(i - 1), "w" + std::to_string(i)});
     const std::string ring = data_model({{"1", "0", "Alpha"}, {"2", "1", "Beta"}, {"3", "2", "Gamma"}}, "", "",
-                                        connection("3", "1", 0) + connection("2", "2", 1) + connection("ghost", "3", 0) +
+                                        connection("3", "1", 0) + connection("2", "2", 1) +
+                                            connection("ghost", "3", 0) +
                                             connection("3", "ghost", 1) + connection("1", "0", 0));
     struct hostile_case {
         const char* name;

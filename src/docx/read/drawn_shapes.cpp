@@ -120,7 +120,8 @@ void reader::add_diagram(const pugi::xml_node& rel_ids, double w, double h, cons
             }
         }
         // Saved without its drawing (Word 2007): drawn from its layout's kind, when it is one drawn.
-        if (drawn.first < 0 && model) drawn.first = laid_out_diagram(rel_ids, model, data_rel->target, w, h, drawn.second);
+        if (drawn.first < 0 && model)
+            drawn.first = laid_out_diagram(rel_ids, model, data_rel->target, w, h, drawn.second);
         cached = diagrams_by_part_.emplace(data_rel->target, std::move(drawn)).first;
     }
     if (cached->second.first >= 0) {

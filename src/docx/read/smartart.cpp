@@ -123,8 +123,8 @@ bool read_smartart(const pugi::xml_node& data_model, smartart& out) {
         children[static_cast<std::size_t>(src->second + 1)].push_back(
             {parse_int(attr(cxn, "srcOrd"), 0, 0, 1LL << 40), dest->second});
     }
-    for (std::vector<child_link>& c : children)
-        std::stable_sort(c.begin(), c.end(), [](const child_link& a, const child_link& b) { return a.order < b.order; });
+    auto by_order = [](const child_link& a, const child_link& b) { return a.order < b.order; };
+    for (std::vector<child_link>& c : children) std::stable_sort(c.begin(), c.end(), by_order);
 
     // Depth first, without recursion; every point is placed once.
     std::vector<int> node_of(points.size(), -1);

@@ -103,7 +103,8 @@ private:
     }
     std::vector<std::string> children_text(int i) const {
         std::vector<std::string> text = text_with_children(i);
-        text.erase(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(d_.nodes[static_cast<std::size_t>(i)].text.size()));
+        const std::size_t own = d_.nodes[static_cast<std::size_t>(i)].text.size();
+        text.erase(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(own));
         return text;
     }
 
@@ -145,7 +146,8 @@ private:
         }
         const double bw = best, bh = 0.6 * bw, gap = 0.1 * bw;
         const std::size_t rows = (n + cols - 1) / cols;
-        const double y0 = top() + (inner_h() - static_cast<double>(rows) * bh - static_cast<double>(rows - 1) * gap) / 2;
+        const double used = static_cast<double>(rows) * bh + static_cast<double>(rows - 1) * gap;
+        const double y0 = top() + (inner_h() - used) / 2;
         for (std::size_t i = 0; i < n; ++i) {
             std::size_t row = i / cols, col = i % cols, in_row = std::min(cols, n - row * cols);
             double row_w = static_cast<double>(in_row) * bw + static_cast<double>(in_row - 1) * gap;
@@ -209,7 +211,8 @@ private:
         double cw = inner_w() / (1 + 0.85 * (n - 1)), ch = std::min(0.4 * cw, inner_h());
         const double y = top() + (inner_h() - ch) / 2;
         for (std::size_t i = 0; i < tops_.size(); ++i) {
-            shape& s = node_box(shape_geometry::chevron, left() + static_cast<double>(i) * 0.85 * cw, y, cw, ch, tops_[i]);
+            const double x = left() + static_cast<double>(i) * 0.85 * cw;
+            shape& s = node_box(shape_geometry::chevron, x, y, cw, ch, tops_[i]);
             s.text.clear();
             // The text between the notch and the point.
             text_box(s.x + ch / 2, y, std::max(1.0, cw - ch), ch, text_with_children(tops_[i]));
@@ -237,8 +240,8 @@ private:
         const double len = std::max(4.0, std::min(0.35 * d, 0.8 * gap)), side = 0.7 * len;
         for (std::size_t i = 0; i < n; ++i) {
             double a = -pi / 2 + step * (static_cast<double>(i) + 0.5);
-            shape& s = add(shape_geometry::right_arrow, cx + ring * std::cos(a) - len / 2, cy + ring * std::sin(a) - side / 2,
-                           len, side, c_.light);
+            const double x = cx + ring * std::cos(a) - len / 2, y = cy + ring * std::sin(a) - side / 2;
+            shape& s = add(shape_geometry::right_arrow, x, y, len, side, c_.light);
             s.line = shape_no_color;
             s.rotation = a * 180 / pi + 90;
         }
@@ -258,7 +261,8 @@ private:
         // Children come after their parent.
         for (std::size_t i = n; i-- > 0;) {
             const std::vector<int>& c = d_.nodes[i].children;
-            if (!c.empty()) centre[i] = (centre[static_cast<std::size_t>(c.front())] + centre[static_cast<std::size_t>(c.back())]) / 2;
+            if (c.empty()) continue;
+            centre[i] = (centre[static_cast<std::size_t>(c.front())] + centre[static_cast<std::size_t>(c.back())]) / 2;
         }
         const double slot = inner_w() / leaves, row = inner_h() / depth;
         const double bw = 0.85 * slot, bh = std::min(0.6 * row, 0.75 * bw);
@@ -268,7 +272,8 @@ private:
             double px = left() + centre[i] * slot, pb = box_top(p.level) + bh;
             for (int child : p.children) {
                 double cx = left() + centre[static_cast<std::size_t>(child)] * slot, ct = box_top(p.level + 1);
-                shape& s = add(shape_geometry::custom, std::min(px, cx), pb, std::fabs(px - cx), ct - pb, shape_no_color);
+                shape& s =
+                    add(shape_geometry::custom, std::min(px, cx), pb, std::fabs(px - cx), ct - pb, shape_no_color);
                 s.line = c_.dark;
                 shape_path path;
                 path.filled = false;
