@@ -21,7 +21,7 @@ const std::string dgm_namespaces =
 const std::string layout_urn = "urn:microsoft.com/office/officeart/2005/8/layout/";
 
 // One text node: its id, its parent's ("0" is the diagram) and its text.
-struct node_spec {
+struct given_node {
     std::string id, parent, text;
 };
 
@@ -36,7 +36,7 @@ std::string connection(const std::string& from, const std::string& to, int order
 
 // A data model as Word writes one: the diagram's point, the nodes with
 // their transitions, and parent connections numbered among siblings.
-std::string data_model(const std::vector<node_spec>& nodes, const std::string& lo_type_id = "",
+std::string data_model(const std::vector<given_node>& nodes, const std::string& lo_type_id = "",
                        const std::string& extra_points = "", const std::string& extra_connections = "") {
     std::string pts = "<dgm:pt modelId=\"0\" type=\"doc\"><dgm:prSet" +
                       (lo_type_id.empty() ? "" : " loTypeId=\"" + lo_type_id + "\"") + "/></dgm:pt>";
@@ -158,17 +158,17 @@ TEST(SmartArtDocument, LayoutsAreDrawnWithEveryNodesText) {
     struct layout_case {
         const char* layout;   // the uniqueId's last part
         bool from_part;       // named by the layout part, else only by the data model
-        std::vector<node_spec> nodes;
+        std::vector<given_node> nodes;
         int boxes, arrows, lines, pale;
         char first_then_second;  // 'x': the first node's text left of the second's; 'y': above it
         bool tall = false;       // in a frame of 210 × 525 px
     };
-    const std::vector<node_spec> three = {{"1", "0", "Alpha"}, {"2", "0", "Beta"}, {"3", "0", "Gamma"}};
-    const std::vector<node_spec> four = {
+    const std::vector<given_node> three = {{"1", "0", "Alpha"}, {"2", "0", "Beta"}, {"3", "0", "Gamma"}};
+    const std::vector<given_node> four = {
         {"1", "0", "Alpha"}, {"2", "0", "Beta"}, {"3", "0", "Gamma"}, {"4", "0", "Delta"}};
-    const std::vector<node_spec> tree = {
+    const std::vector<given_node> tree = {
         {"1", "0", "Alpha"}, {"2", "1", "Beta"}, {"3", "1", "Gamma"}, {"4", "3", "Delta"}};
-    const std::vector<node_spec> titled = {
+    const std::vector<given_node> titled = {
         {"1", "0", "Alpha"}, {"2", "1", "Beta"}, {"3", "1", "Gamma"}, {"4", "1", "Delta"}, {"5", "1", "Omega"}};
     const layout_case cases[] = {
         {"default", true, three, 3, 0, 0, 0, 'x'},
@@ -208,7 +208,7 @@ TEST(SmartArtDocument, LayoutsAreDrawnWithEveryNodesText) {
         EXPECT_EQ(svg.find("transition"), std::string::npos);
         std::string texts;
         for (const std::string& t : fuzz::svg_texts(svg)) texts += t + " ";
-        for (const node_spec& n : c.nodes) {
+        for (const given_node& n : c.nodes) {
             EXPECT_NE(texts.find(n.text), std::string::npos) << n.text << " in " << texts;
             EXPECT_NE(r.html.find(n.text, r.html.find("alt=\"")), std::string::npos) << n.text;
         }
@@ -230,10 +230,10 @@ TEST(SmartArtDocument, LayoutsAreDrawnWithEveryNodesText) {
 // Layouts not drawn, and diagrams past the node limit, keep their words as
 // text, as before; at the limit one is still drawn.
 TEST(SmartArtDocument, OthersKeepTheirWordsAsText) {
-    std::vector<node_spec> at_limit;
+    std::vector<given_node> at_limit;
     for (std::size_t i = 0; i < docx::limits::max_diagram_nodes; ++i)
         at_limit.push_back({std::to_string(i + 1), "0", "n" + std::to_string(i + 1)});
-    std::vector<node_spec> past_limit = at_limit;
+    std::vector<given_node> past_limit = at_limit;
     past_limit.push_back({"last", "0", "nlast"});
     struct other_case {
         const char* name;
@@ -241,7 +241,7 @@ TEST(SmartArtDocument, OthersKeepTheirWordsAsText) {
         bool drawn;
         const char* words;  // kept as text when not drawn
     };
-    const std::vector<node_spec> two = {{"1", "0", "Alpha"}, {"2", "0", "Beta"}};
+    const std::vector<given_node> two = {{"1", "0", "Alpha"}, {"2", "0", "Beta"}};
     const other_case cases[] = {
         // An assistant's words are kept too.
         {"a layout not drawn", data_model(two, "", text_point("x", "Aide", "asst")), layout_urn + "venn1", false,
@@ -267,7 +267,7 @@ TEST(SmartArtDocument, OthersKeepTheirWordsAsText) {
 // A hostile model: a tree as deep as it may be, connections in a ring and
 // to points not there. It is drawn, each node once, and stays bounded.
 TEST(SmartArtDocument, HostileTreesStayBounded) {
-    std::vector<node_spec> chain;
+    std::vector<given_node> chain;
     for (std::size_t i = 0; i < docx::limits::max_diagram_nodes; ++i)
         chain.push_back({"n" + std::to_string(i), i == 0 ? "0" : "n" + std::to_string(i - 1), "w" + std::to_string(i)});
     const std::string ring = data_model({{"1", "0", "Alpha"}, {"2", "1", "Beta"}, {"3", "2", "Gamma"}}, "", "",
