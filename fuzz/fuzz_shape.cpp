@@ -1,5 +1,6 @@
 // Input → drawn shapes: a drawing's a:graphicData (wps shapes, groups), a
-// SmartArt layout (dsp:drawing) or data part (dgm:dataModel), or a VML shape
+// SmartArt layout (dsp:drawing) or data part (dgm:dataModel, its tree laid
+// out), or a VML shape
 // element; after the part separator, a theme part. Whatever the bytes, the
 // shapes stay within their bounds, the text is clean UTF-8 and the picture
 // is nothing or a well-formed static SVG within the shape bound.
@@ -7,6 +8,8 @@
 #include "render/shape_svg.h"
 #include "input_limits.h"
 #include "read/shape.h"
+#include "read/smartart.h"
+#include "render/smartart_layout.h"
 #include "text/escape.h"
 #include "xml/xml.h"
 
@@ -57,9 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (docx::is(root, "dgm:dataModel")) {
         std::string text = docx::diagram_text(root);
         if (docx::clean_utf8(text) != text) broken("diagram text not clean UTF-8");
-        return 0;
-    }
-    if (docx::is(root, "dsp:drawing"))
+        // Its tree, laid out as one of the layouts (picked from the input).
+        docx::smartart tree;
+        if (!docx::read_smartart(root, tree)) return 0;
+        if (tree.nodes.size() > docx::limits::max_diagram_nodes) broken("diagram nodes past the bound");
+        tree.layout = static_cast<docx::smartart_layout>(size % 8);
+        r.drawing = docx::lay_out_smartart(tree, w, h);
+        if (r.drawing.shapes.size() > 2 * tree.nodes.size() + 1) broken("more than two shapes a node");
+    } else if (docx::is(root, "dsp:drawing"))
         docx::read_diagram_drawing(root, w, h, theme, r);
     else if (std::string_view(root.name()).substr(0, 2) == "v:")
         docx::read_vml_shape(root, r);

@@ -116,6 +116,10 @@ constexpr std::size_t max_shapes_per_drawing = 1000;
 constexpr std::size_t max_shape_path_points = 4000;  // all outlines of one shape together
 constexpr std::size_t max_shape_text_chars = 2000;   // text of one shape (code points)
 constexpr std::size_t max_diagram_parts = 200;       // different SmartArt layouts drawn per document
+// Text nodes of a SmartArt diagram drawn from its data alone: each takes a
+// box and an arrow or a line at most, and a few more for the frame; past
+// this its words stay as text.
+constexpr std::size_t max_diagram_nodes = max_shapes_per_drawing / 4;
 constexpr std::size_t max_shape_group_depth = 16;    // groups within groups
 constexpr std::size_t max_shape_svg_bytes = 2u << 20;
 

@@ -3,6 +3,7 @@
 #include "model/shape_box.h"
 #include "read/reader.h"
 #include "read/shape.h"
+#include "read/smartart.h"
 #include "text/escape.h"
 
 namespace docx {
@@ -62,6 +63,30 @@ const std::pair<int, std::string>& reader::diagram_drawing(const std::string& dr
     return diagram_drawings_.emplace(drawing_part, std::move(drawn)).first->second;
 }
 
+int reader::laid_out_diagram(const pugi::xml_node& rel_ids, const pugi::xml_node& model, const std::string& data_part,
+                             double w, double h, const std::string& words) {
+    // The layout part names the layout drawn; the data model keeps the name it was made with.
+    const relationship* layout_rel = ctx_.pkg.find_relationship(part_, attr(rel_ids, "r:lo"));
+    std::string bytes;
+    xml_part layout;
+    if (layout_rel && !layout_rel->external && ctx_.pkg.read(layout_rel->target, bytes).kind == error_kind::none)
+        parse_xml(std::move(bytes), layout);
+    std::string layout_id = attr(layout.doc.child("dgm:layoutDef"), "uniqueId");
+    if (layout_id.empty()) layout_id = smartart_layout_id(model);
+    smartart diagram;
+    if (!smartart_layout_named(layout_id, diagram.layout) || !read_smartart(model, diagram) || diagram.nodes.empty())
+        return -1;
+    diagram.accent = theme().accent(0);
+    drawing d;
+    d.content = std::move(diagram);
+    d.diagram = true;
+    d.words = words;
+    // Word's own size for a new diagram, when the drawing names none.
+    d.width_px = w > 0 ? w : 576;
+    d.height_px = h > 0 ? h : 336;
+    return keep_drawing(std::move(d), data_part);
+}
+
 void reader::add_diagram(const pugi::xml_node& rel_ids, double w, double h, const std::string& alt,
                          const run_format& fmt, const inline_state& st, paragraph& para) {
     const relationship* data_rel = ctx_.pkg.find_relationship(part_, attr(rel_ids, "r:dm"));
@@ -94,9 +119,15 @@ void reader::add_diagram(const pugi::xml_node& rel_ids, double w, double h, cons
                 if (words.empty()) words = drawn.second;
             }
         }
+        // Saved without its drawing (Word 2007): drawn from its layout's kind, when it is one drawn.
+        if (drawn.first < 0 && model)
+            drawn.first = laid_out_diagram(rel_ids, model, data_rel->target, w, h, drawn.second);
         cached = diagrams_by_part_.emplace(data_rel->target, std::move(drawn)).first;
     }
     if (cached->second.first >= 0) {
+        // A diagram laid out here without a size of its own takes the size it was laid out for.
+        const drawing& d = doc_->drawings[static_cast<std::size_t>(cached->second.first)];
+        if (!(w > 0 && h > 0) && d.width_px > 0) w = d.width_px, h = d.height_px;
         show_drawn(cached->second.first, w, h, alt.empty() ? cached->second.second : alt, fmt, st, para);
         return;
     }

@@ -96,6 +96,9 @@ private:
     // Their saved drawings, by drawing part: the drawing and its words.
     std::map<std::string, std::pair<int, std::string>> diagram_drawings_;
     const std::pair<int, std::string>& diagram_drawing(const std::string& drawing_part, double w, double h);
+    // A diagram without a saved drawing, kept to be laid out from its data; -1 when its layout is not one drawn.
+    int laid_out_diagram(const pugi::xml_node& rel_ids, const pugi::xml_node& model, const std::string& data_part,
+                         double w, double h, const std::string& words);
     // An embedded chunk's paragraphs, read once however often it is used;
     // every use counts against the HTML budget, as its text is copied.
     std::map<std::string, std::vector<std::string>> chunk_texts_;

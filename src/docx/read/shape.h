@@ -31,10 +31,6 @@ void read_wps_shapes(const pugi::xml_node& graphic_data, double w, double h, con
 void read_diagram_drawing(const pugi::xml_node& drawing, double w, double h, const theme_colors& theme,
                           shape_reading& out);
 
-// The text of a SmartArt data part (dgm:dataModel): each point's text, in
-// order, joined by spaces.
-std::string diagram_text(const pugi::xml_node& data_model);
-
 // A VML shape element alone (v:rect, v:roundrect, v:oval, v:line,
 // v:polyline, v:shape of a common type or with WordArt text), or a v:group
 // of them drawn as one. False when the element is not a shape to draw

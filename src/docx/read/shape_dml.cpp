@@ -297,24 +297,4 @@ void read_diagram_drawing(const pugi::xml_node& drawing, double w, double h, con
         if (drawn) out.drawing.shapes.push_back(std::move(s));
     }
 }
-std::string diagram_text(const pugi::xml_node& data_model) {
-    std::string out;
-    std::size_t chars = 0;
-    for (pugi::xml_node pt : data_model.child("dgm:ptLst").children("dgm:pt")) {
-        const char* type = attr(pt, "type");
-        if (*type && std::strcmp(type, "node") != 0) continue;  // layout points hold no text of their own
-        for (pugi::xml_node p : pt.child("dgm:t").children("a:p")) {
-            std::string t;
-            for (pugi::xml_node r : p.children("a:r")) t += r.child("a:t").text().get();
-            t = clean_utf8(t);
-            if (t.empty()) continue;
-            chars += t.size();
-            if (chars > limits::max_shape_text_chars * 4) return out;
-            if (!out.empty()) out += ' ';
-            out += t;
-        }
-    }
-    return out;
-}
-
 }  // namespace docx

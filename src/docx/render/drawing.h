@@ -1,5 +1,5 @@
-// The render stage: a drawing of the model (a chart, drawn shapes) made
-// into a picture when the writer first shows it.
+// The render stage: a drawing of the model (a chart, drawn shapes, a
+// SmartArt tree) made into a picture when the writer first shows it.
 #pragma once
 
 #include "image/metafile.h"
